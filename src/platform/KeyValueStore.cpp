@@ -15,7 +15,9 @@
 namespace ombrix {
 namespace {
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText() {
+  return std::strerror(errno);
+}
 
 class Fd {
  public:
@@ -92,8 +94,8 @@ Result<std::unique_ptr<FileKeyValueStore>> FileKeyValueStore::open(
 bool FileKeyValueStore::isValidKey(std::string_view key) {
   if (key.empty() || key.size() > 200 || key.front() == '.') return false;
   return std::all_of(key.begin(), key.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
   });
 }
 

@@ -44,7 +44,9 @@ LogCapture::~LogCapture() {
   activeCapture = previous_;
 }
 
-void LogCapture::add(LogLine line) { lines_.push_back(std::move(line)); }
+void LogCapture::add(LogLine line) {
+  lines_.push_back(std::move(line));
+}
 
 std::vector<LogLine> LogCapture::lines() const {
   std::lock_guard lock(logMutex());

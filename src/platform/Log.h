@@ -17,9 +17,15 @@ struct LogLine {
 
 namespace log {
 void write(LogLevel level, std::string_view text);
-inline void info(std::string_view text) { write(LogLevel::Info, text); }
-inline void warning(std::string_view text) { write(LogLevel::Warning, text); }
-inline void error(std::string_view text) { write(LogLevel::Error, text); }
+inline void info(std::string_view text) {
+  write(LogLevel::Info, text);
+}
+inline void warning(std::string_view text) {
+  write(LogLevel::Warning, text);
+}
+inline void error(std::string_view text) {
+  write(LogLevel::Error, text);
+}
 }  // namespace log
 
 // Collects every line written while it lives (from any thread). Captures nest; the innermost

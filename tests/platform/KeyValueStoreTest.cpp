@@ -25,7 +25,8 @@ TEST(FileKeyValueStoreTest, WritesReadsAndReplacesOneFilePerKey) {
   ASSERT_TRUE((*store)->write("ombrix-viewer-v5", "{\"a\":1}"));
   ASSERT_TRUE((*store)->write("ombrix-viewer-v5", "{}"));
   EXPECT_EQ((*store)->read("ombrix-viewer-v5"), "{}");
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "nested" / "ombrix-viewer" / "ombrix-viewer-v5"));
+  EXPECT_TRUE(
+      std::filesystem::exists(dir.path() / "nested" / "ombrix-viewer" / "ombrix-viewer-v5"));
 }
 
 TEST(FileKeyValueStoreTest, RefusesKeysThatWouldLeaveTheFolder) {
@@ -61,7 +62,8 @@ TEST(FileKeyValueStoreTest, DefaultDirectoryFollowsXdgConfigHome) {
 TEST(FileKeyValueStoreTest, WriteKilledAtRandomMomentsNeverDamagesTheValue) {
   TempDir dir;
   const std::string small = R"({"state":{"ui":{"leftPanelSize":300}},"version":0})";
-  const std::string large = "{\"state\":{\"pad\":\"" + std::string(256 * 1024, 'x') + "\"},\"version\":0}";
+  const std::string large =
+      "{\"state\":{\"pad\":\"" + std::string(256 * 1024, 'x') + "\"},\"version\":0}";
   {
     auto store = FileKeyValueStore::open(dir.path());
     ASSERT_TRUE(store);

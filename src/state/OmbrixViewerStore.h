@@ -1,0 +1,210 @@
+// OmbrixViewerStore: the single application store. Panels read it through selectors and views,
+// change it only through its named actions, and are told synchronously of what changed.
+// Owned by the interface thread; every call happens there.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "platform/Subscription.h"
+#include "state/StoreActions.h"
+#include "state/StoreState.h"
+
+namespace ombrix {
+
+class SettingsPersistence;
+
+// Read views: several members picked at once; a reader hears of a change when any one changed.
+using DocumentView = std::tuple<Ref<ModelInfo>, Ref<Hierarchy>, bool, std::optional<std::string>>;
+using AnimationView = std::tuple<Ref<std::vector<AnimationClip>>, Ref<AnimationPlayerState>>;
+using VisualizationView = std::tuple<Ref<Visualization>, Ref<OverlaySettings>>;
+using EnvironmentView = std::tuple<Ref<Environment>, Ref<std::vector<std::string>>>;
+using LayoutView = Ref<UiLayout>;
+
+DocumentView documentState(const StoreState& s);
+AnimationView animationState(const StoreState& s);
+VisualizationView visualizationState(const StoreState& s);
+EnvironmentView environmentState(const StoreState& s);
+LayoutView layoutState(const StoreState& s);
+
+class OmbrixViewerStore {
+ public:
+  // Milliseconds since 1970-01-01 UTC; bookmarks take their id and time from it.
+  using WallClock = std::function<std::int64_t()>;
+
+  // A store without persistence (every slice at its defaults).
+  OmbrixViewerStore();
+  // Restores the stored record now and writes it after every change.
+  explicit OmbrixViewerStore(std::unique_ptr<SettingsPersistence> persistence);
+  ~OmbrixViewerStore();
+  OmbrixViewerStore(const OmbrixViewerStore&) = delete;
+  OmbrixViewerStore& operator=(const OmbrixViewerStore&) = delete;
+
+  const StoreState& state() const { return state_; }
+
+  // Calls listener(next, prev) (or listener(next)) after every change in which the selected
+  // value differs from the one selected before it: identity for records and lists, value for
+  // plain fields, member by member for tuples.
+  template <class Selector, class Listener>
+  Subscription subscribe(Selector selector, Listener listener);
+
+  void setWallClock(WallClock clock) { clock_ = std::move(clock); }
+  // Waits until the stored record reflects the latest change.
+  void flushPersistence();
+
+  // Document and engine
+  void setModelInfo(Ref<ModelInfo> info);
+  void setModelInfo(std::optional<ModelInfo> info);
+  void setHierarchy(Ref<Hierarchy> hierarchy);
+  void setLoading(bool loading);
+  void setError(std::optional<std::string> error);
+  void addRecentFile(RecentFile file);
+  void clearRecentFiles();
+  void setEngineReady(bool ready);
+  void reset();
+
+  // Selection
+  void select(const std::string& id, bool additive = false);
+  void deselect(const std::string& id);
+  void clearSelection();
+  void setHovered(std::optional<std::string> id);
+  void setFocused(std::optional<std::string> id);
+  void selectAll();
+  void invertSelection();
+
+  // Camera and bookmarks
+  void setCameraState(const CameraStatePatch& patch);
+  void applyPreset(std::string_view name);
+  void toggleOrthographic();
+  void addBookmark(std::string name, std::optional<std::string> thumbnail = std::nullopt);
+  void removeBookmark(std::string_view id);
+  void applyBookmark(std::string_view id);
+  void updateSettings(const CameraSettingsPatch& patch);
+
+  // Animation player
+  void setAnimations(std::vector<AnimationClip> clips);
+  void selectAnimation(int index);
+  void setPlaying(bool playing);
+  void setLoopMode(std::string mode);
+  void setSpeed(double speed);
+  void setReversed(bool reversed);
+  void stepFrame(double delta);
+  void goToFrame(double frame);
+  void setSoloedBone(std::optional<std::string> bone);
+
+  // Visualization
+  void setViewMode(std::string mode);
+  void toggleGrid(std::optional<bool> value = std::nullopt);
+  void toggleAxes(std::optional<bool> value = std::nullopt);
+  void toggleBounds(std::optional<bool> value = std::nullopt);
+  void toggleSkeleton(std::optional<bool> value = std::nullopt);
+  void toggleBackfaceCulling(std::optional<bool> value = std::nullopt);
+  void setGridSize(int size);
+  void setIsolateSelection(bool isolate);
+  void updateOverlaySettings(const OverlaySettingsPatch& patch);
+
+  // Environment
+  void setPreset(std::string preset);
+  void setHDRI(std::optional<std::string> hdri);
+  void setHDRIRotation(double degrees);
+  void toggleSkybox(std::optional<bool> value = std::nullopt);
+  void setBackgroundColor(std::string color);
+  void setBackgroundTransparent(bool transparent);
+  void setExposure(double exposure);
+  void setContrast(double contrast);
+  void setToneMapping(std::string toneMapping);
+  void toggleBloom(std::optional<bool> value = std::nullopt);
+  void setBloomIntensity(double intensity);
+  void toggleVignette(std::optional<bool> value = std::nullopt);
+  void setVignetteWeight(double weight);
+
+  // Layout
+  void toggleLeftPanel(std::optional<bool> value = std::nullopt);
+  void toggleBottomPanel(std::optional<bool> value = std::nullopt);
+  void toggleRightPanel(std::optional<bool> value = std::nullopt);
+  void setLeftPanelSize(int size);
+  void setBottomPanelSize(int size);
+  void setRightPanelSize(int size);
+  void setBottomPanelMinimized(bool minimized);
+  void setInspectorTab(std::string tab);
+  void toggleFullscreen();
+  void setPanelConfig(const std::string& id, const PanelConfigPatch& patch);
+
+  // Fixed bundles of actions; holding one never causes a notification.
+  const DocumentActions& documentActions() const { return documentActions_; }
+  const AnimationActions& animationActions() const { return animationActions_; }
+  const VisualizationActions& visualizationActions() const { return visualizationActions_; }
+  const EnvironmentActions& environmentActions() const { return environmentActions_; }
+  const LayoutActions& layoutActions() const { return layoutActions_; }
+
+ private:
+  struct Subscriber {
+    bool alive = true;
+    virtual ~Subscriber() = default;
+    virtual void notify(const StoreState& prev, const StoreState& next) = 0;
+  };
+  template <class Selector, class Listener>
+  struct SelectorSubscriber;
+  struct Registry {
+    std::vector<std::shared_ptr<Subscriber>> subscribers;
+  };
+
+  // One change: compute on a copy, replace in one step, notify, write the stored record.
+  template <class Compute>
+  void change(Compute&& compute);
+  template <class R, class V>
+  void setField(Ref<R> StoreState::*record, V R::*field, V value);
+  template <class R>
+  void toggleField(Ref<R> StoreState::*record, bool R::*field, std::optional<bool> value);
+  void notify(const StoreState& prev, const StoreState& next);
+  void persist();
+  Subscription add(std::shared_ptr<Subscriber> subscriber);
+  void buildBundles();
+  void moveSelectedClipFrame(double target, bool relative);
+
+  StoreState state_;
+  std::shared_ptr<Registry> registry_ = std::make_shared<Registry>();
+  std::unique_ptr<SettingsPersistence> persistence_;
+  WallClock clock_;
+  DocumentActions documentActions_;
+  AnimationActions animationActions_;
+  VisualizationActions visualizationActions_;
+  EnvironmentActions environmentActions_;
+  LayoutActions layoutActions_;
+};
+
+template <class Selector, class Listener>
+struct OmbrixViewerStore::SelectorSubscriber final : Subscriber {
+  using Value = std::decay_t<std::invoke_result_t<Selector&, const StoreState&>>;
+  SelectorSubscriber(Selector s, Listener l) : selector(std::move(s)), listener(std::move(l)) {}
+  template <class R, class V>
+  void setField(Ref<R> StoreState::*record, V R::*field, V value);
+  template <class R>
+  void toggleField(Ref<R> StoreState::*record, bool R::*field, std::optional<bool> value);
+  void notify(const StoreState& prev, const StoreState& next) override {
+    Value before = selector(prev);
+    Value after = selector(next);
+    if (before == after) return;
+    if constexpr (std::is_invocable_v<Listener&, const Value&, const Value&>)
+      listener(after, before);
+    else
+      listener(after);
+  }
+  Selector selector;
+  Listener listener;
+};
+
+template <class Selector, class Listener>
+Subscription OmbrixViewerStore::subscribe(Selector selector, Listener listener) {
+  return add(std::make_shared<SelectorSubscriber<Selector, Listener>>(std::move(selector),
+                                                                      std::move(listener)));
+}
+
+}  // namespace ombrix

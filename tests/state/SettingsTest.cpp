@@ -1,0 +1,177 @@
+// Camera, visualization, environment and layout slices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "state/OmbrixViewerStore.h"
+
+namespace ombrix {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+TEST(CameraSliceTest, PresetsChangeOnlyTheAngles) {
+  struct Case {
+    const char* name;
+    double alpha, beta;
+  };
+  const Case cases[] = {
+      {"front", kPi / 2, kPi / 2},  {"back", -kPi / 2, kPi / 2},
+      {"left", kPi, kPi / 2},       {"right", 0, kPi / 2},
+      {"top", kPi / 2, 0.01},       {"bottom", kPi / 2, kPi - 0.01},
+      {"iso", kPi / 4, kPi / 3},    {"iso-back", -3 * kPi / 4, kPi / 3},
+      {"custom", kPi / 4, kPi / 3}, {"no such view", kPi / 4, kPi / 3},
+  };
+  for (const auto& c : cases) {
+    OmbrixViewerStore store;
+    store.setCameraState({.alpha = 2, .beta = 2, .radius = 7, .target = Vec3{1, 2, 3}, .fov = 30});
+    store.toggleOrthographic();
+    store.applyPreset(c.name);
+    const CameraState& cam = *store.state().cameraState;
+    EXPECT_DOUBLE_EQ(cam.alpha, c.alpha) << c.name;
+    EXPECT_DOUBLE_EQ(cam.beta, c.beta) << c.name;
+    EXPECT_EQ(cam.radius, 7) << c.name;
+    EXPECT_EQ(cam.target, (Vec3{1, 2, 3})) << c.name;
+    EXPECT_EQ(cam.fov, 30) << c.name;
+    EXPECT_TRUE(cam.isOrthographic) << c.name;
+  }
+}
+
+TEST(CameraSliceTest, BookmarksCopyTheStateAtSavingAndApplyOnlyWhenPresent) {
+  OmbrixViewerStore store;
+  std::int64_t now = 1700000000000;
+  store.setWallClock([&] { return now++; });
+  store.addBookmark("first");
+  store.setCameraState({.radius = 12});
+  store.addBookmark("second", "data:image/png;base64,AAAA");
+  store.setCameraState({.radius = 3, .fov = 60});
+
+  const auto& list = *store.state().bookmarks;
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, "bookmark-1700000000000");
+  EXPECT_EQ(list[0].createdAt, 1700000000000);
+  EXPECT_EQ(list[0].thumbnail, std::nullopt);
+  EXPECT_EQ(list[1].name, "second");
+  EXPECT_EQ(list[1].state.radius, 12);  // later changes do not reach the saved copy
+
+  store.applyBookmark(list[1].id);
+  EXPECT_EQ(*store.state().cameraState, list[1].state);  // every field replaced, fov too
+
+  const std::string gone = list[0].id;
+  store.removeBookmark(gone);
+  EXPECT_EQ(store.state().bookmarks->size(), 1u);
+  const auto before = store.state().cameraState;
+  store.applyBookmark(gone);
+  store.removeBookmark("bookmark-0");
+  EXPECT_EQ(store.state().cameraState, before);
+  EXPECT_EQ(store.state().bookmarks->size(), 1u);
+}
+
+TEST(CameraSliceTest, PartialUpdatesKeepTheOtherFields) {
+  OmbrixViewerStore store;
+  store.updateSettings({.inertia = 0.5});
+  EXPECT_EQ(*store.state().settings, (CameraSettings{1000, 50, 0.5, 0.5, 100}));
+  store.toggleOrthographic();
+  store.toggleOrthographic();
+  EXPECT_FALSE(store.state().cameraState->isOrthographic);
+}
+
+TEST(VisualizationSliceTest, ViewModeToggleRuleAndIsolation) {
+  OmbrixViewerStore store;
+  auto viz = [&]() -> const Visualization& { return *store.state().visualization; };
+  // No action sets the overlay flag; start from a state where it is on.
+  store.setViewMode("wireframe");
+  EXPECT_FALSE(viz().showWireframeOverlay);
+
+  store.toggleGrid(true);
+  EXPECT_TRUE(viz().showGrid);
+  store.toggleGrid();
+  EXPECT_FALSE(viz().showGrid);
+  store.toggleBackfaceCulling(false);
+  EXPECT_FALSE(viz().backfaceCulling);
+
+  store.setIsolateSelection(true);
+  EXPECT_TRUE(viz().isolateSelection);
+  store.setIsolateSelection(false);
+  EXPECT_FALSE(viz().hideUnselected);
+  store.setGridSize(25);
+  EXPECT_EQ(viz().gridSize, 25);
+
+  store.updateOverlaySettings({.gridColor = "#ffffff"});
+  EXPECT_EQ(store.state().overlaySettings->gridColor, "#ffffff");
+  EXPECT_EQ(store.state().overlaySettings->gridOpacity, 0.8);
+}
+
+TEST(EnvironmentSliceTest, PresetsCopyTheirRowAndColourSwitchesToCustom) {
+  OmbrixViewerStore store;
+  auto env = [&]() -> const Environment& { return *store.state().environment; };
+  store.setToneMapping("aces");
+  store.toggleBloom();
+  store.setPreset("studio");
+  EXPECT_EQ(env().preset, "studio");
+  EXPECT_EQ(env().backgroundColor, "#2d2d32");
+  EXPECT_EQ(env().ambientIntensity, 1);
+  EXPECT_EQ(env().directionalIntensity, 1.2);
+  EXPECT_EQ(env().exposure, 1.1);
+  EXPECT_EQ(env().contrast, 1);
+  EXPECT_EQ(env().toneMapping, "aces");  // outside the row: untouched
+  EXPECT_TRUE(env().bloomEnabled);
+
+  store.setBackgroundColor("#2d2d32");  // even the preset's own colour makes it custom
+  EXPECT_EQ(env().preset, "custom");
+  store.setPreset("custom");  // copies nothing
+  EXPECT_EQ(env().exposure, 1.1);
+  store.setPreset("dark");
+  EXPECT_EQ(env().backgroundColor, "#0a0a0b");
+  EXPECT_EQ(env().exposure, 1);
+
+  store.setHDRI(std::nullopt);
+  EXPECT_EQ(env().preset, "dark");
+  store.setHDRI("studio_small.hdr");
+  EXPECT_EQ(env().preset, "custom");
+}
+
+TEST(EnvironmentSliceTest, ClampsAndRotation) {
+  OmbrixViewerStore store;
+  auto env = [&]() -> const Environment& { return *store.state().environment; };
+  store.setBloomIntensity(5);
+  EXPECT_EQ(env().bloomIntensity, 2);
+  store.setVignetteWeight(-1);
+  EXPECT_EQ(env().vignetteWeight, 0);
+  store.setVignetteWeight(1.25);
+  EXPECT_EQ(env().vignetteWeight, 1.25);
+  store.setExposure(5);
+  EXPECT_EQ(env().exposure, 5);
+
+  const std::pair<double, double> rotations[] = {{370, 10},   {360, 0},      {-30, -30},
+                                                 {-400, -40}, {370.5, 10.5}, {45, 45}};
+  for (auto [in, out] : rotations) {
+    store.setHDRIRotation(in);
+    EXPECT_DOUBLE_EQ(env().hdriRotation, out) << in;
+  }
+}
+
+TEST(LayoutSliceTest, PanelsTogglesSizesAndPanelConfig) {
+  OmbrixViewerStore store;
+  auto ui = [&]() -> const UiLayout& { return *store.state().ui; };
+  store.toggleLeftPanel();
+  store.toggleRightPanel(false);
+  store.toggleBottomPanel(true);
+  EXPECT_FALSE(ui().leftPanelVisible);
+  EXPECT_FALSE(ui().rightPanelVisible);
+  EXPECT_TRUE(ui().bottomPanelVisible);
+  store.setLeftPanelSize(5000);  // the resizers clamp, not the store
+  EXPECT_EQ(ui().leftPanelSize, 5000);
+  store.toggleFullscreen();
+  EXPECT_TRUE(ui().fullscreen);
+
+  store.setPanelConfig("inspector", {.size = 320});
+  EXPECT_EQ(*ui().panel("inspector"), (PanelConfig{"inspector", true, false, 320, 200, 400}));
+  store.setPanelConfig("minimap", {.collapsed = true});
+  ASSERT_EQ(ui().panels.size(), 7u);
+  EXPECT_EQ(ui().panels.back(), (PanelConfig{"minimap", {}, true, {}, {}, {}}));
+}
+
+}  // namespace
+}  // namespace ombrix
