@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "state/OmbrixViewerStore.h"
+#include "support/FakeAnimationGroup.h"
 
 namespace ombrix {
 namespace {
@@ -62,12 +63,18 @@ TEST(AnimationPlayerTest, FrameMovesAreClampedToTheSelectedClip) {
 
 TEST(AnimationPlayerTest, FrameMovesTouchOnlyTheSelectedClip) {
   OmbrixViewerStore store;
-  store.setAnimations({clip(0, 10, 10), clip(0, 20, 20)});
+  auto walk = std::make_shared<FakeAnimationGroup>("Armature|Walk");
+  AnimationClip second = clip(0, 20, 20);
+  second.group = walk;
+  store.setAnimations({clip(0, 10, 10), second});
   store.selectAnimation(1);
   const auto before = store.state().animations;
   store.stepFrame(5);
   EXPECT_EQ(store.state().animations->at(0), before->at(0));
   EXPECT_EQ(store.state().animations->at(1).currentFrame, 5);
+  // The copy carries the same engine group, and the store never drives it.
+  EXPECT_EQ(store.state().animations->at(1).group, walk);
+  EXPECT_TRUE(walk->calls.empty());
 
   store.selectAnimation(3);  // past the end: stored, and frame moves do nothing
   EXPECT_EQ(store.state().playerState->selectedIndex, 3);
