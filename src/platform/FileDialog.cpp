@@ -1,0 +1,239 @@
+#include "platform/FileDialog.h"
+
+#include <dbus/dbus.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+
+namespace ombrix {
+namespace {
+
+std::vector<std::filesystem::path> splitLines(const std::string& text) {
+  std::vector<std::filesystem::path> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string patterns(const FileFilter& filter) {
+  std::string out;
+  for (const auto& ending : filter.endings) out += (out.empty() ? "*" : " *") + ending;
+  return out;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct ConnectionCloser {
+  void operator()(DBusConnection* c) const {
+    dbus_connection_close(c);
+    dbus_connection_unref(c);
+  }
+};
+struct MessageUnref {
+  void operator()(DBusMessage* m) const { dbus_message_unref(m); }
+};
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+void appendVariant(DBusMessageIter* dict, const char* key, int type, const void* value) {
+  DBusMessageIter entry, variant;
+  const char signature[2] = {static_cast<char>(type), 0};
+  dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+  dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+  dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant);
+  dbus_message_iter_append_basic(&variant, type, value);
+  dbus_message_iter_close_container(&entry, &variant);
+  dbus_message_iter_close_container(dict, &entry);
+}
+
+void appendFilters(DBusMessageIter* dict, const std::vector<FileFilter>& filters) {
+  // filters: a(sa(us)), each pattern a (0, glob) pair.
+  DBusMessageIter entry, variant, list, filter, globs, glob;
+  const char* key = "filters";
+  dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+  dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+  dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(sa(us))", &variant);
+  dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "(sa(us))", &list);
+  for (const auto& f : filters) {
+    dbus_message_iter_open_container(&list, DBUS_TYPE_STRUCT, nullptr, &filter);
+    const char* name = f.name.c_str();
+    dbus_message_iter_append_basic(&filter, DBUS_TYPE_STRING, &name);
+    dbus_message_iter_open_container(&filter, DBUS_TYPE_ARRAY, "(us)", &globs);
+    for (const auto& ending : f.endings) {
+      std::string pattern = "*" + ending;
+      const char* p = pattern.c_str();
+      dbus_uint32_t kind = 0;
+      dbus_message_iter_open_container(&globs, DBUS_TYPE_STRUCT, nullptr, &glob);
+      dbus_message_iter_append_basic(&glob, DBUS_TYPE_UINT32, &kind);
+      dbus_message_iter_append_basic(&glob, DBUS_TYPE_STRING, &p);
+      dbus_message_iter_close_container(&globs, &glob);
+    }
+    dbus_message_iter_close_container(&filter, &globs);
+    dbus_message_iter_close_container(&list, &filter);
+  }
+  dbus_message_iter_close_container(&variant, &list);
+  dbus_message_iter_close_container(&entry, &variant);
+  dbus_message_iter_close_container(dict, &entry);
+}
+
+// Reads the "uris" member of the Response signal's results.
+std::vector<std::filesystem::path> urisOf(DBusMessageIter* results) {
+  std::vector<std::filesystem::path> out;
+  if (dbus_message_iter_get_arg_type(results) != DBUS_TYPE_ARRAY) return out;
+  DBusMessageIter dict;
+  dbus_message_iter_recurse(results, &dict);
+  for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY;
+       dbus_message_iter_next(&dict)) {
+    DBusMessageIter entry, variant, list;
+    dbus_message_iter_recurse(&dict, &entry);
+    const char* key = nullptr;
+    dbus_message_iter_get_basic(&entry, &key);
+    if (!key || std::string_view(key) != "uris") continue;
+    dbus_message_iter_next(&entry);
+    dbus_message_iter_recurse(&entry, &variant);
+    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_ARRAY) continue;
+    dbus_message_iter_recurse(&variant, &list);
+    for (; dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRING;
+         dbus_message_iter_next(&list)) {
+      const char* uri = nullptr;
+      dbus_message_iter_get_basic(&list, &uri);
+      if (auto path = pathFromFileUri(uri ? uri : "")) out.push_back(*path);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> pathFromFileUri(const std::string& uri) {
+  const std::string prefix = "file://";
+  if (uri.rfind(prefix, 0) != 0) return std::nullopt;
+  std::string rest = uri.substr(prefix.size());
+  // An authority other than the local host names a file elsewhere.
+  auto slash = rest.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  if (slash != 0 && rest.substr(0, slash) != "localhost") return std::nullopt;
+  std::string path;
+  for (std::size_t i = slash; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
+        hexValue(rest[i + 2]) >= 0) {
+      path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  return std::filesystem::path(path);
+}
+
+std::optional<std::vector<std::filesystem::path>> DesktopFileDialog::openWithPortal(
+    const OpenFileOptions& options) {
+  DBusError error;
+  dbus_error_init(&error);
+  std::unique_ptr<DBusConnection, ConnectionCloser> bus(
+      dbus_bus_get_private(DBUS_BUS_SESSION, &error));
+  if (!bus) {
+    dbus_error_free(&error);
+    return std::nullopt;
+  }
+  dbus_connection_set_exit_on_disconnect(bus.get(), false);
+
+  // The portal answers on a request object whose path it derives from our name and our token;
+  // listening before calling means the answer cannot be missed.
+  std::string sender = dbus_bus_get_unique_name(bus.get()) + 1;
+  for (char& c : sender)
+    if (c == '.') c = '_';
+  std::string token = "ombrix" + std::to_string(std::random_device{}() % 1000000);
+  std::string requestPath = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+  std::string rule =
+      "type='signal',interface='org.freedesktop.portal.Request',member='Response',path='" +
+      requestPath + "'";
+  dbus_bus_add_match(bus.get(), rule.c_str(), &error);
+  if (dbus_error_is_set(&error)) {
+    dbus_error_free(&error);
+    return std::nullopt;
+  }
+
+  Message call(dbus_message_new_method_call("org.freedesktop.portal.Desktop",
+                                            "/org/freedesktop/portal/desktop",
+                                            "org.freedesktop.portal.FileChooser", "OpenFile"));
+  if (!call) return std::nullopt;
+  DBusMessageIter args, dict;
+  dbus_message_iter_init_append(call.get(), &args);
+  const char* parent = "";
+  const char* title = options.title.c_str();
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &title);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+  const char* tokenText = token.c_str();
+  appendVariant(&dict, "handle_token", DBUS_TYPE_STRING, &tokenText);
+  dbus_bool_t multiple = options.multiple;
+  appendVariant(&dict, "multiple", DBUS_TYPE_BOOLEAN, &multiple);
+  if (!options.filters.empty()) appendFilters(&dict, options.filters);
+  dbus_message_iter_close_container(&args, &dict);
+
+  Message reply(dbus_connection_send_with_reply_and_block(bus.get(), call.get(), 5000, &error));
+  if (!reply) {
+    dbus_error_free(&error);
+    return std::nullopt;
+  }
+
+  // The user may take as long as they like; stop only when the bus goes away.
+  while (dbus_connection_read_write(bus.get(), 200)) {
+    while (Message message{dbus_connection_pop_message(bus.get())}) {
+      if (!dbus_message_is_signal(message.get(), "org.freedesktop.portal.Request", "Response") ||
+          requestPath != dbus_message_get_path(message.get()))
+        continue;
+      DBusMessageIter it;
+      if (!dbus_message_iter_init(message.get(), &it)) return std::vector<std::filesystem::path>{};
+      dbus_uint32_t response = 2;
+      if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_UINT32)
+        dbus_message_iter_get_basic(&it, &response);
+      if (response != 0 || !dbus_message_iter_next(&it))
+        return std::vector<std::filesystem::path>{};
+      return urisOf(&it);
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::filesystem::path> DesktopFileDialog::openFiles(const OpenFileOptions& options) {
+  if (auto picked = portal_(options)) return *picked;
+
+  std::vector<std::string> zenity = {"zenity", "--file-selection", "--title=" + options.title};
+  if (options.multiple) {
+    zenity.push_back("--multiple");
+    zenity.push_back("--separator=\n");
+  }
+  for (const auto& f : options.filters)
+    zenity.push_back("--file-filter=" + f.name + " | " + patterns(f));
+  if (auto answer = launcher_.run(zenity))
+    return answer->exitCode == 0 ? splitLines(answer->out) : std::vector<std::filesystem::path>{};
+
+  std::vector<std::string> kdialog = {"kdialog", "--title", options.title, "--getopenfilename",
+                                      "."};
+  std::string filter;
+  for (const auto& f : options.filters)
+    filter += (filter.empty() ? "" : "\n") + f.name + " (" + patterns(f) + ")";
+  if (!filter.empty()) kdialog.push_back(filter);
+  if (options.multiple) {
+    kdialog.push_back("--multiple");
+    kdialog.push_back("--separate-output");
+  }
+  if (auto answer = launcher_.run(kdialog))
+    return answer->exitCode == 0 ? splitLines(answer->out) : std::vector<std::filesystem::path>{};
+  return {};
+}
+
+}  // namespace ombrix

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/Clock.h"
+#include "platform/Downloads.h"
+#include "platform/FileDialog.h"
+#include "platform/LinkOpener.h"
+#include "platform/NumberFormat.h"
+#include "platform/fakes/FakeServices.h"
+#include "support/TempDir.h"
+
+namespace ombrix {
+namespace {
+
+TEST(TimerQueue, RunsOneShotsOnceAndRepeatsInRhythm) {
+  ManualClock clock;
+  TimerQueue timers(clock);
+  std::vector<std::string> ran;
+  timers.once(300, [&] { ran.push_back("pause"); });
+  timers.once(100, [&] { ran.push_back("early"); });
+  auto tick = timers.every(33, [&] { ran.push_back("tick"); });
+  EXPECT_DOUBLE_EQ(timers.msUntilNext(), 33);
+
+  clock.set(99);
+  timers.runDue();
+  EXPECT_EQ(ran, std::vector<std::string>{"tick"});  // late: once, not three times
+  ran.clear();
+  clock.set(350);  // the one-shots and the repeating timer in due order
+  timers.runDue();
+  EXPECT_EQ(ran, (std::vector<std::string>{"early", "tick", "pause"}));
+  ran.clear();
+  timers.runDue();
+  EXPECT_TRUE(ran.empty());
+  EXPECT_NEAR(timers.msUntilNext(), 363 - 350, 1e-9);  // 99 + 33 * k rhythm: next at 363
+
+  timers.cancel(tick);
+  EXPECT_TRUE(timers.empty());
+}
+
+TEST(TimerQueue, TimerAddedByAnActionWaitsForTheNextCall) {
+  ManualClock clock;
+  TimerQueue timers(clock);
+  int runs = 0;
+  timers.once(0, [&] {
+    ++runs;
+    timers.once(0, [&] { ++runs; });
+  });
+  timers.runDue();
+  EXPECT_EQ(runs, 1);
+  timers.runDue();
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(NumberFormat, GroupsDigitsByTheGivenRule) {
+  struct Case {
+    std::int64_t value;
+    const char* grouping;
+    const char* separator;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, "\3", ",", "0"},
+      {999, "\3", ",", "999"},
+      {1000, "\3", ",", "1,000"},
+      {-1234567, "\3", ",", "-1,234,567"},
+      {1234567, "\3", "\xE2\x80\xAF",
+       "1\xE2\x80\xAF"
+       "234\xE2\x80\xAF"
+       "567"},                                 // narrow space
+      {12345678, "\3\2", ",", "1,23,45,678"},  // Indian grouping: the last size repeats
+      {1234567, "", ",", "1234567"},
+      {INT64_MIN, "\3", ".", "-9.223.372.036.854.775.808"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(groupDigits(c.value, c.grouping, c.separator), c.expected) << c.value;
+}
+
+TEST(Downloads, NeverOverwritesAndNumbersBeforeTheExtension) {
+  const std::pair<const char*, const char*> names[] = {
+      {"shot.png", "shot (2).png"},
+      {"model.v2.png", "model.v2 (2).png"},
+      {"README", "README (2)"},
+      {".hidden", ".hidden (2)"},
+  };
+  for (const auto& [name, second] : names) EXPECT_EQ(numberedName(name, 2), second);
+
+  TempDir dir;
+  FakeProcessLauncher launcher;
+  DownloadsSaver saver(launcher, dir.path());
+  const std::uint8_t a[] = {1, 2, 3};
+  const std::uint8_t b[] = {4};
+  std::vector<std::filesystem::path> paths;
+  for (int i = 0; i < 3; ++i) {
+    auto saved = saver.save(
+        "duck.png", i == 0 ? std::span<const std::uint8_t>(a) : std::span<const std::uint8_t>(b));
+    ASSERT_TRUE(saved) << saved.error();
+    paths.push_back(*saved);
+  }
+  EXPECT_EQ(paths[0], dir.path() / "duck.png");
+  EXPECT_EQ(paths[1], dir.path() / "duck (1).png");
+  EXPECT_EQ(paths[2], dir.path() / "duck (2).png");
+  EXPECT_EQ(std::filesystem::file_size(paths[0]), 3u);  // the first file kept its bytes
+
+  // A name cannot lead out of the folder.
+  auto escaped = saver.save("../../etc/evil.png", b);
+  ASSERT_TRUE(escaped);
+  EXPECT_EQ(*escaped, dir.path() / "evil.png");
+  EXPECT_EQ(safeFileName(".."), "download");
+}
+
+TEST(Downloads, FindsTheUserDownloadFolder) {
+  TempDir home;
+  setenv("HOME", home.path().c_str(), 1);
+  FakeProcessLauncher launcher;
+  DownloadsSaver saver(launcher);
+  // No xdg-user-dir: ~/Downloads.
+  EXPECT_EQ(saver.downloadFolder(), home.path() / "Downloads");
+  // Answering the home folder itself means "not configured".
+  launcher.answers["xdg-user-dir"] = {0, home.path().string() + "\n"};
+  EXPECT_EQ(saver.downloadFolder(), home.path() / "Downloads");
+  launcher.answers["xdg-user-dir"] = {0, (home.path() / "Téléchargements").string() + "\n"};
+  EXPECT_EQ(saver.downloadFolder(), home.path() / "Téléchargements");
+  EXPECT_EQ(launcher.ran.back(), (std::vector<std::string>{"xdg-user-dir", "DOWNLOAD"}));
+}
+
+TEST(LinkOpener, OpensOnlyWebMailAndPhoneAddressesAsOneArgument) {
+  FakeProcessLauncher launcher;
+  LinkOpener opener(launcher);
+  const char* openable[] = {"https://example.com/a?b=c d", "HTTP://x.y", "mailto:a@b.c",
+                            "tel:+4912345"};
+  const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "ftp://x", "https:",
+                           "example.com",        "https://x\n--help",   ""};
+  for (const char* a : openable) EXPECT_TRUE(opener.open(a)) << a;
+  for (const char* a : refused) EXPECT_FALSE(opener.open(a)) << a;
+  ASSERT_EQ(launcher.launched.size(), std::size(openable));
+  EXPECT_EQ(launcher.launched[0],
+            (std::vector<std::string>{"xdg-open", "https://example.com/a?b=c d"}));
+}
+
+TEST(FileDialog, FallsBackFromPortalToZenityToKdialog) {
+  OpenFileOptions options{"Open model", true, {{"glTF Binary", {".glb"}}}};
+  FakeProcessLauncher launcher;
+  int portalCalls = 0;
+  auto noPortal = [&](const OpenFileOptions&) {
+    ++portalCalls;
+    return std::optional<std::vector<std::filesystem::path>>{};
+  };
+
+  // Neither helper can start: nothing picked.
+  DesktopFileDialog dialog(launcher, noPortal);
+  EXPECT_TRUE(dialog.openFiles(options).empty());
+  ASSERT_EQ(launcher.ran.size(), 2u);
+  EXPECT_EQ(launcher.ran[0], (std::vector<std::string>{
+                                 "zenity", "--file-selection", "--title=Open model", "--multiple",
+                                 "--separator=\n", "--file-filter=glTF Binary | *.glb"}));
+  EXPECT_EQ(launcher.ran[1][0], "kdialog");
+
+  launcher.answers["kdialog"] = {0, "/m/a b.glb\n/m/$(rm -rf x).glb\n"};
+  EXPECT_EQ(dialog.openFiles(options),
+            (std::vector<std::filesystem::path>{"/m/a b.glb", "/m/$(rm -rf x).glb"}));
+
+  launcher.answers["zenity"] = {1, ""};  // cancelled: no further helper is asked
+  launcher.ran.clear();
+  EXPECT_TRUE(dialog.openFiles(options).empty());
+  EXPECT_EQ(launcher.ran.size(), 1u);
+
+  // A portal that answers decides alone, a cancel included.
+  DesktopFileDialog portal(launcher, [](const OpenFileOptions&) {
+    return std::optional<std::vector<std::filesystem::path>>{std::vector<std::filesystem::path>{}};
+  });
+  launcher.ran.clear();
+  EXPECT_TRUE(portal.openFiles(options).empty());
+  EXPECT_TRUE(launcher.ran.empty());
+  EXPECT_EQ(portalCalls, 3);
+}
+
+TEST(FileDialog, ReadsLocalFileUris) {
+  EXPECT_EQ(pathFromFileUri("file:///home/u/My%20Model.glb"), "/home/u/My Model.glb");
+  EXPECT_EQ(pathFromFileUri("file://localhost/tmp/a.glb"), "/tmp/a.glb");
+  EXPECT_EQ(pathFromFileUri("file://server/share/a.glb"), std::nullopt);
+  EXPECT_EQ(pathFromFileUri("https://x/a.glb"), std::nullopt);
+  EXPECT_EQ(pathFromFileUri("file:///a%00b"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ombrix
