@@ -1,0 +1,356 @@
+#include "engine/GltfImporter.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "engine/internal/AccessorReader.h"
+#include "engine/internal/AnimationBuilder.h"
+#include "engine/internal/Base64.h"
+#include "engine/internal/GeometryBuilder.h"
+#include "engine/internal/GlbContainer.h"
+#include "engine/internal/GltfParser.h"
+#include "platform/Log.h"
+
+namespace ombrix::engine {
+namespace {
+
+using namespace internal;
+
+std::string str(std::uint64_t v) {
+  return std::to_string(v);
+}
+
+bool isKtx2(std::span<const std::uint8_t> bytes) {
+  static const std::uint8_t kSignature[12] = {0xAB, 'K',  'T',  'X',  ' ',  '2',
+                                              '0',  0xBB, '\r', '\n', 0x1A, '\n'};
+  return bytes.size() >= 12 && std::memcmp(bytes.data(), kSignature, 12) == 0;
+}
+
+class SceneBuilder {
+ public:
+  SceneBuilder(const Document& doc, const ImportOptions& options)
+      : doc_(doc),
+        options_(options),
+        budget_(options.maxGeometryBytes),
+        data_(doc, budget_),
+        reader_(doc, data_, budget_),
+        nodeMap_(doc.nodes.size(), -1),
+        geometries_(doc.meshes.size()),
+        firstUse_(doc.meshes.size()) {
+    for (std::size_t m = 0; m < doc.meshes.size(); ++m) {
+      geometries_[m].assign(doc.meshes[m].primitives.size(), -1);
+    }
+  }
+
+  Model build() {
+    SceneNode root;
+    root.name = kRootName;
+    root.transform.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);  // 180 degrees about Y
+    root.transform.scale = glm::vec3(1.0f, 1.0f, -1.0f);
+    model_.nodes.push_back(std::move(root));
+    model_.meshes.push_back(0);
+
+    buildNodeTree();
+    model_.materials = doc_.materials;
+    model_.samplers = doc_.samplers;
+    model_.cameras = doc_.cameras;
+    model_.lights = doc_.lights;
+    for (const TextureDef& t : doc_.textures) {
+      model_.textures.push_back(Texture{t.name, t.source ? static_cast<int>(*t.source) : -1,
+                                        t.sampler ? static_cast<int>(*t.sampler) : -1});
+    }
+    buildSkins();
+    buildAnimations();
+    buildImages();
+    return std::move(model_);
+  }
+
+ private:
+  std::vector<std::uint32_t> sceneRoots() {
+    std::vector<int> parent(doc_.nodes.size(), -1);
+    for (std::size_t n = 0; n < doc_.nodes.size(); ++n) {
+      for (std::uint32_t child : doc_.nodes[n].children) {
+        if (parent[child] >= 0)
+          throw GltfError("Node " + str(child) + " is a child of more than one node");
+        parent[child] = static_cast<int>(n);
+      }
+    }
+    if (doc_.scenes.empty()) {
+      std::vector<std::uint32_t> roots;
+      for (std::size_t n = 0; n < doc_.nodes.size(); ++n)
+        if (parent[n] < 0) roots.push_back(static_cast<std::uint32_t>(n));
+      return roots;
+    }
+    const std::uint32_t sceneIndex = doc_.scene.value_or(0);
+    const SceneDef& scene = doc_.scenes[sceneIndex];
+    for (std::uint32_t n : scene.nodes) {
+      if (parent[n] >= 0) {
+        throw GltfError("Scene " + str(sceneIndex) + " lists node " + str(n) +
+                        ", which is a child of node " + str(static_cast<std::uint64_t>(parent[n])));
+      }
+    }
+    return scene.nodes;
+  }
+
+  void buildNodeTree() {
+    std::vector<std::pair<std::uint32_t, int>> stack;  // glTF node, engine parent
+    const std::vector<std::uint32_t> roots = sceneRoots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.emplace_back(*it, 0);
+    while (!stack.empty()) {
+      auto [gltfNode, parent] = stack.back();
+      stack.pop_back();
+      if (nodeMap_[gltfNode] >= 0)
+        throw GltfError("Node " + str(gltfNode) + " appears twice in the scene");
+      const int engineNode = addNode(gltfNode, parent);
+      nodeMap_[gltfNode] = engineNode;
+      const auto& children = doc_.nodes[gltfNode].children;
+      for (auto it = children.rbegin(); it != children.rend(); ++it)
+        stack.emplace_back(*it, engineNode);
+    }
+  }
+
+  int append(SceneNode node, int parent) {
+    const int index = static_cast<int>(model_.nodes.size());
+    node.parent = parent;
+    model_.nodes.push_back(std::move(node));
+    model_.nodes[static_cast<std::size_t>(parent)].children.push_back(index);
+    if (model_.nodes.back().kind != NodeKind::Transform) model_.meshes.push_back(index);
+    return index;
+  }
+
+  int addNode(std::uint32_t gltfIndex, int parent) {
+    const Node& n = doc_.nodes[gltfIndex];
+    SceneNode node;
+    node.name = n.name.empty() ? "node" + str(gltfIndex) : n.name;
+    node.transform = n.transform;
+    node.gltfNode = static_cast<int>(gltfIndex);
+    node.camera = n.camera ? static_cast<int>(*n.camera) : -1;
+    node.light = n.light ? static_cast<int>(*n.light) : -1;
+    node.skin = n.skin ? static_cast<int>(*n.skin) : -1;
+    node.morphWeights = n.weights;
+    if (!n.mesh) return append(std::move(node), parent);
+
+    const std::uint32_t meshIndex = *n.mesh;
+    const Mesh& mesh = doc_.meshes[meshIndex];
+    std::vector<glm::mat4> instances = instanceTransforms(gltfIndex);
+    const bool reuse = !firstUse_[meshIndex].empty();
+    if (mesh.primitives.size() == 1) {
+      fillMesh(node, meshIndex, 0, reuse, std::move(instances));
+      const int index = append(std::move(node), parent);
+      if (!reuse) firstUse_[meshIndex].push_back(index);
+      return index;
+    }
+    const std::string baseName = node.name;
+    const int skin = node.skin;
+    const int self = append(std::move(node), parent);
+    for (std::uint32_t p = 0; p < mesh.primitives.size(); ++p) {
+      SceneNode part;
+      part.name = baseName + "_primitive" + str(p);
+      part.gltfNode = static_cast<int>(gltfIndex);
+      part.skin = skin;
+      fillMesh(part, meshIndex, p, reuse, instances);
+      const int index = append(std::move(part), self);
+      if (!reuse) firstUse_[meshIndex].push_back(index);
+    }
+    return self;
+  }
+
+  void fillMesh(SceneNode& node, std::uint32_t meshIndex, std::uint32_t primitive, bool reuse,
+                std::vector<glm::mat4> instances) {
+    node.kind = reuse ? NodeKind::Instance : NodeKind::Mesh;
+    node.geometry = geometry(meshIndex, primitive);
+    const auto& material = doc_.meshes[meshIndex].primitives[primitive].material;
+    node.material = material ? static_cast<int>(*material) : -1;
+    if (reuse) node.sourceMesh = firstUse_[meshIndex][primitive];
+    node.instanceTransforms = std::move(instances);
+  }
+
+  int geometry(std::uint32_t mesh, std::uint32_t primitive) {
+    int& index = geometries_[mesh][primitive];
+    if (index < 0) {
+      index = static_cast<int>(model_.geometries.size());
+      model_.geometries.push_back(buildGeometry(doc_, reader_, data_, budget_, mesh, primitive));
+    }
+    return index;
+  }
+
+  std::vector<glm::mat4> instanceTransforms(std::uint32_t gltfIndex) {
+    const Node& n = doc_.nodes[gltfIndex];
+    if (n.instancing.empty()) return {};
+    const std::string what = "Node " + str(gltfIndex) + " EXT_mesh_gpu_instancing";
+    std::vector<float> t, r, s;
+    std::optional<std::uint32_t> count;
+    auto read = [&](std::string_view name, std::uint32_t components, std::vector<float>& out) {
+      for (const auto& [attr, accessor] : n.instancing) {
+        if (attr != name) continue;
+        const std::uint32_t c = doc_.accessors[accessor].count;
+        if (count && *count != c) throw GltfError(what + ": attributes have different counts");
+        if (c > kMaxInstances) throw GltfError(what + ": too many instances");
+        count = c;
+        out = reader_.floats(accessor, components, what + " " + std::string(name));
+      }
+    };
+    read("TRANSLATION", 3, t);
+    read("ROTATION", 4, r);
+    read("SCALE", 3, s);
+    if (!count) return {};
+    std::vector<glm::mat4> out;
+    out.reserve(*count);
+    for (std::size_t i = 0; i < *count; ++i) {
+      Transform x;
+      if (!t.empty()) x.translation = glm::vec3(t[i * 3], t[i * 3 + 1], t[i * 3 + 2]);
+      if (!r.empty()) x.rotation = glm::quat(r[i * 4 + 3], r[i * 4], r[i * 4 + 1], r[i * 4 + 2]);
+      if (!s.empty()) x.scale = glm::vec3(s[i * 3], s[i * 3 + 1], s[i * 3 + 2]);
+      out.push_back(x.local());
+    }
+    return out;
+  }
+
+  void buildSkins() {
+    bool warned = false;
+    for (std::size_t s = 0; s < doc_.skins.size(); ++s) {
+      const SkinDef& def = doc_.skins[s];
+      Skin skin;
+      skin.name = def.name.empty() ? "skin" + str(s) : def.name;
+      for (std::uint32_t joint : def.joints) {
+        skin.joints.push_back(nodeMap_[joint]);
+        if (nodeMap_[joint] < 0 && !warned) {
+          log::warning("Skin " + str(s) + ": joint node " + str(joint) + " is not in the scene");
+          warned = true;
+        }
+      }
+      skin.skeleton = def.skeleton ? nodeMap_[*def.skeleton] : -1;
+      if (def.inverseBindMatrices) {
+        std::vector<float> m =
+            reader_.floats(*def.inverseBindMatrices, 16, "Skin " + str(s) + " inverseBindMatrices");
+        skin.inverseBindMatrices.resize(def.joints.size());
+        std::memcpy(static_cast<void*>(skin.inverseBindMatrices.data()), m.data(),
+                    def.joints.size() * sizeof(glm::mat4));
+      } else {
+        skin.inverseBindMatrices.assign(def.joints.size(), glm::mat4(1.0f));
+      }
+      model_.skins.push_back(std::move(skin));
+    }
+  }
+
+  void buildAnimations() {
+    std::vector<std::uint32_t> morphTargets(doc_.nodes.size(), 0);
+    for (std::size_t n = 0; n < doc_.nodes.size(); ++n) {
+      if (auto mesh = doc_.nodes[n].mesh) {
+        for (const Primitive& p : doc_.meshes[*mesh].primitives)
+          morphTargets[n] = std::max(morphTargets[n], static_cast<std::uint32_t>(p.targets.size()));
+      }
+    }
+    for (std::size_t a = 0; a < doc_.animations.size(); ++a) {
+      model_.animationGroups.push_back(buildAnimationGroup(
+          doc_, reader_, static_cast<std::uint32_t>(a), nodeMap_, morphTargets));
+    }
+  }
+
+  // The encoded bytes of an image, or nothing (with a warning) when it has none we may read.
+  std::optional<std::span<const std::uint8_t>> encodedImage(std::size_t index,
+                                                            std::vector<std::uint8_t>& owned) {
+    const ImageDef& def = doc_.images[index];
+    const std::string what = "Image " + str(index);
+    if (def.bufferView) {
+      try {
+        return data_.view(*def.bufferView);
+      } catch (const GltfError& e) {
+        log::warning(what + " cannot be read: " + e.what());
+        return std::nullopt;
+      }
+    }
+    if (def.uri.rfind("data:", 0) == 0) {
+      auto decoded = decodeDataUri(def.uri);
+      if (!decoded) {
+        log::warning(what + ": data URI cannot be decoded");
+        return std::nullopt;
+      }
+      owned = std::move(*decoded);
+      return std::span<const std::uint8_t>(owned);
+    }
+    if (!def.uri.empty()) {
+      log::warning(what + " refers to an external file, which is not loaded: " + def.uri);
+    } else {
+      log::warning(what + " has no data");
+    }
+    return std::nullopt;
+  }
+
+  void buildImages() {
+    const std::size_t count = doc_.images.size();
+    model_.images.resize(count);
+    std::vector<std::vector<std::uint8_t>> owned(count);
+    std::vector<std::optional<std::span<const std::uint8_t>>> encoded(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      model_.images[i].name = doc_.images[i].name;
+      model_.images[i].mimeType = doc_.images[i].mimeType;
+      encoded[i] = encodedImage(i, owned[i]);
+    }
+    if (!options_.decodeImages) return;
+
+    std::vector<std::optional<Result<Image>>> results(count);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint64_t> budget{options_.imageLimits.maxBytes};
+    auto work = [&] {
+      for (std::size_t i = next++; i < count; i = next++) {
+        if (encoded[i] && !isKtx2(*encoded[i])) {
+          results[i] = decodeImage(*encoded[i], options_.imageLimits, &budget);
+        }
+      }
+    };
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, options_.imageThreads), count);
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    pool.clear();  // joins
+
+    for (std::size_t i = 0; i < count; ++i) {
+      if (encoded[i] && isKtx2(*encoded[i])) {
+        log::warning("Image " + str(i) +
+                     " is a KTX2 image, which is not decoded yet; its textures stay empty");
+      }
+      if (!results[i]) continue;
+      if (!results[i]->ok()) {
+        log::warning("Image " + str(i) + " cannot be decoded (" + results[i]->error() +
+                     "); its textures stay empty");
+        continue;
+      }
+      Image& image = model_.images[i];
+      Image decoded = std::move(*results[i]).value();
+      image.width = decoded.width;
+      image.height = decoded.height;
+      image.rgba = std::move(decoded.rgba);
+      if (image.mimeType.empty()) image.mimeType = decoded.mimeType;
+    }
+  }
+
+  const Document& doc_;
+  const ImportOptions& options_;
+  Budget budget_;
+  BufferData data_;
+  AccessorReader reader_;
+  Model model_;
+  std::vector<int> nodeMap_;                  // glTF node -> engine node
+  std::vector<std::vector<int>> geometries_;  // glTF mesh, primitive -> geometry
+  std::vector<std::vector<int>> firstUse_;    // glTF mesh -> engine nodes of its first use
+};
+
+}  // namespace
+
+Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions& options) {
+  auto chunks = readGlbContainer(bytes);
+  if (!chunks) return Result<Model>::failure(chunks.error());
+  auto doc = parseGltfJson(chunks->json, chunks->bin);
+  if (!doc) return Result<Model>::failure(doc.error());
+  try {
+    return SceneBuilder(*doc, options).build();
+  } catch (const GltfError& e) {
+    return Result<Model>::failure(e.what());
+  } catch (const std::bad_alloc&) {
+    return Result<Model>::failure("The model needs more memory than is available");
+  }
+}
+
+}  // namespace ombrix::engine

@@ -1,0 +1,50 @@
+// The figures that describe an imported model (counts for the panels) and the scale-to-fit
+// step that brings its largest extent to three units.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/Scene.h"
+
+namespace ombrix::engine {
+
+struct ModelSummary {
+  std::string name;             // file name without its first ".glb"
+  std::string path;             // file name
+  std::uint64_t meshCount = 0;  // meshes and instances, the root left out
+  std::uint64_t animationCount = 0;
+  std::uint64_t totalVertices = 0;   // full meshes only
+  std::uint64_t totalTriangles = 0;  // triangles drawn by full meshes
+  std::uint64_t materialCount = 0;   // distinct materials the meshes use
+  std::uint64_t textureCount = 0;
+  std::uint64_t boneCount = 0;  // joints over all skins
+  std::uint64_t fileSize = 0;
+};
+
+// Triangles a geometry draws: n / 3 for TRIANGLES, n - 2 for strips and fans, 0 for points and
+// lines, with n the index count (vertex count without indices).
+std::uint64_t drawnTriangles(const Geometry& geometry);
+
+// The model's name: the file name with its first ".glb" removed (case-sensitive).
+std::string modelName(std::string_view fileName);
+
+ModelSummary summarizeModel(const Model& model, std::string_view fileName, std::uint64_t fileSize);
+
+inline constexpr float kFitSize = 3.0f;
+
+struct Fit {
+  float originalSize = 0.0f;  // largest extent before scaling
+  float factor = 1.0f;
+  Aabb bounds;             // world bounds after scaling
+  glm::vec3 center{0.0f};  // where the camera looks
+};
+
+// Scales the root so that the model's largest extent becomes kFitSize and logs
+// "Model original size: ${size}, scaling by ${factor}". A model without any vertex (or with
+// bounds that are not finite) is left unscaled: nothing is returned and the reason is logged.
+std::optional<Fit> fitModel(Model& model);
+
+}  // namespace ombrix::engine

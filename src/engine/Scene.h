@@ -1,0 +1,265 @@
+// Engine scene content: what an import produces, on the CPU only. The renderer creates its GPU
+// resources from it later; nothing here needs a GPU. A Model owns all of its data.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_precision.hpp>
+
+namespace ombrix::engine {
+
+// Axis-aligned box; an empty box has min > max.
+struct Aabb {
+  glm::vec3 min{std::numeric_limits<float>::infinity()};
+  glm::vec3 max{-std::numeric_limits<float>::infinity()};
+
+  bool empty() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
+  void extend(const glm::vec3& p);
+  void extend(const Aabb& box);
+  // The box that encloses this box after the transform.
+  Aabb transformed(const glm::mat4& m) const;
+  glm::vec3 size() const { return empty() ? glm::vec3(0.0f) : max - min; }
+  glm::vec3 center() const { return empty() ? glm::vec3(0.0f) : (min + max) * 0.5f; }
+};
+
+enum class PrimitiveMode : std::uint8_t {
+  Points = 0,
+  Lines = 1,
+  LineLoop = 2,
+  LineStrip = 3,
+  Triangles = 4,
+  TriangleStrip = 5,
+  TriangleFan = 6,
+};
+
+struct MorphTarget {
+  std::vector<glm::vec3> positions;  // deltas; empty when the target does not move positions
+  std::vector<glm::vec3> normals;
+  std::vector<glm::vec3> tangents;
+};
+
+// The vertex data of one glTF primitive, shared by the mesh that owns it and its instances.
+// Every attribute array is either empty or holds one entry per vertex.
+struct Geometry {
+  std::string name;  // the glTF mesh's name
+  PrimitiveMode mode = PrimitiveMode::Triangles;
+  std::vector<glm::vec3> positions;
+  std::vector<glm::vec3> normals;
+  std::vector<glm::vec4> tangents;
+  std::vector<glm::vec2> uv0;
+  std::vector<glm::vec2> uv1;
+  std::vector<glm::vec4> colors;  // COLOR_0; vec3 colours get alpha 1
+  std::vector<glm::u16vec4> joints0;
+  std::vector<glm::u16vec4> joints1;
+  std::vector<glm::vec4> weights0;
+  std::vector<glm::vec4> weights1;
+  bool indexed = false;
+  std::vector<std::uint32_t> indices;  // valid: every index < vertexCount()
+  std::vector<MorphTarget> morphTargets;
+  std::vector<float> morphWeights;  // default weights, one per target
+  Aabb localBounds;                 // empty when the geometry has no vertex
+
+  std::size_t vertexCount() const { return positions.size(); }
+  std::size_t elementCount() const { return indexed ? indices.size() : positions.size(); }
+};
+
+// Local transform as translation, rotation and scale; a glTF matrix that is not a TRS keeps its
+// exact value in `matrix`.
+struct Transform {
+  glm::vec3 translation{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 scale{1.0f};
+  std::optional<glm::mat4> matrix;
+
+  glm::mat4 local() const;
+};
+
+enum class NodeKind : std::uint8_t {
+  Transform,  // no geometry (groups, joints, cameras, lights, the root)
+  Mesh,       // owns its geometry
+  Instance,   // draws the geometry of an earlier mesh
+};
+
+struct SceneNode {
+  std::string name;
+  NodeKind kind = NodeKind::Transform;
+  int parent = -1;
+  std::vector<int> children;
+  Transform transform;
+  int geometry = -1;    // Mesh and Instance
+  int material = -1;    // -1: the renderer's default material
+  int sourceMesh = -1;  // Instance: the node that owns the geometry
+  int skin = -1;
+  int camera = -1;
+  int light = -1;
+  int gltfNode = -1;                // the glTF node it comes from; -1 for the root
+  std::vector<float> morphWeights;  // node weights, else the mesh's
+  // EXT_mesh_gpu_instancing: the geometry is drawn once per transform, relative to this node.
+  std::vector<glm::mat4> instanceTransforms;
+};
+
+enum class AlphaMode : std::uint8_t { Opaque, Mask, Blend };
+
+struct TextureTransform {
+  glm::vec2 offset{0.0f};
+  float rotation = 0.0f;
+  glm::vec2 scale{1.0f};
+  std::optional<std::uint32_t> texCoord;
+};
+
+struct TextureRef {
+  int texture = -1;
+  std::uint32_t texCoord = 0;
+  float scale = 1.0f;  // normal scale or occlusion strength
+  std::optional<TextureTransform> transform;
+
+  bool present() const { return texture >= 0; }
+};
+
+// A physically based (metallic-roughness) material with the extensions we keep.
+struct Material {
+  std::string name;
+  glm::vec4 baseColorFactor{1.0f};
+  TextureRef baseColorTexture;
+  float metallicFactor = 1.0f;
+  float roughnessFactor = 1.0f;
+  TextureRef metallicRoughnessTexture;
+  TextureRef normalTexture;
+  TextureRef occlusionTexture;
+  TextureRef emissiveTexture;
+  glm::vec3 emissiveFactor{0.0f};
+  float emissiveStrength = 1.0f;  // KHR_materials_emissive_strength
+  AlphaMode alphaMode = AlphaMode::Opaque;
+  float alphaCutoff = 0.5f;
+  bool doubleSided = false;
+  bool unlit = false;  // KHR_materials_unlit
+  // Further extensions, kept for later rendering.
+  float clearcoatFactor = 0.0f;
+  float clearcoatRoughnessFactor = 0.0f;
+  glm::vec3 sheenColorFactor{0.0f};
+  float sheenRoughnessFactor = 0.0f;
+  float specularFactor = 1.0f;
+  glm::vec3 specularColorFactor{1.0f};
+  float transmissionFactor = 0.0f;
+  float ior = 1.5f;
+};
+
+// Decoded image: 8-bit RGBA, rows top first, so texture coordinate v = 0 is the top row.
+struct Image {
+  std::string name;
+  std::string mimeType;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;  // empty when not decoded
+
+  bool decoded() const { return !rgba.empty(); }
+};
+
+enum class Filter : std::uint16_t {
+  Unset = 0,
+  Nearest = 9728,
+  Linear = 9729,
+  NearestMipmapNearest = 9984,
+  LinearMipmapNearest = 9985,
+  NearestMipmapLinear = 9986,
+  LinearMipmapLinear = 9987,
+};
+enum class Wrap : std::uint16_t { Repeat = 10497, ClampToEdge = 33071, MirroredRepeat = 33648 };
+
+struct Sampler {
+  std::string name;
+  Filter magFilter = Filter::Unset;
+  Filter minFilter = Filter::Unset;
+  Wrap wrapS = Wrap::Repeat;
+  Wrap wrapT = Wrap::Repeat;
+};
+
+struct Texture {
+  std::string name;
+  int image = -1;  // -1 or an image that failed to decode: the texture stays empty
+  int sampler = -1;
+};
+
+struct Skin {
+  std::string name;
+  std::vector<int> joints;                     // scene node indices
+  std::vector<glm::mat4> inverseBindMatrices;  // one per joint
+  int skeleton = -1;
+};
+
+enum class AnimationPath : std::uint8_t { Translation, Rotation, Scale, Weights };
+enum class Interpolation : std::uint8_t { Step, Linear, CubicSpline };
+
+// One animated property of one node. Keys are frame numbers (glTF seconds x 60), ascending.
+// values holds `components` floats per key (three times that for CUBICSPLINE: in-tangent,
+// value, out-tangent); rotations are x, y, z, w.
+struct TargetedAnimation {
+  int node = -1;
+  AnimationPath path = AnimationPath::Translation;
+  Interpolation interpolation = Interpolation::Linear;
+  std::uint32_t components = 3;
+  std::vector<float> frames;
+  std::vector<float> values;
+};
+
+// One glTF animation. Every channel spans [from, to].
+struct AnimationGroup {
+  std::string name;
+  float from = 0.0f;
+  float to = 0.0f;
+  std::vector<TargetedAnimation> animations;
+};
+
+struct Camera {
+  std::string name;
+  bool perspective = true;
+  float yfov = 0.8f;
+  float aspectRatio = 0.0f;  // 0: follow the viewport
+  float znear = 0.1f;
+  float zfar = 0.0f;  // 0: infinite
+  float xmag = 1.0f;
+  float ymag = 1.0f;
+};
+
+struct Light {
+  enum class Type : std::uint8_t { Directional, Point, Spot };
+  std::string name;
+  Type type = Type::Point;
+  glm::vec3 color{1.0f};
+  float intensity = 1.0f;
+  float range = 0.0f;  // 0: unlimited
+  float innerConeAngle = 0.0f;
+  float outerConeAngle = 0.7853982f;
+};
+
+// The content of one imported file. nodes[0] is the root "__root__"; it turns glTF's
+// right-handed space into the engine's left-handed, Y-up one.
+struct Model {
+  std::vector<SceneNode> nodes;
+  std::vector<int> meshes;  // Mesh and Instance nodes, plus the root first, in import order
+  std::vector<Geometry> geometries;
+  std::vector<Material> materials;
+  std::vector<Texture> textures;
+  std::vector<Image> images;
+  std::vector<Sampler> samplers;
+  std::vector<Skin> skins;
+  std::vector<Camera> cameras;
+  std::vector<Light> lights;
+  std::vector<AnimationGroup> animationGroups;
+
+  const SceneNode& root() const { return nodes.front(); }
+  SceneNode& root() { return nodes.front(); }
+  glm::mat4 worldMatrix(int node) const;
+  // World box of a node and its descendants that have vertices (instance transforms included).
+  Aabb worldBounds(int node) const;
+};
+
+inline constexpr const char* kRootName = "__root__";
+
+}  // namespace ombrix::engine

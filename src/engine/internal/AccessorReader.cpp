@@ -1,0 +1,227 @@
+#include "engine/internal/AccessorReader.h"
+
+#include <meshoptimizer.h>
+
+#include <cstring>
+
+namespace ombrix::engine::internal {
+namespace {
+
+std::string str(std::uint64_t v) {
+  return std::to_string(v);
+}
+
+float readComponent(const std::uint8_t* p, ComponentType type, bool normalized) {
+  switch (type) {
+    case ComponentType::Float: {
+      float f;
+      std::memcpy(&f, p, 4);
+      return f;
+    }
+    case ComponentType::Byte: {
+      const auto v = static_cast<std::int8_t>(*p);
+      return normalized ? std::max(static_cast<float>(v) / 127.0f, -1.0f) : static_cast<float>(v);
+    }
+    case ComponentType::UnsignedByte:
+      return normalized ? static_cast<float>(*p) / 255.0f : static_cast<float>(*p);
+    case ComponentType::Short: {
+      std::int16_t v;
+      std::memcpy(&v, p, 2);
+      return normalized ? std::max(static_cast<float>(v) / 32767.0f, -1.0f) : static_cast<float>(v);
+    }
+    case ComponentType::UnsignedShort: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      return normalized ? static_cast<float>(v) / 65535.0f : static_cast<float>(v);
+    }
+    case ComponentType::UnsignedInt: {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return static_cast<float>(v);
+    }
+  }
+  return 0.0f;
+}
+
+std::uint32_t readUint(const std::uint8_t* p, ComponentType type) {
+  switch (type) {
+    case ComponentType::UnsignedByte:
+      return *p;
+    case ComponentType::UnsignedShort: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    default: {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+  }
+}
+
+// Byte offset of component c inside an element (matrix columns are 4-byte aligned).
+std::uint32_t componentOffset(const Accessor& a, std::uint32_t c) {
+  const std::uint32_t size = componentSize(a.componentType);
+  std::uint32_t rows = 0;
+  if (a.type == AccessorType::Mat2) rows = 2;
+  if (a.type == AccessorType::Mat3) rows = 3;
+  if (a.type == AccessorType::Mat4) rows = 4;
+  if (rows == 0) return c * size;
+  const std::uint32_t column = (rows * size + 3) / 4 * 4;
+  return (c / rows) * column + (c % rows) * size;
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> BufferData::view(std::uint32_t index) {
+  const BufferView& v = doc_.bufferViews.at(index);
+  if (!v.meshopt) {
+    const Buffer& b = doc_.buffers[v.buffer];
+    if (!b.available) {
+      throw GltfError("Buffer view " + str(index) + " reads buffer " + str(v.buffer) +
+                      ", which has no data");
+    }
+    // The parser checked the range against byteLength, and data holds byteLength bytes.
+    return b.data.subspan(static_cast<std::size_t>(v.byteOffset),
+                          static_cast<std::size_t>(v.byteLength));
+  }
+  if (auto it = decoded_.find(index); it != decoded_.end()) return it->second;
+  const MeshoptCompression& m = *v.meshopt;
+  const Buffer& source = doc_.buffers[m.buffer];
+  if (!source.available) {
+    throw GltfError("Buffer view " + str(index) + " reads compressed buffer " + str(m.buffer) +
+                    ", which has no data");
+  }
+  const std::string what = "Buffer view " + str(index);
+  budget_.take(v.byteLength, what);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(v.byteLength));
+  const std::uint8_t* src = source.data.data() + m.byteOffset;
+  const auto srcSize = static_cast<std::size_t>(m.byteLength);
+  int rc = -1;
+  switch (m.mode) {
+    case MeshoptCompression::Mode::Attributes:
+      rc = meshopt_decodeVertexBuffer(out.data(), m.count, m.byteStride, src, srcSize);
+      break;
+    case MeshoptCompression::Mode::Triangles:
+      if (m.count % 3 != 0)
+        throw GltfError(what + ": meshopt triangle count is not a multiple of 3");
+      rc = meshopt_decodeIndexBuffer(out.data(), m.count, m.byteStride, src, srcSize);
+      break;
+    case MeshoptCompression::Mode::Indices:
+      rc = meshopt_decodeIndexSequence(out.data(), m.count, m.byteStride, src, srcSize);
+      break;
+  }
+  if (rc != 0) throw GltfError(what + ": meshopt data cannot be decoded");
+  if (m.mode == MeshoptCompression::Mode::Attributes) {
+    switch (m.filter) {
+      case MeshoptCompression::Filter::None:
+        break;
+      case MeshoptCompression::Filter::Octahedral:
+        if (m.byteStride != 4 && m.byteStride != 8)
+          throw GltfError(what + ": octahedral filter needs a stride of 4 or 8");
+        meshopt_decodeFilterOct(out.data(), m.count, m.byteStride);
+        break;
+      case MeshoptCompression::Filter::Quaternion:
+        if (m.byteStride != 8) throw GltfError(what + ": quaternion filter needs a stride of 8");
+        meshopt_decodeFilterQuat(out.data(), m.count, m.byteStride);
+        break;
+      case MeshoptCompression::Filter::Exponential:
+        meshopt_decodeFilterExp(out.data(), m.count, m.byteStride);
+        break;
+    }
+  }
+  return decoded_.emplace(index, std::move(out)).first->second;
+}
+
+template <class F>
+void AccessorReader::forEachElement(std::uint32_t index, F&& f) {
+  const Accessor& a = doc_.accessors.at(index);
+  const std::uint32_t element = elementSize(a.type, a.componentType);
+  if (a.bufferView) {
+    const std::span<const std::uint8_t> bytes = data_.view(*a.bufferView);
+    const std::uint32_t viewStride = doc_.bufferViews[*a.bufferView].byteStride;
+    const std::uint64_t stride = viewStride ? viewStride : element;
+    // Checked by the parser; checked again because a decoded view is what is read here.
+    if (a.count > 0 && (a.byteOffset > bytes.size() ||
+                        stride * (a.count - 1) + element > bytes.size() - a.byteOffset)) {
+      throw GltfError("Accessor " + str(index) + " reads past the end of buffer view " +
+                      str(*a.bufferView));
+    }
+    for (std::uint32_t i = 0; i < a.count; ++i) f(i, bytes.data() + a.byteOffset + stride * i);
+  } else {
+    static const std::uint8_t zeros[64] = {};
+    for (std::uint32_t i = 0; i < a.count; ++i) f(i, zeros);
+  }
+  if (a.sparse) {
+    const SparseAccessor& s = *a.sparse;
+    const std::span<const std::uint8_t> indices = data_.view(s.indicesView);
+    const std::span<const std::uint8_t> values = data_.view(s.valuesView);
+    const std::uint32_t isize = componentSize(s.indicesType);
+    if (s.indicesOffset > indices.size() ||
+        std::uint64_t{s.count} * isize > indices.size() - s.indicesOffset ||
+        s.valuesOffset > values.size() ||
+        std::uint64_t{s.count} * element > values.size() - s.valuesOffset) {
+      throw GltfError("Accessor " + str(index) +
+                      ": sparse data reads past the end of its buffer view");
+    }
+    for (std::uint32_t k = 0; k < s.count; ++k) {
+      const std::uint32_t target =
+          readUint(indices.data() + s.indicesOffset + k * isize, s.indicesType);
+      if (target >= a.count) {
+        throw GltfError("Accessor " + str(index) + ": sparse index " + str(target) +
+                        " is out of range (" + str(a.count) + " elements)");
+      }
+      f(target, values.data() + s.valuesOffset + std::uint64_t{k} * element);
+    }
+  }
+}
+
+std::vector<float> AccessorReader::floats(std::uint32_t index, std::uint32_t components,
+                                          const std::string& use) {
+  const Accessor& a = doc_.accessors.at(index);
+  if (componentCount(a.type) != components) {
+    throw GltfError(use + ": accessor " + str(index) + " is " + accessorTypeName(a.type) +
+                    ", expected " + str(components) + " components");
+  }
+  const std::uint64_t total = std::uint64_t{a.count} * components;
+  budget_.take(total * sizeof(float), use);
+  std::vector<float> out(static_cast<std::size_t>(total));
+  const bool tight = a.componentType == ComponentType::Float && a.type != AccessorType::Mat2 &&
+                     a.type != AccessorType::Mat3;
+  std::uint32_t offsets[16];
+  for (std::uint32_t c = 0; c < components; ++c) offsets[c] = componentOffset(a, c);
+  forEachElement(index, [&](std::uint32_t i, const std::uint8_t* p) {
+    float* dst = out.data() + std::size_t{i} * components;
+    if (tight) {
+      std::memcpy(dst, p, components * sizeof(float));
+    } else {
+      for (std::uint32_t c = 0; c < components; ++c)
+        dst[c] = readComponent(p + offsets[c], a.componentType, a.normalized);
+    }
+  });
+  return out;
+}
+
+std::vector<std::uint32_t> AccessorReader::uints(std::uint32_t index, std::uint32_t components,
+                                                 const std::string& use) {
+  const Accessor& a = doc_.accessors.at(index);
+  if (componentCount(a.type) != components || a.normalized ||
+      (a.componentType != ComponentType::UnsignedByte &&
+       a.componentType != ComponentType::UnsignedShort &&
+       a.componentType != ComponentType::UnsignedInt)) {
+    throw GltfError(use + ": accessor " + str(index) + " is not an unsigned integer " +
+                    (components == 1 ? std::string("SCALAR") : "VEC" + str(components)));
+  }
+  const std::uint64_t total = std::uint64_t{a.count} * components;
+  budget_.take(total * sizeof(std::uint32_t), use);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(total));
+  const std::uint32_t size = componentSize(a.componentType);
+  forEachElement(index, [&](std::uint32_t i, const std::uint8_t* p) {
+    std::uint32_t* dst = out.data() + std::size_t{i} * components;
+    for (std::uint32_t c = 0; c < components; ++c) dst[c] = readUint(p + c * size, a.componentType);
+  });
+  return out;
+}
+
+}  // namespace ombrix::engine::internal

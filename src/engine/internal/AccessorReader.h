@@ -1,0 +1,51 @@
+// Reads accessor data out of buffer views into plain arrays, checking every range again at the
+// point of use. Throws GltfError on anything it cannot read.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/internal/GltfDocument.h"
+#include "engine/internal/GltfError.h"
+
+namespace ombrix::engine::internal {
+
+// The bytes of each buffer view, with EXT_meshopt_compression views decoded on first use.
+class BufferData {
+ public:
+  BufferData(const Document& doc, Budget& budget) : doc_(doc), budget_(budget) {}
+  std::span<const std::uint8_t> view(std::uint32_t index);
+
+ private:
+  const Document& doc_;
+  Budget& budget_;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> decoded_;
+};
+
+class AccessorReader {
+ public:
+  AccessorReader(const Document& doc, BufferData& data, Budget& budget)
+      : doc_(doc), data_(data), budget_(budget) {}
+
+  // count x components floats; normalized integers map to [0, 1] or [-1, 1], other integers
+  // keep their value. The accessor must have exactly `components` components.
+  std::vector<float> floats(std::uint32_t accessor, std::uint32_t components,
+                            const std::string& use);
+  // Unsigned integer scalars or vectors (indices, joints), count x components values.
+  std::vector<std::uint32_t> uints(std::uint32_t accessor, std::uint32_t components,
+                                   const std::string& use);
+
+ private:
+  // Calls f(element index, pointer to element) for every element, sparse values included.
+  template <class F>
+  void forEachElement(std::uint32_t accessor, F&& f);
+
+  const Document& doc_;
+  BufferData& data_;
+  Budget& budget_;
+};
+
+}  // namespace ombrix::engine::internal

@@ -1,0 +1,107 @@
+#include "engine/internal/AnimationBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ombrix::engine::internal {
+namespace {
+
+std::string str(std::uint64_t v) {
+  return std::to_string(v);
+}
+
+std::uint32_t pathComponents(AnimationPath path) {
+  return path == AnimationPath::Rotation ? 4 : 3;
+}
+
+}  // namespace
+
+AnimationGroup buildAnimationGroup(const Document& doc, AccessorReader& reader, std::uint32_t index,
+                                   const std::vector<int>& nodeMap,
+                                   const std::vector<std::uint32_t>& morphTargets) {
+  const AnimationDef& def = doc.animations[index];
+  AnimationGroup group;
+  group.name = def.name.empty() ? "animation" + str(index) : def.name;
+  for (std::size_t c = 0; c < def.channels.size(); ++c) {
+    const AnimationChannelDef& channel = def.channels[c];
+    if (!channel.node || !channel.path || nodeMap[*channel.node] < 0) continue;
+    const AnimationSamplerDef& sampler = def.samplers[channel.sampler];
+    const std::string what = "Animation " + str(index) + " sampler " + str(channel.sampler);
+    const bool weights = *channel.path == AnimationPath::Weights;
+    const std::uint32_t components =
+        weights ? morphTargets[*channel.node] : pathComponents(*channel.path);
+    if (components == 0) continue;  // weights of a node without morph targets
+
+    std::vector<float> times = reader.floats(sampler.input, 1, what + " input");
+    if (times.empty()) continue;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+      if (!std::isfinite(times[k]))
+        throw GltfError(what + ": input time " + str(k) + " is not finite");
+      if (k > 0 && times[k] < times[k - 1])
+        throw GltfError(what + ": input times are not in ascending order");
+    }
+    const Accessor& output = doc.accessors[sampler.output];
+    std::vector<float> values = weights
+                                    ? reader.floats(sampler.output, 1, what + " output")
+                                    : reader.floats(sampler.output, components, what + " output");
+    const std::uint64_t perKey =
+        std::uint64_t{components} * (sampler.interpolation == Interpolation::CubicSpline ? 3 : 1);
+    if (values.size() != times.size() * perKey) {
+      throw GltfError(what + ": output accessor " + str(sampler.output) + " has " +
+                      str(output.count) + " elements for " + str(times.size()) + " keys");
+    }
+    TargetedAnimation animation;
+    animation.node = nodeMap[*channel.node];
+    animation.path = *channel.path;
+    animation.interpolation = sampler.interpolation;
+    animation.components = components;
+    animation.frames.resize(times.size());
+    for (std::size_t k = 0; k < times.size(); ++k)
+      animation.frames[k] = times[k] * kFramesPerSecond;
+    animation.values = std::move(values);
+    group.animations.push_back(std::move(animation));
+  }
+  padToGroupRange(group);
+  return group;
+}
+
+void padToGroupRange(AnimationGroup& group) {
+  if (group.animations.empty()) {
+    group.from = group.to = 0.0f;
+    return;
+  }
+  float from = 0.0f;
+  float to = -std::numeric_limits<float>::infinity();
+  for (const TargetedAnimation& a : group.animations) {
+    from = std::min(from, a.frames.front());
+    to = std::max(to, a.frames.back());
+  }
+  group.from = from;
+  group.to = std::max(to, from);
+  for (TargetedAnimation& a : group.animations) {
+    const std::size_t keySize = a.values.size() / a.frames.size();
+    // A padding key holds the end value; cubic-spline tangents of the new key are zero.
+    auto paddingKey = [&](std::size_t key) {
+      std::vector<float> v(a.values.begin() + static_cast<std::ptrdiff_t>(key * keySize),
+                           a.values.begin() + static_cast<std::ptrdiff_t>((key + 1) * keySize));
+      if (a.interpolation == Interpolation::CubicSpline) {
+        std::fill(v.begin(), v.begin() + a.components, 0.0f);
+        std::fill(v.end() - a.components, v.end(), 0.0f);
+      }
+      return v;
+    };
+    if (a.frames.front() > group.from) {
+      auto v = paddingKey(0);
+      a.frames.insert(a.frames.begin(), group.from);
+      a.values.insert(a.values.begin(), v.begin(), v.end());
+    }
+    if (a.frames.back() < group.to) {
+      auto v = paddingKey(a.frames.size() - 1);
+      a.frames.push_back(group.to);
+      a.values.insert(a.values.end(), v.begin(), v.end());
+    }
+  }
+}
+
+}  // namespace ombrix::engine::internal

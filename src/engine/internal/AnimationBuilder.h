@@ -1,0 +1,24 @@
+// Turns a glTF animation into an animation group: key times become frame numbers (seconds x 60)
+// and every channel is padded with its first and last value to span the group's range.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Scene.h"
+#include "engine/internal/AccessorReader.h"
+
+namespace ombrix::engine::internal {
+
+inline constexpr float kFramesPerSecond = 60.0f;
+
+// nodeMap: engine node of each glTF node (-1 when outside the scene); morphTargets: the morph
+// target count of the mesh each glTF node carries.
+AnimationGroup buildAnimationGroup(const Document& doc, AccessorReader& reader,
+                                   std::uint32_t animation, const std::vector<int>& nodeMap,
+                                   const std::vector<std::uint32_t>& morphTargets);
+
+// Pads every channel to [from, to], the range over all channels (from is at most 0).
+void padToGroupRange(AnimationGroup& group);
+
+}  // namespace ombrix::engine::internal

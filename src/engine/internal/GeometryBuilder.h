@@ -1,0 +1,14 @@
+// Turns one glTF primitive (plain, quantized, meshopt- or Draco-compressed) into a Geometry.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Scene.h"
+#include "engine/internal/AccessorReader.h"
+
+namespace ombrix::engine::internal {
+
+Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& data,
+                       Budget& budget, std::uint32_t mesh, std::uint32_t primitive);
+
+}  // namespace ombrix::engine::internal

@@ -1,0 +1,921 @@
+#include "engine/internal/GltfParser.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "engine/internal/Base64.h"
+#include "engine/internal/GltfError.h"
+#include "platform/Log.h"
+
+namespace ombrix::engine::internal {
+namespace {
+
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+constexpr std::array kSupportedRequired = {
+    std::string_view("KHR_draco_mesh_compression"),
+    std::string_view("EXT_meshopt_compression"),
+    std::string_view("KHR_mesh_quantization"),
+    std::string_view("KHR_texture_transform"),
+    std::string_view("KHR_materials_emissive_strength"),
+    std::string_view("KHR_materials_unlit"),
+    std::string_view("KHR_lights_punctual"),
+    std::string_view("EXT_mesh_gpu_instancing"),
+    // KTX2 images are kept but not decoded yet; their textures stay empty with a warning.
+    std::string_view("KHR_texture_basisu"),
+};
+
+std::string str(std::uint64_t v) {
+  return std::to_string(v);
+}
+
+// Reads one glTF object; `what_` names it in messages ("Accessor 12").
+class Reader {
+ public:
+  Reader(object o, std::string what) : o_(o), what_(std::move(what)) {}
+
+  const std::string& what() const { return what_; }
+  [[noreturn]] void fail(const std::string& message) const {
+    throw GltfError(what_ + ": " + message);
+  }
+
+  std::optional<element> get(std::string_view key) const {
+    element e;
+    if (o_.at_key(key).get(e) != simdjson::SUCCESS) return std::nullopt;
+    return e;
+  }
+
+  std::optional<object> getObject(std::string_view key) const {
+    auto e = get(key);
+    if (!e) return std::nullopt;
+    object o;
+    if (e->get_object().get(o) != simdjson::SUCCESS) fail(std::string(key) + " is not an object");
+    return o;
+  }
+
+  std::optional<array> getArray(std::string_view key) const {
+    auto e = get(key);
+    if (!e) return std::nullopt;
+    array a;
+    if (e->get_array().get(a) != simdjson::SUCCESS) fail(std::string(key) + " is not an array");
+    return a;
+  }
+
+  std::uint64_t toUint(element e, std::string_view key) const {
+    std::int64_t v;
+    if (e.get_int64().get(v) != simdjson::SUCCESS) {
+      std::uint64_t u;
+      if (e.get_uint64().get(u) == simdjson::SUCCESS) return u;  // larger than any limit
+      fail(std::string(key) + " is not an integer");
+    }
+    if (v < 0) fail(std::string(key) + " is negative");
+    return static_cast<std::uint64_t>(v);
+  }
+
+  std::optional<std::uint64_t> optUint(std::string_view key) const {
+    auto e = get(key);
+    if (!e) return std::nullopt;
+    return toUint(*e, key);
+  }
+
+  std::uint64_t uint(std::string_view key, std::uint64_t fallback) const {
+    return optUint(key).value_or(fallback);
+  }
+
+  std::uint64_t requiredUint(std::string_view key) const {
+    auto v = optUint(key);
+    if (!v) fail(std::string(key) + " is missing");
+    return *v;
+  }
+
+  // An index into an array of `size` items named `items` ("meshes").
+  std::uint32_t checkIndex(std::uint64_t v, std::string_view key, std::size_t size,
+                           std::string_view items) const {
+    if (v >= size) {
+      fail(std::string(key) + " " + str(v) + " does not exist (" + str(size) + " " +
+           std::string(items) + ")");
+    }
+    return static_cast<std::uint32_t>(v);
+  }
+
+  std::optional<std::uint32_t> optIndex(std::string_view key, std::size_t size,
+                                        std::string_view items) const {
+    auto v = optUint(key);
+    if (!v) return std::nullopt;
+    return checkIndex(*v, key, size, items);
+  }
+
+  std::uint32_t index(std::string_view key, std::size_t size, std::string_view items) const {
+    return checkIndex(requiredUint(key), key, size, items);
+  }
+
+  double toNumber(element e, std::string_view key) const {
+    double d;
+    if (e.get_double().get(d) != simdjson::SUCCESS) fail(std::string(key) + " is not a number");
+    if (!std::isfinite(d)) fail(std::string(key) + " is not a finite number");
+    return d;
+  }
+
+  float number(std::string_view key, float fallback) const {
+    auto e = get(key);
+    return e ? static_cast<float>(toNumber(*e, key)) : fallback;
+  }
+
+  bool boolean(std::string_view key, bool fallback) const {
+    auto e = get(key);
+    if (!e) return fallback;
+    bool b;
+    if (e->get_bool().get(b) != simdjson::SUCCESS) fail(std::string(key) + " is not a boolean");
+    return b;
+  }
+
+  std::string string(std::string_view key) const {
+    auto e = get(key);
+    if (!e) return {};
+    std::string_view s;
+    if (e->get_string().get(s) != simdjson::SUCCESS) fail(std::string(key) + " is not a string");
+    return std::string(s);
+  }
+
+  std::vector<double> numbers(std::string_view key, std::size_t maxCount) const {
+    std::vector<double> out;
+    auto a = getArray(key);
+    if (!a) return out;
+    if (a->size() > maxCount) fail(std::string(key) + " has too many values");
+    for (element e : *a) out.push_back(toNumber(e, key));
+    return out;
+  }
+
+  template <std::size_t N>
+  void fixedNumbers(std::string_view key, float* out) const {
+    if (!get(key)) return;
+    auto values = numbers(key, N);
+    if (values.size() != N) fail(std::string(key) + " must have " + str(N) + " numbers");
+    for (std::size_t i = 0; i < N; ++i) out[i] = static_cast<float>(values[i]);
+  }
+
+  std::optional<Reader> extension(std::string_view name) const {
+    auto extensions = getObject("extensions");
+    if (!extensions) return std::nullopt;
+    element e;
+    if (extensions->at_key(name).get(e) != simdjson::SUCCESS) return std::nullopt;
+    object o;
+    if (e.get_object().get(o) != simdjson::SUCCESS) fail(std::string(name) + " is not an object");
+    return Reader(o, what_);
+  }
+
+  object raw() const { return o_; }
+
+ private:
+  object o_;
+  std::string what_;
+};
+
+// Visits the objects of a top-level array, each with its Reader.
+template <class F>
+void forEachObject(object root, std::string_view key, std::string_view singular, F&& f) {
+  element e;
+  if (root.at_key(key).get(e) != simdjson::SUCCESS) return;
+  array a;
+  if (e.get_array().get(a) != simdjson::SUCCESS)
+    throw GltfError(std::string(key) + " is not an array");
+  std::size_t i = 0;
+  for (element item : a) {
+    std::string what = std::string(singular) + " " + str(i);
+    object o;
+    if (item.get_object().get(o) != simdjson::SUCCESS) throw GltfError(what + " is not an object");
+    f(Reader(o, what), i);
+    ++i;
+  }
+}
+
+std::size_t arraySize(object root, std::string_view key) {
+  element e;
+  array a;
+  if (root.at_key(key).get(e) != simdjson::SUCCESS) return 0;
+  if (e.get_array().get(a) != simdjson::SUCCESS) return 0;
+  return a.size();
+}
+
+std::vector<std::uint32_t> indexList(const Reader& r, std::string_view key, std::size_t size,
+                                     std::string_view items) {
+  std::vector<std::uint32_t> out;
+  auto a = r.getArray(key);
+  if (!a) return out;
+  for (element e : *a) out.push_back(r.checkIndex(r.toUint(e, key), key, size, items));
+  return out;
+}
+
+class DocumentParser {
+ public:
+  DocumentParser(object root, std::optional<std::span<const std::uint8_t>> bin)
+      : root_(root), bin_(bin) {
+    counts_.accessors = arraySize(root, "accessors");
+    counts_.bufferViews = arraySize(root, "bufferViews");
+    counts_.buffers = arraySize(root, "buffers");
+    counts_.materials = arraySize(root, "materials");
+    counts_.meshes = arraySize(root, "meshes");
+    counts_.nodes = arraySize(root, "nodes");
+    counts_.skins = arraySize(root, "skins");
+    counts_.textures = arraySize(root, "textures");
+    counts_.images = arraySize(root, "images");
+    counts_.samplers = arraySize(root, "samplers");
+    counts_.cameras = arraySize(root, "cameras");
+  }
+
+  Document parse() {
+    Reader top(root_, "glTF");
+    parseAsset(top);
+    parseExtensionLists(top);
+    parseBuffers();
+    parseBufferViews();
+    parseAccessors();
+    parseLights(top);
+    parseMeshes();
+    parseNodes();
+    parseScenes(top);
+    parseSkins();
+    parseAnimations();
+    parseSamplers();
+    parseImages();
+    parseTextures();
+    parseMaterials();
+    parseCameras();
+    return std::move(doc_);
+  }
+
+ private:
+  void parseAsset(const Reader& top) {
+    auto asset = top.getObject("asset");
+    if (!asset) throw GltfError("Invalid glTF: asset is missing");
+    Reader a(*asset, "asset");
+    std::string version = a.string("version");
+    if (version.empty()) throw GltfError("Invalid glTF: asset.version is missing");
+    if (version.rfind("2.", 0) != 0) throw GltfError("Unsupported glTF version " + version);
+  }
+
+  void parseExtensionLists(const Reader& top) {
+    auto strings = [&](std::string_view key) {
+      std::vector<std::string> out;
+      auto a = top.getArray(key);
+      if (!a) return out;
+      for (element e : *a) {
+        std::string_view s;
+        if (e.get_string().get(s) != simdjson::SUCCESS)
+          top.fail(std::string(key) + " holds a non-string");
+        out.emplace_back(s);
+      }
+      return out;
+    };
+    doc_.extensionsUsed = strings("extensionsUsed");
+    doc_.extensionsRequired = strings("extensionsRequired");
+    for (const std::string& name : doc_.extensionsRequired) {
+      if (!isSupportedRequiredExtension(name))
+        throw GltfError("Unsupported required extension " + name);
+    }
+  }
+
+  void parseBuffers() {
+    forEachObject(root_, "buffers", "Buffer", [&](const Reader& r, std::size_t i) {
+      Buffer b;
+      b.byteLength = r.requiredUint("byteLength");
+      std::string uri = r.string("uri");
+      bool fallback = false;
+      if (auto ext = r.extension("EXT_meshopt_compression"))
+        fallback = ext->boolean("fallback", false);
+      if (uri.empty()) {
+        if (i == 0 && bin_) {
+          if (b.byteLength > bin_->size()) {
+            r.fail("byteLength " + str(b.byteLength) + " exceeds the BIN chunk (" +
+                   str(bin_->size()) + " bytes)");
+          }
+          b.data = bin_->first(static_cast<std::size_t>(b.byteLength));
+          b.available = true;
+        } else if (!fallback) {
+          log::warning(r.what() + " has no data; whatever reads it is left out");
+        }
+      } else if (uri.rfind("data:", 0) == 0) {
+        auto decoded = decodeDataUri(uri);
+        if (!decoded) r.fail("data URI cannot be decoded");
+        if (decoded->size() < b.byteLength) {
+          r.fail("data URI holds " + str(decoded->size()) + " bytes, byteLength is " +
+                 str(b.byteLength));
+        }
+        b.owned = std::move(*decoded);
+        b.data =
+            std::span<const std::uint8_t>(b.owned.data(), static_cast<std::size_t>(b.byteLength));
+        b.available = true;
+      } else {
+        log::warning(r.what() + " refers to an external file, which is not loaded: " + uri);
+      }
+      doc_.buffers.push_back(std::move(b));
+    });
+    // `data` of a data: URI buffer points into `owned`, which moving a vector keeps in place.
+  }
+
+  void parseBufferViews() {
+    forEachObject(root_, "bufferViews", "Buffer view", [&](const Reader& r, std::size_t) {
+      BufferView v;
+      v.buffer = r.index("buffer", doc_.buffers.size(), "buffers");
+      v.byteOffset = r.uint("byteOffset", 0);
+      v.byteLength = r.requiredUint("byteLength");
+      std::uint64_t stride = r.uint("byteStride", 0);
+      if (stride != 0 && (stride < 4 || stride > 252))
+        r.fail("byteStride " + str(stride) + " is out of range");
+      v.byteStride = static_cast<std::uint32_t>(stride);
+      const Buffer& buffer = doc_.buffers[v.buffer];
+      if (auto ext = r.extension("EXT_meshopt_compression")) {
+        MeshoptCompression m;
+        m.buffer = ext->index("buffer", doc_.buffers.size(), "buffers");
+        m.byteOffset = ext->uint("byteOffset", 0);
+        m.byteLength = ext->requiredUint("byteLength");
+        std::uint64_t mstride = ext->requiredUint("byteStride");
+        std::uint64_t count = ext->requiredUint("count");
+        std::string mode = ext->string("mode");
+        std::string filter = ext->string("filter");
+        if (mode == "ATTRIBUTES")
+          m.mode = MeshoptCompression::Mode::Attributes;
+        else if (mode == "TRIANGLES")
+          m.mode = MeshoptCompression::Mode::Triangles;
+        else if (mode == "INDICES")
+          m.mode = MeshoptCompression::Mode::Indices;
+        else
+          r.fail("EXT_meshopt_compression mode \"" + mode + "\" is not known");
+        if (filter.empty() || filter == "NONE")
+          m.filter = MeshoptCompression::Filter::None;
+        else if (filter == "OCTAHEDRAL")
+          m.filter = MeshoptCompression::Filter::Octahedral;
+        else if (filter == "QUATERNION")
+          m.filter = MeshoptCompression::Filter::Quaternion;
+        else if (filter == "EXPONENTIAL")
+          m.filter = MeshoptCompression::Filter::Exponential;
+        else
+          r.fail("EXT_meshopt_compression filter \"" + filter + "\" is not known");
+        if (mstride == 0 || mstride > 256 ||
+            (m.mode != MeshoptCompression::Mode::Attributes && mstride != 2 && mstride != 4)) {
+          r.fail("EXT_meshopt_compression byteStride " + str(mstride) + " is not valid");
+        }
+        if (m.mode == MeshoptCompression::Mode::Attributes && mstride % 4 != 0) {
+          r.fail("EXT_meshopt_compression byteStride " + str(mstride) + " is not valid");
+        }
+        if (count > 0xFFFFFFFFu || count * mstride != v.byteLength) {
+          r.fail("EXT_meshopt_compression count x byteStride does not match byteLength " +
+                 str(v.byteLength));
+        }
+        m.byteStride = static_cast<std::uint32_t>(mstride);
+        m.count = static_cast<std::uint32_t>(count);
+        const Buffer& source = doc_.buffers[m.buffer];
+        if (m.byteOffset > source.byteLength || m.byteLength > source.byteLength - m.byteOffset) {
+          r.fail("compressed range exceeds buffer " + str(m.buffer) + " (" +
+                 str(source.byteLength) + " bytes)");
+        }
+        v.meshopt = m;
+      } else if (v.byteOffset > buffer.byteLength ||
+                 v.byteLength > buffer.byteLength - v.byteOffset) {
+        r.fail("range " + str(v.byteOffset) + " + " + str(v.byteLength) + " exceeds buffer " +
+               str(v.buffer) + " (" + str(buffer.byteLength) + " bytes)");
+      }
+      doc_.bufferViews.push_back(v);
+    });
+  }
+
+  static std::optional<AccessorType> accessorType(std::string_view s) {
+    if (s == "SCALAR") return AccessorType::Scalar;
+    if (s == "VEC2") return AccessorType::Vec2;
+    if (s == "VEC3") return AccessorType::Vec3;
+    if (s == "VEC4") return AccessorType::Vec4;
+    if (s == "MAT2") return AccessorType::Mat2;
+    if (s == "MAT3") return AccessorType::Mat3;
+    if (s == "MAT4") return AccessorType::Mat4;
+    return std::nullopt;
+  }
+
+  static std::optional<ComponentType> componentType(std::uint64_t v) {
+    switch (v) {
+      case 5120:
+      case 5121:
+      case 5122:
+      case 5123:
+      case 5125:
+      case 5126:
+        return static_cast<ComponentType>(v);
+      default:
+        return std::nullopt;
+    }
+  }
+
+  void checkViewRange(const Reader& r, std::uint32_t view, std::uint64_t offset,
+                      std::uint64_t stride, std::uint64_t count, std::uint64_t element,
+                      const std::string& prefix) {
+    if (count == 0) return;
+    const BufferView& v = doc_.bufferViews[view];
+    // At most 2^32 x 2^8: no overflow in 64 bits.
+    const std::uint64_t end = stride * (count - 1) + element;
+    if (offset > v.byteLength || end > v.byteLength - offset) {
+      r.fail(prefix + "reads past the end of buffer view " + str(view));
+    }
+  }
+
+  void parseAccessors() {
+    forEachObject(root_, "accessors", "Accessor", [&](const Reader& r, std::size_t) {
+      Accessor a;
+      a.bufferView = r.optIndex("bufferView", doc_.bufferViews.size(), "buffer views");
+      a.byteOffset = r.uint("byteOffset", 0);
+      auto ct = componentType(r.requiredUint("componentType"));
+      if (!ct) r.fail("componentType " + str(r.requiredUint("componentType")) + " is not valid");
+      a.componentType = *ct;
+      a.normalized = r.boolean("normalized", false);
+      if (a.normalized && (a.componentType == ComponentType::Float ||
+                           a.componentType == ComponentType::UnsignedInt)) {
+        r.fail("normalized is set for a float or 32-bit integer component type");
+      }
+      std::uint64_t count = r.requiredUint("count");
+      if (count > kMaxAccessorCount) r.fail("count " + str(count) + " is too large");
+      a.count = static_cast<std::uint32_t>(count);
+      auto type = accessorType(r.string("type"));
+      if (!type) r.fail("type \"" + r.string("type") + "\" is not valid");
+      a.type = *type;
+      a.min = r.numbers("min", 16);
+      a.max = r.numbers("max", 16);
+      const std::uint32_t element = elementSize(a.type, a.componentType);
+      if (a.bufferView) {
+        const BufferView& v = doc_.bufferViews[*a.bufferView];
+        std::uint32_t stride = v.byteStride ? v.byteStride : element;
+        if (v.byteStride && v.byteStride < element) {
+          r.fail("byteStride " + str(v.byteStride) + " of buffer view " + str(*a.bufferView) +
+                 " is smaller than one element (" + str(element) + " bytes)");
+        }
+        checkViewRange(r, *a.bufferView, a.byteOffset, stride, a.count, element, "");
+      } else if (a.byteOffset != 0) {
+        r.fail("byteOffset without a buffer view");
+      }
+      if (auto sparse = r.getObject("sparse")) {
+        Reader s(*sparse, r.what());
+        SparseAccessor sp;
+        std::uint64_t scount = s.requiredUint("count");
+        if (scount > a.count)
+          s.fail("sparse count " + str(scount) + " exceeds count " + str(a.count));
+        sp.count = static_cast<std::uint32_t>(scount);
+        auto indices = s.getObject("indices");
+        auto values = s.getObject("values");
+        if (!indices || !values) s.fail("sparse indices or values are missing");
+        Reader ri(*indices, r.what());
+        Reader rv(*values, r.what());
+        sp.indicesView = ri.index("bufferView", doc_.bufferViews.size(), "buffer views");
+        sp.indicesOffset = ri.uint("byteOffset", 0);
+        auto ict = componentType(ri.requiredUint("componentType"));
+        if (!ict || (*ict != ComponentType::UnsignedByte && *ict != ComponentType::UnsignedShort &&
+                     *ict != ComponentType::UnsignedInt)) {
+          r.fail("sparse indices componentType is not valid");
+        }
+        sp.indicesType = *ict;
+        sp.valuesView = rv.index("bufferView", doc_.bufferViews.size(), "buffer views");
+        sp.valuesOffset = rv.uint("byteOffset", 0);
+        const std::uint32_t isize = componentSize(sp.indicesType);
+        checkViewRange(r, sp.indicesView, sp.indicesOffset, isize, sp.count, isize,
+                       "sparse indices ");
+        checkViewRange(r, sp.valuesView, sp.valuesOffset, element, sp.count, element,
+                       "sparse values ");
+        a.sparse = sp;
+      }
+      doc_.accessors.push_back(std::move(a));
+    });
+  }
+
+  Attributes attributes(const Reader& r, object o) {
+    Attributes out;
+    for (auto field : o) {
+      std::string key(field.key);
+      out.emplace_back(
+          key, r.checkIndex(r.toUint(field.value, key), key, doc_.accessors.size(), "accessors"));
+    }
+    return out;
+  }
+
+  void parseMeshes() {
+    forEachObject(root_, "meshes", "Mesh", [&](const Reader& r, std::size_t) {
+      Mesh m;
+      m.name = r.string("name");
+      for (double w : r.numbers("weights", kMaxMorphTargets))
+        m.weights.push_back(static_cast<float>(w));
+      auto primitives = r.getArray("primitives");
+      if (!primitives) r.fail("primitives are missing");
+      std::size_t p = 0;
+      for (element e : *primitives) {
+        object o;
+        Reader pr(o, r.what() + " primitive " + str(p));
+        if (e.get_object().get(o) != simdjson::SUCCESS) pr.fail("not an object");
+        pr = Reader(o, pr.what());
+        Primitive prim;
+        auto attrs = pr.getObject("attributes");
+        if (!attrs) pr.fail("attributes are missing");
+        prim.attributes = attributes(pr, *attrs);
+        prim.indices = pr.optIndex("indices", doc_.accessors.size(), "accessors");
+        prim.material = pr.optIndex("material", counts_.materials, "materials");
+        std::uint64_t mode = pr.uint("mode", 4);
+        if (mode > 6) pr.fail("mode " + str(mode) + " is not valid");
+        prim.mode = static_cast<PrimitiveMode>(mode);
+        if (auto targets = pr.getArray("targets")) {
+          if (targets->size() > kMaxMorphTargets) pr.fail("has too many morph targets");
+          for (element t : *targets) {
+            object to;
+            if (t.get_object().get(to) != simdjson::SUCCESS)
+              pr.fail("morph target is not an object");
+            prim.targets.push_back(attributes(pr, to));
+          }
+        }
+        if (auto draco = pr.extension("KHR_draco_mesh_compression")) {
+          DracoCompression d;
+          d.bufferView = draco->index("bufferView", doc_.bufferViews.size(), "buffer views");
+          auto dattrs = draco->getObject("attributes");
+          if (!dattrs) pr.fail("KHR_draco_mesh_compression attributes are missing");
+          for (auto field : *dattrs) {
+            std::uint64_t id = pr.toUint(field.value, field.key);
+            if (id > 0xFFFFFFFFu) pr.fail("Draco attribute id is out of range");
+            d.attributes.emplace_back(std::string(field.key), static_cast<std::uint32_t>(id));
+          }
+          prim.draco = std::move(d);
+        }
+        m.primitives.push_back(std::move(prim));
+        ++p;
+      }
+      doc_.meshes.push_back(std::move(m));
+    });
+  }
+
+  void parseNodes() {
+    forEachObject(root_, "nodes", "Node", [&](const Reader& r, std::size_t) {
+      Node n;
+      n.name = r.string("name");
+      n.mesh = r.optIndex("mesh", doc_.meshes.size(), "meshes");
+      n.skin = r.optIndex("skin", counts_.skins, "skins");
+      n.camera = r.optIndex("camera", counts_.cameras, "cameras");
+      n.children = indexList(r, "children", counts_.nodes, "nodes");
+      for (double w : r.numbers("weights", kMaxMorphTargets))
+        n.weights.push_back(static_cast<float>(w));
+      if (r.get("matrix")) {
+        glm::mat4 m;
+        r.fixedNumbers<16>("matrix", &m[0][0]);  // column-major in both
+        n.transform.matrix = m;
+      } else {
+        r.fixedNumbers<3>("translation", &n.transform.translation.x);
+        float q[4] = {0, 0, 0, 1};
+        r.fixedNumbers<4>("rotation", q);
+        n.transform.rotation = glm::quat(q[3], q[0], q[1], q[2]);
+        r.fixedNumbers<3>("scale", &n.transform.scale.x);
+      }
+      if (auto light = r.extension("KHR_lights_punctual")) {
+        n.light = light->index("light", doc_.lights.size(), "lights");
+      }
+      if (auto inst = r.extension("EXT_mesh_gpu_instancing")) {
+        if (auto attrs = inst->getObject("attributes")) n.instancing = attributes(r, *attrs);
+      }
+      doc_.nodes.push_back(std::move(n));
+    });
+  }
+
+  void parseScenes(const Reader& top) {
+    forEachObject(root_, "scenes", "Scene", [&](const Reader& r, std::size_t) {
+      SceneDef s;
+      s.name = r.string("name");
+      s.nodes = indexList(r, "nodes", doc_.nodes.size(), "nodes");
+      doc_.scenes.push_back(std::move(s));
+    });
+    doc_.scene = top.optIndex("scene", doc_.scenes.size(), "scenes");
+  }
+
+  void parseSkins() {
+    forEachObject(root_, "skins", "Skin", [&](const Reader& r, std::size_t) {
+      SkinDef s;
+      s.name = r.string("name");
+      s.inverseBindMatrices = r.optIndex("inverseBindMatrices", doc_.accessors.size(), "accessors");
+      s.skeleton = r.optIndex("skeleton", doc_.nodes.size(), "nodes");
+      s.joints = indexList(r, "joints", doc_.nodes.size(), "nodes");
+      if (s.joints.empty()) r.fail("joints are missing");
+      if (s.inverseBindMatrices) {
+        const Accessor& a = doc_.accessors[*s.inverseBindMatrices];
+        if (a.type != AccessorType::Mat4 || a.componentType != ComponentType::Float) {
+          r.fail("inverseBindMatrices accessor " + str(*s.inverseBindMatrices) +
+                 " is not float MAT4");
+        }
+        if (a.count < s.joints.size()) {
+          r.fail("inverseBindMatrices accessor " + str(*s.inverseBindMatrices) + " has " +
+                 str(a.count) + " matrices for " + str(s.joints.size()) + " joints");
+        }
+      }
+      doc_.skins.push_back(std::move(s));
+    });
+  }
+
+  void parseAnimations() {
+    forEachObject(root_, "animations", "Animation", [&](const Reader& r, std::size_t) {
+      AnimationDef a;
+      a.name = r.string("name");
+      if (auto samplers = r.getArray("samplers")) {
+        std::size_t i = 0;
+        for (element e : *samplers) {
+          object o;
+          if (e.get_object().get(o) != simdjson::SUCCESS) r.fail("sampler is not an object");
+          Reader s(o, r.what() + " sampler " + str(i++));
+          AnimationSamplerDef d;
+          d.input = s.index("input", doc_.accessors.size(), "accessors");
+          d.output = s.index("output", doc_.accessors.size(), "accessors");
+          std::string interp = s.string("interpolation");
+          if (interp.empty() || interp == "LINEAR")
+            d.interpolation = Interpolation::Linear;
+          else if (interp == "STEP")
+            d.interpolation = Interpolation::Step;
+          else if (interp == "CUBICSPLINE")
+            d.interpolation = Interpolation::CubicSpline;
+          else
+            s.fail("interpolation \"" + interp + "\" is not valid");
+          a.samplers.push_back(d);
+        }
+      }
+      if (auto channels = r.getArray("channels")) {
+        std::size_t i = 0;
+        for (element e : *channels) {
+          object o;
+          if (e.get_object().get(o) != simdjson::SUCCESS) r.fail("channel is not an object");
+          Reader c(o, r.what() + " channel " + str(i++));
+          AnimationChannelDef d;
+          d.sampler = c.index("sampler", a.samplers.size(), "samplers");
+          auto target = c.getObject("target");
+          if (!target) c.fail("target is missing");
+          Reader t(*target, c.what());
+          d.node = t.optIndex("node", doc_.nodes.size(), "nodes");
+          std::string path = t.string("path");
+          if (path == "translation")
+            d.path = AnimationPath::Translation;
+          else if (path == "rotation")
+            d.path = AnimationPath::Rotation;
+          else if (path == "scale")
+            d.path = AnimationPath::Scale;
+          else if (path == "weights")
+            d.path = AnimationPath::Weights;
+          a.channels.push_back(d);
+        }
+      }
+      doc_.animations.push_back(std::move(a));
+    });
+  }
+
+  void parseSamplers() {
+    forEachObject(root_, "samplers", "Sampler", [&](const Reader& r, std::size_t) {
+      Sampler s;
+      s.name = r.string("name");
+      auto filter = [&](std::string_view key, bool min) {
+        std::uint64_t v = r.uint(key, 0);
+        bool ok = v == 0 || v == 9728 || v == 9729 || (min && v >= 9984 && v <= 9987);
+        if (!ok) r.fail(std::string(key) + " " + str(v) + " is not valid");
+        return static_cast<Filter>(v);
+      };
+      auto wrap = [&](std::string_view key) {
+        std::uint64_t v = r.uint(key, 10497);
+        if (v != 10497 && v != 33071 && v != 33648)
+          r.fail(std::string(key) + " " + str(v) + " is not valid");
+        return static_cast<Wrap>(v);
+      };
+      s.magFilter = filter("magFilter", false);
+      s.minFilter = filter("minFilter", true);
+      s.wrapS = wrap("wrapS");
+      s.wrapT = wrap("wrapT");
+      doc_.samplers.push_back(std::move(s));
+    });
+  }
+
+  void parseImages() {
+    forEachObject(root_, "images", "Image", [&](const Reader& r, std::size_t) {
+      ImageDef i;
+      i.name = r.string("name");
+      i.mimeType = r.string("mimeType");
+      i.uri = r.string("uri");
+      i.bufferView = r.optIndex("bufferView", doc_.bufferViews.size(), "buffer views");
+      doc_.images.push_back(std::move(i));
+    });
+  }
+
+  void parseTextures() {
+    forEachObject(root_, "textures", "Texture", [&](const Reader& r, std::size_t) {
+      TextureDef t;
+      t.name = r.string("name");
+      t.sampler = r.optIndex("sampler", doc_.samplers.size(), "samplers");
+      t.source = r.optIndex("source", doc_.images.size(), "images");
+      for (const char* ext : {"KHR_texture_basisu", "EXT_texture_webp", "MSFT_texture_dds"}) {
+        if (auto e = r.extension(ext)) {
+          if (!t.source) t.source = e->optIndex("source", doc_.images.size(), "images");
+        }
+      }
+      doc_.textures.push_back(std::move(t));
+    });
+  }
+
+  TextureRef textureRef(const Reader& r, std::string_view key) {
+    TextureRef ref;
+    auto o = r.getObject(key);
+    if (!o) return ref;
+    Reader t(*o, r.what() + " " + std::string(key));
+    ref.texture = static_cast<int>(t.index("index", doc_.textures.size(), "textures"));
+    std::uint64_t texCoord = t.uint("texCoord", 0);
+    if (texCoord > 7) t.fail("texCoord " + str(texCoord) + " is out of range");
+    ref.texCoord = static_cast<std::uint32_t>(texCoord);
+    ref.scale = t.number("scale", t.number("strength", 1.0f));
+    if (auto tt = t.extension("KHR_texture_transform")) {
+      TextureTransform x;
+      tt->fixedNumbers<2>("offset", &x.offset.x);
+      x.rotation = tt->number("rotation", 0.0f);
+      tt->fixedNumbers<2>("scale", &x.scale.x);
+      if (auto tc = tt->optUint("texCoord")) {
+        if (*tc > 7) t.fail("texCoord " + str(*tc) + " is out of range");
+        x.texCoord = static_cast<std::uint32_t>(*tc);
+      }
+      ref.transform = x;
+    }
+    return ref;
+  }
+
+  void parseMaterials() {
+    forEachObject(root_, "materials", "Material", [&](const Reader& r, std::size_t) {
+      Material m;
+      m.name = r.string("name");
+      if (auto pbr = r.getObject("pbrMetallicRoughness")) {
+        Reader p(*pbr, r.what());
+        p.fixedNumbers<4>("baseColorFactor", &m.baseColorFactor.x);
+        m.baseColorTexture = textureRef(p, "baseColorTexture");
+        m.metallicFactor = p.number("metallicFactor", 1.0f);
+        m.roughnessFactor = p.number("roughnessFactor", 1.0f);
+        m.metallicRoughnessTexture = textureRef(p, "metallicRoughnessTexture");
+      }
+      m.normalTexture = textureRef(r, "normalTexture");
+      m.occlusionTexture = textureRef(r, "occlusionTexture");
+      m.emissiveTexture = textureRef(r, "emissiveTexture");
+      r.fixedNumbers<3>("emissiveFactor", &m.emissiveFactor.x);
+      std::string alpha = r.string("alphaMode");
+      if (alpha.empty() || alpha == "OPAQUE")
+        m.alphaMode = AlphaMode::Opaque;
+      else if (alpha == "MASK")
+        m.alphaMode = AlphaMode::Mask;
+      else if (alpha == "BLEND")
+        m.alphaMode = AlphaMode::Blend;
+      else
+        r.fail("alphaMode \"" + alpha + "\" is not valid");
+      m.alphaCutoff = r.number("alphaCutoff", 0.5f);
+      m.doubleSided = r.boolean("doubleSided", false);
+      if (auto e = r.extension("KHR_materials_emissive_strength"))
+        m.emissiveStrength = e->number("emissiveStrength", 1.0f);
+      if (r.extension("KHR_materials_unlit")) m.unlit = true;
+      if (auto e = r.extension("KHR_materials_clearcoat")) {
+        m.clearcoatFactor = e->number("clearcoatFactor", 0.0f);
+        m.clearcoatRoughnessFactor = e->number("clearcoatRoughnessFactor", 0.0f);
+      }
+      if (auto e = r.extension("KHR_materials_sheen")) {
+        e->fixedNumbers<3>("sheenColorFactor", &m.sheenColorFactor.x);
+        m.sheenRoughnessFactor = e->number("sheenRoughnessFactor", 0.0f);
+      }
+      if (auto e = r.extension("KHR_materials_specular")) {
+        m.specularFactor = e->number("specularFactor", 1.0f);
+        e->fixedNumbers<3>("specularColorFactor", &m.specularColorFactor.x);
+      }
+      if (auto e = r.extension("KHR_materials_transmission"))
+        m.transmissionFactor = e->number("transmissionFactor", 0.0f);
+      if (auto e = r.extension("KHR_materials_ior")) m.ior = e->number("ior", 1.5f);
+      doc_.materials.push_back(std::move(m));
+    });
+  }
+
+  void parseCameras() {
+    forEachObject(root_, "cameras", "Camera", [&](const Reader& r, std::size_t) {
+      Camera c;
+      c.name = r.string("name");
+      std::string type = r.string("type");
+      if (auto p = r.getObject("perspective"); p && type != "orthographic") {
+        Reader pr(*p, r.what());
+        c.perspective = true;
+        c.yfov = pr.number("yfov", 0.8f);
+        c.aspectRatio = pr.number("aspectRatio", 0.0f);
+        c.znear = pr.number("znear", 0.1f);
+        c.zfar = pr.number("zfar", 0.0f);
+      } else if (auto o = r.getObject("orthographic")) {
+        Reader orr(*o, r.what());
+        c.perspective = false;
+        c.xmag = orr.number("xmag", 1.0f);
+        c.ymag = orr.number("ymag", 1.0f);
+        c.znear = orr.number("znear", 0.0f);
+        c.zfar = orr.number("zfar", 100.0f);
+      } else {
+        r.fail("has neither perspective nor orthographic values");
+      }
+      doc_.cameras.push_back(std::move(c));
+    });
+  }
+
+  void parseLights(const Reader& top) {
+    auto ext = top.extension("KHR_lights_punctual");
+    if (!ext) return;
+    auto lights = ext->getArray("lights");
+    if (!lights) return;
+    std::size_t i = 0;
+    for (element e : *lights) {
+      object o;
+      if (e.get_object().get(o) != simdjson::SUCCESS)
+        throw GltfError("Light " + str(i) + " is not an object");
+      Reader r(o, "Light " + str(i++));
+      Light l;
+      l.name = r.string("name");
+      std::string type = r.string("type");
+      if (type == "directional")
+        l.type = Light::Type::Directional;
+      else if (type == "point")
+        l.type = Light::Type::Point;
+      else if (type == "spot")
+        l.type = Light::Type::Spot;
+      else
+        r.fail("type \"" + type + "\" is not valid");
+      r.fixedNumbers<3>("color", &l.color.x);
+      l.intensity = r.number("intensity", 1.0f);
+      l.range = r.number("range", 0.0f);
+      if (auto spot = r.getObject("spot")) {
+        Reader s(*spot, r.what());
+        l.innerConeAngle = s.number("innerConeAngle", 0.0f);
+        l.outerConeAngle = s.number("outerConeAngle", 0.7853982f);
+      }
+      doc_.lights.push_back(std::move(l));
+    }
+  }
+
+  struct Counts {
+    std::size_t accessors, bufferViews, buffers, materials, meshes, nodes, skins, textures, images,
+        samplers, cameras;
+  };
+
+  object root_;
+  std::optional<std::span<const std::uint8_t>> bin_;
+  Counts counts_{};
+  Document doc_;
+};
+
+}  // namespace
+
+std::uint32_t componentSize(ComponentType type) {
+  switch (type) {
+    case ComponentType::Byte:
+    case ComponentType::UnsignedByte:
+      return 1;
+    case ComponentType::Short:
+    case ComponentType::UnsignedShort:
+      return 2;
+    default:
+      return 4;
+  }
+}
+
+std::uint32_t componentCount(AccessorType type) {
+  constexpr std::uint32_t counts[] = {1, 2, 3, 4, 4, 9, 16};
+  return counts[static_cast<int>(type)];
+}
+
+std::uint32_t elementSize(AccessorType type, ComponentType component) {
+  const std::uint32_t size = componentSize(component);
+  if (type == AccessorType::Mat2 || type == AccessorType::Mat3 || type == AccessorType::Mat4) {
+    const std::uint32_t n = type == AccessorType::Mat2 ? 2 : type == AccessorType::Mat3 ? 3 : 4;
+    return n * ((n * size + 3) / 4 * 4);  // every column starts on a 4-byte boundary
+  }
+  return componentCount(type) * size;
+}
+
+const char* accessorTypeName(AccessorType type) {
+  constexpr const char* names[] = {"SCALAR", "VEC2", "VEC3", "VEC4", "MAT2", "MAT3", "MAT4"};
+  return names[static_cast<int>(type)];
+}
+
+bool isSupportedRequiredExtension(std::string_view name) {
+  return std::find(kSupportedRequired.begin(), kSupportedRequired.end(), name) !=
+         kSupportedRequired.end();
+}
+
+Result<Document> parseGltfJson(std::string_view json,
+                               std::optional<std::span<const std::uint8_t>> bin) {
+  simdjson::dom::parser parser;
+  element root;
+  if (auto error = parser.parse(json.data(), json.size(), true).get(root)) {
+    return Result<Document>::failure(std::string("Invalid glTF JSON: ") +
+                                     simdjson::error_message(error));
+  }
+  object top;
+  if (root.get_object().get(top) != simdjson::SUCCESS) {
+    return Result<Document>::failure("Invalid glTF JSON: the top level is not an object");
+  }
+  try {
+    return DocumentParser(top, bin).parse();
+  } catch (const GltfError& e) {
+    return Result<Document>::failure(e.what());
+  }
+}
+
+}  // namespace ombrix::engine::internal
