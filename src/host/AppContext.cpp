@@ -1,0 +1,23 @@
+#include "host/AppContext.h"
+
+#include <string>
+
+#include "resources/Resolver.h"
+
+namespace ombrix::host {
+
+Result<AppContext> buildAppContext(const resources::ResourceTable& table) {
+  AppContext context{kIdentity, kWindowTable, &table, buildUpdateConfig()};
+  for (const auto& spec : context.windows) {
+    // Each window's page must answer for itself, not through the index fallback.
+    auto page = resources::resolve(table, spec.url);
+    if (!page || page->key != "/" + std::string(spec.url))
+      return Result<AppContext>::failure("the page of window \"" + std::string(spec.label) +
+                                         "\" (" + std::string(spec.url) + ") is not embedded");
+  }
+  if (auto update = validateUpdateConfig(context.update); !update)
+    return Result<AppContext>::failure(update.error());
+  return context;
+}
+
+}  // namespace ombrix::host

@@ -1,0 +1,25 @@
+// The application context: identity, window table, embedded resources, granted window
+// operations and the services' configuration, assembled and checked once at start.
+#pragma once
+
+#include <span>
+
+#include "host/UpdateConfig.h"
+#include "host/WindowSpec.h"
+#include "platform/Result.h"
+#include "resources/ResourceTable.h"
+
+namespace ombrix::host {
+
+struct AppContext {
+  AppIdentity identity;
+  std::span<const WindowSpec> windows;
+  const resources::ResourceTable* resources = nullptr;
+  UpdateConfig update;
+};
+
+// Fails when a window's page is missing from the resources or the update configuration of the
+// build is malformed.
+Result<AppContext> buildAppContext(const resources::ResourceTable& table);
+
+}  // namespace ombrix::host

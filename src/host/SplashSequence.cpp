@@ -1,0 +1,103 @@
+#include "host/SplashSequence.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ombrix::host {
+
+std::string_view splashStatusFor(int shownPercent) {
+  std::string_view text = kSplashStatuses[0].text;
+  for (const auto& s : kSplashStatuses)
+    if (s.threshold <= shownPercent) text = s.text;
+  return text;
+}
+
+int roundHalfUp(double value) {
+  return static_cast<int>(std::floor(value + 0.5));
+}
+
+double cubicBezier(double x1, double y1, double x2, double y2, double t) {
+  if (t <= 0) return 0;
+  if (t >= 1) return 1;
+  const auto curve = [](double a, double b, double s) {
+    return 3 * a * s * (1 - s) * (1 - s) + 3 * b * s * s * (1 - s) + s * s * s;
+  };
+  // Find the curve parameter whose x is t (x is monotonic for these control points).
+  double lo = 0, hi = 1, s = t;
+  for (int i = 0; i < 40; ++i) {
+    s = (lo + hi) / 2;
+    (curve(x1, x2, s) < t ? lo : hi) = s;
+  }
+  return curve(y1, y2, s);
+}
+
+SplashSequence::SplashSequence(const Clock& clock, std::function<void()> requestFinish)
+    : clock_(clock), timers_(clock), requestFinish_(std::move(requestFinish)) {}
+
+void SplashSequence::start() {
+  started_ = true;
+  startMs_ = clock_.nowMs();
+  progress_ = 0;
+  fillChangedMs_ = startMs_;
+}
+
+void SplashSequence::frame() {
+  timers_.runDue();
+  if (!started_ || phase_ != Phase::Progressing) return;
+
+  const double now = clock_.nowMs();
+  const double elapsed = now - startMs_;
+  const double target = std::min(elapsed / splash::kProgressMs * 100, 100.0);
+  progress_ += (target - progress_) * splash::kSmoothing;
+  setShown(roundHalfUp(progress_));
+  status_ = splashStatusFor(shown_);
+  if (elapsed < splash::kProgressMs) return;
+
+  // The smoothed value trails the target; the last step completes it in one move.
+  setShown(100);
+  status_ = "Ready!";
+  phase_ = Phase::Ready;
+  timers_.once(splash::kPauseMs, [this] {
+    phase_ = Phase::Fading;
+    fadeStartMs_ = clock_.nowMs();
+    timers_.once(splash::kFinishDelayMs, [this] {
+      phase_ = Phase::HandingOver;
+      if (requestFinish_) requestFinish_();
+    });
+  });
+}
+
+void SplashSequence::setShown(int percent) {
+  if (percent == shown_) return;
+  const double now = clock_.nowMs();
+  fillFrom_ = fillPercent(now);
+  fillTo_ = percent;
+  fillChangedMs_ = now;
+  shown_ = percent;
+}
+
+double SplashSequence::fillPercent(double nowMs) const {
+  const double t = (nowMs - fillChangedMs_) / splash::kFillEaseMs;
+  if (t >= 1) return fillTo_;
+  return fillFrom_ + (fillTo_ - fillFrom_) * easeOut(t);
+}
+
+double SplashSequence::cardOpacity(double nowMs) const {
+  if (!fadeStartMs_) return 1;
+  return 1 - easeOut((nowMs - *fadeStartMs_) / splash::kFadeMs);
+}
+
+double SplashSequence::cardScale(double nowMs) const {
+  if (!fadeStartMs_) return 1;
+  return 1 - 0.05 * easeOut((nowMs - *fadeStartMs_) / splash::kFadeMs);
+}
+
+double SplashSequence::contentOpacity(double nowMs) const {
+  return easeOut((nowMs - startMs_) / splash::kFadeInMs);
+}
+
+double SplashSequence::contentOffsetY(double nowMs) const {
+  return 20 * (1 - easeOut((nowMs - startMs_) / splash::kFadeInMs));
+}
+
+}  // namespace ombrix::host
