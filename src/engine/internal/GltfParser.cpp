@@ -98,8 +98,8 @@ class Reader {
   std::uint32_t checkIndex(std::uint64_t v, std::string_view key, std::size_t size,
                            std::string_view items) const {
     if (v >= size) {
-      fail(std::string(key) + " " + str(v) + " does not exist (" + str(size) + " " +
-           std::string(items) + ")");
+      fail(std::string(key) + " " + str(v) + " does not exist (" + std::string(items) + ": " +
+           str(size) + ")");
     }
     return static_cast<std::uint32_t>(v);
   }
@@ -418,7 +418,9 @@ class DocumentParser {
     // At most 2^32 x 2^8: no overflow in 64 bits.
     const std::uint64_t end = stride * (count - 1) + element;
     if (offset > v.byteLength || end > v.byteLength - offset) {
-      r.fail(prefix + "reads past the end of buffer view " + str(view));
+      if (prefix.empty())
+        throw GltfError(r.what() + " reads past the end of buffer view " + str(view));
+      r.fail(prefix + "read past the end of buffer view " + str(view));
     }
   }
 
