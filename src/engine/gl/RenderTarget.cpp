@@ -1,0 +1,91 @@
+#include "engine/gl/RenderTarget.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace ombrix::engine::gl {
+
+Result<void> RenderTarget::resize(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (width == width_ && height == height_ && msaa_) return {};
+
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+  if (width > maxSize || height > maxSize)
+    return Error{"render size " + std::to_string(width) + "x" + std::to_string(height) +
+                 " exceeds the GPU limit of " + std::to_string(maxSize)};
+
+  msaa_ = GlFramebuffer::create();
+  msaaColor_ = GlRenderbuffer::create();
+  msaaDepth_ = GlRenderbuffer::create();
+  glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_.id());
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_.id());
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, kSamples, GL_DEPTH24_STENCIL8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, msaa_.id());
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_.id());
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            msaaDepth_.id());
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    return Error{"the multisampled framebuffer is incomplete"};
+
+  resolved_ = GlFramebuffer::create();
+  resolvedColor_ = GlTexture::create();
+  glBindTexture(GL_TEXTURE_2D, resolvedColor_.id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolved_.id());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolvedColor_.id(),
+                         0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    return Error{"the resolve framebuffer is incomplete"};
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  width_ = width;
+  height_ = height;
+  return {};
+}
+
+void RenderTarget::bindForDrawing() const {
+  glBindFramebuffer(GL_FRAMEBUFFER, msaa_.id());
+  glViewport(0, 0, width_, height_);
+}
+
+void RenderTarget::resolve() const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.id());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.id());
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void RenderTarget::blitTo(GLuint framebuffer, int width, int height) const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.id());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  // Same size: a plain copy. The render buffer follows the surface, so it is never stretched.
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, std::min(width, width_), std::min(height, height_),
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+std::vector<std::uint8_t> RenderTarget::readPixels() const {
+  const std::size_t row = static_cast<std::size_t>(width_) * 4;
+  std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height_));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.id());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // OpenGL's rows start at the bottom.
+  std::vector<std::uint8_t> line(row);
+  for (int y = 0; y < height_ / 2; ++y) {
+    std::uint8_t* a = pixels.data() + static_cast<std::size_t>(y) * row;
+    std::uint8_t* b = pixels.data() + static_cast<std::size_t>(height_ - 1 - y) * row;
+    std::memcpy(line.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, line.data(), row);
+  }
+  return pixels;
+}
+
+}  // namespace ombrix::engine::gl

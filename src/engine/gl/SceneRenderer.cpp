@@ -1,0 +1,486 @@
+#include "engine/gl/SceneRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <map>
+#include <optional>
+#include <tuple>
+
+#include "engine/gl/GlHandle.h"
+#include "engine/gl/ShaderProgram.h"
+#include "engine/gl/Shaders.h"
+#include "platform/Log.h"
+
+namespace ombrix::engine::gl {
+namespace {
+
+using namespace shaders;
+
+// Per instance: the model matrix (16 floats) and the normal matrix (9 floats).
+constexpr GLsizei kInstanceFloats = 25;
+constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
+
+GLenum primitive(PrimitiveMode mode) {
+  switch (mode) {
+    case PrimitiveMode::Points:
+      return GL_POINTS;
+    case PrimitiveMode::Lines:
+      return GL_LINES;
+    case PrimitiveMode::LineLoop:
+      return GL_LINE_LOOP;
+    case PrimitiveMode::LineStrip:
+      return GL_LINE_STRIP;
+    case PrimitiveMode::Triangles:
+      return GL_TRIANGLES;
+    case PrimitiveMode::TriangleStrip:
+      return GL_TRIANGLE_STRIP;
+    case PrimitiveMode::TriangleFan:
+      return GL_TRIANGLE_FAN;
+  }
+  return GL_TRIANGLES;
+}
+
+bool isSurface(PrimitiveMode mode) {
+  return mode == PrimitiveMode::Triangles || mode == PrimitiveMode::TriangleStrip ||
+         mode == PrimitiveMode::TriangleFan;
+}
+
+template <class T>
+void uploadAttribute(GlBuffer& buffer, const std::vector<T>& data, GLuint location,
+                     GLint components, GLenum type) {
+  if (data.empty()) return;
+  buffer = GlBuffer::create();
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(location);
+  if (type == GL_UNSIGNED_SHORT)
+    glVertexAttribIPointer(location, components, type, 0, nullptr);
+  else
+    glVertexAttribPointer(location, components, type, GL_FALSE, 0, nullptr);
+}
+
+struct GpuGeometry {
+  GlVertexArray vao;
+  GlBuffer positions, normals, tangents, uv0, uv1, colors, joints, weights, indices;
+  GLenum mode = GL_TRIANGLES;
+  GLsizei count = 0;
+  bool indexed = false;
+  bool hasNormals = false, hasTangents = false, hasColors = false;
+  bool surface = true;
+};
+
+GLint glWrap(Wrap w) {
+  switch (w) {
+    case Wrap::ClampToEdge:
+      return GL_CLAMP_TO_EDGE;
+    case Wrap::MirroredRepeat:
+      return GL_MIRRORED_REPEAT;
+    case Wrap::Repeat:
+      break;
+  }
+  return GL_REPEAT;
+}
+
+glm::mat3 textureMatrix(const TextureRef& ref) {
+  if (!ref.transform) return glm::mat3(1.0f);
+  const TextureTransform& t = *ref.transform;
+  const float c = std::cos(t.rotation), s = std::sin(t.rotation);
+  const glm::mat3 translation(1, 0, 0, 0, 1, 0, t.offset.x, t.offset.y, 1);
+  const glm::mat3 rotation(c, s, 0, -s, c, 0, 0, 0, 1);
+  const glm::mat3 scale(t.scale.x, 0, 0, 0, t.scale.y, 0, 0, 0, 1);
+  return translation * rotation * scale;
+}
+
+struct DrawItem {
+  int geometry = -1;
+  int material = -1;
+  bool mirrored = false;  // negative determinant: front faces wind clockwise
+  std::vector<glm::mat4> worlds;
+  float depth = 0;  // distance from the camera, for sorting blended items
+};
+
+}  // namespace
+
+struct SceneRenderer::Impl {
+  std::optional<ShaderProgram> mesh;
+  std::optional<ShaderProgram> grid;
+  GlVertexArray gridVao;
+  GlBuffer gridVertices;
+  GlBuffer instances;
+  std::vector<GpuGeometry> geometries;
+  // Texture index -> GL texture, once as sRGB (colour) and once as linear data, made on demand.
+  std::map<std::pair<int, bool>, GlTexture> textures;
+  std::vector<float> instanceData;
+  GLint maxTextureSize = 0;
+
+  GLuint texture(const Model& model, int index, bool srgb);
+  void bindSlot(const Model& model, const char* slot, const char* sampler, const TextureRef& ref,
+                int unit, bool srgb);
+  void setMaterial(const Model& model, int materialIndex, const GpuGeometry& g);
+};
+
+SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
+SceneRenderer::~SceneRenderer() = default;
+
+Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
+  auto r = std::unique_ptr<SceneRenderer>(new SceneRenderer());
+  auto mesh = ShaderProgram::build("mesh", kMeshVertex, kMeshFragment);
+  if (!mesh) return Error{mesh.error()};
+  auto grid = ShaderProgram::build("grid", kGridVertex, kGridFragment);
+  if (!grid) return Error{grid.error()};
+  r->impl_->mesh.emplace(std::move(*mesh));
+  r->impl_->grid.emplace(std::move(*grid));
+
+  // The grid: a unit square scaled by its size when drawn.
+  const float quad[] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f,  0, 0.5f,
+                        -0.5f, 0, -0.5f, 0.5f, 0, 0.5f,  -0.5f, 0, 0.5f};
+  r->impl_->gridVao = GlVertexArray::create();
+  glBindVertexArray(r->impl_->gridVao.id());
+  r->impl_->gridVertices = GlBuffer::create();
+  glBindBuffer(GL_ARRAY_BUFFER, r->impl_->gridVertices.id());
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindVertexArray(0);
+
+  r->impl_->instances = GlBuffer::create();
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &r->impl_->maxTextureSize);
+  return r;
+}
+
+void SceneRenderer::setModel(const Model* model) {
+  model_ = model;
+  impl_->geometries.clear();
+  impl_->textures.clear();
+  if (!model) return;
+  impl_->geometries.resize(model->geometries.size());
+  for (std::size_t i = 0; i < model->geometries.size(); ++i) {
+    const Geometry& src = model->geometries[i];
+    GpuGeometry& g = impl_->geometries[i];
+    g.vao = GlVertexArray::create();
+    glBindVertexArray(g.vao.id());
+    uploadAttribute(g.positions, src.positions, kPosition, 3, GL_FLOAT);
+    uploadAttribute(g.normals, src.normals, kNormal, 3, GL_FLOAT);
+    uploadAttribute(g.tangents, src.tangents, kTangent, 4, GL_FLOAT);
+    uploadAttribute(g.uv0, src.uv0, kUv0, 2, GL_FLOAT);
+    uploadAttribute(g.uv1, src.uv1, kUv1, 2, GL_FLOAT);
+    uploadAttribute(g.colors, src.colors, kColor, 4, GL_FLOAT);
+    uploadAttribute(g.joints, src.joints0, kJoints0, 4, GL_UNSIGNED_SHORT);
+    uploadAttribute(g.weights, src.weights0, kWeights0, 4, GL_FLOAT);
+    g.hasNormals = !src.normals.empty();
+    g.hasTangents = !src.tangents.empty();
+    g.hasColors = !src.colors.empty();
+    g.mode = primitive(src.mode);
+    g.surface = isSurface(src.mode);
+    g.indexed = src.indexed;
+    if (src.indexed) {
+      g.indices = GlBuffer::create();
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.id());
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(src.indices.size() * sizeof(std::uint32_t)),
+                   src.indices.data(), GL_STATIC_DRAW);
+      g.count = static_cast<GLsizei>(src.indices.size());
+    } else {
+      g.count = static_cast<GLsizei>(src.positions.size());
+    }
+    // Per-instance matrices come from the shared instance buffer, pointed at per draw.
+    glBindBuffer(GL_ARRAY_BUFFER, impl_->instances.id());
+    for (GLuint c = 0; c < 4; ++c) {
+      glEnableVertexAttribArray(kModelMatrix + c);
+      glVertexAttribDivisor(kModelMatrix + c, 1);
+    }
+    for (GLuint c = 0; c < 3; ++c) {
+      glEnableVertexAttribArray(kNormalMatrix + c);
+      glVertexAttribDivisor(kNormalMatrix + c, 1);
+    }
+    glBindVertexArray(0);
+  }
+  // Colour textures in sRGB, data textures linear; made now so the first frame does not stall.
+  for (const Material& m : model->materials) {
+    if (m.baseColorTexture.present()) impl_->texture(*model, m.baseColorTexture.texture, true);
+    if (m.emissiveTexture.present()) impl_->texture(*model, m.emissiveTexture.texture, true);
+    for (const TextureRef* ref :
+         {&m.metallicRoughnessTexture, &m.normalTexture, &m.occlusionTexture})
+      if (ref->present()) impl_->texture(*model, ref->texture, false);
+  }
+}
+
+GLuint SceneRenderer::Impl::texture(const Model& model, int index, bool srgb) {
+  auto key = std::make_pair(index, srgb);
+  if (auto it = textures.find(key); it != textures.end()) return it->second.id();
+  GlTexture& out = textures[key];
+  if (index < 0 || static_cast<std::size_t>(index) >= model.textures.size()) return 0;
+  const Texture& t = model.textures[static_cast<std::size_t>(index)];
+  if (t.image < 0 || static_cast<std::size_t>(t.image) >= model.images.size()) return 0;
+  const Image& image = model.images[static_cast<std::size_t>(t.image)];
+  if (!image.decoded()) return 0;
+  if (image.width > static_cast<std::uint32_t>(maxTextureSize) ||
+      image.height > static_cast<std::uint32_t>(maxTextureSize)) {
+    log::warning("Texture " + std::to_string(index) + " (" + std::to_string(image.width) + "x" +
+                 std::to_string(image.height) + ") exceeds the GPU limit of " +
+                 std::to_string(maxTextureSize) + " pixels and is left out");
+    return 0;
+  }
+  out = GlTexture::create();
+  glBindTexture(GL_TEXTURE_2D, out.id());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8,
+               static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, image.rgba.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  Sampler sampler;
+  if (t.sampler >= 0 && static_cast<std::size_t>(t.sampler) < model.samplers.size())
+    sampler = model.samplers[static_cast<std::size_t>(t.sampler)];
+  const GLint minFilter = sampler.minFilter == Filter::Unset
+                              ? GL_LINEAR_MIPMAP_LINEAR
+                              : static_cast<GLint>(sampler.minFilter);
+  const GLint magFilter =
+      sampler.magFilter == Filter::Unset ? GL_LINEAR : static_cast<GLint>(sampler.magFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glWrap(sampler.wrapS));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glWrap(sampler.wrapT));
+  return out.id();
+}
+
+void SceneRenderer::Impl::bindSlot(const Model& model, const char* slot, const char* samplerName,
+                                   const TextureRef& ref, int unit, bool srgb) {
+  const std::string s(slot);
+  GLuint id = ref.present() ? texture(model, ref.texture, srgb) : 0;
+  mesh->set((s + ".present").c_str(), id != 0 ? 1 : 0);
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+  glBindTexture(GL_TEXTURE_2D, id);
+  mesh->set(samplerName, unit);
+  if (!id) return;
+  const std::uint32_t texCoord =
+      ref.transform && ref.transform->texCoord ? *ref.transform->texCoord : ref.texCoord;
+  mesh->set((s + ".texCoord").c_str(), static_cast<int>(texCoord));
+  mesh->set((s + ".transform").c_str(), textureMatrix(ref));
+  mesh->set((s + ".scale").c_str(), ref.scale);
+}
+
+void SceneRenderer::Impl::setMaterial(const Model& model, int materialIndex, const GpuGeometry& g) {
+  static const Material kDefault;
+  const Material& m =
+      materialIndex >= 0 && static_cast<std::size_t>(materialIndex) < model.materials.size()
+          ? model.materials[static_cast<std::size_t>(materialIndex)]
+          : kDefault;
+  ShaderProgram& p = *mesh;
+  p.set("u_baseColorFactor", m.baseColorFactor);
+  p.set("u_metallicFactor", m.metallicFactor);
+  p.set("u_roughnessFactor", m.roughnessFactor);
+  p.set("u_emissive", m.emissiveFactor * m.emissiveStrength);
+  p.set("u_alphaMode", static_cast<int>(m.alphaMode));
+  p.set("u_alphaCutoff", m.alphaCutoff);
+  // Points and lines have no surface to light: they show their base colour.
+  p.set("u_unlit", (m.unlit || !g.surface) ? 1 : 0);
+  p.set("u_hasNormals", g.hasNormals ? 1 : 0);
+  p.set("u_hasTangents", g.hasTangents ? 1 : 0);
+  bindSlot(model, "u_baseColorSlot", "u_baseColorTexture", m.baseColorTexture, 0, true);
+  bindSlot(model, "u_metallicRoughnessSlot", "u_metallicRoughnessTexture",
+           m.metallicRoughnessTexture, 1, false);
+  bindSlot(model, "u_normalSlot", "u_normalTexture", m.normalTexture, 2, false);
+  bindSlot(model, "u_occlusionSlot", "u_occlusionTexture", m.occlusionTexture, 3, false);
+  bindSlot(model, "u_emissiveSlot", "u_emissiveTexture", m.emissiveTexture, 4, true);
+  if (m.doubleSided || !g.surface)
+    glDisable(GL_CULL_FACE);
+  else
+    glEnable(GL_CULL_FACE);
+}
+
+void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
+                           const SceneLighting& lighting, const GridSettings& grid,
+                           const FrameSettings& settings) {
+  Impl& d = *impl_;
+  stats_ = {};
+  target.bindForDrawing();
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xff);
+  glClearColor(settings.clearColor.r, settings.clearColor.g, settings.clearColor.b,
+               settings.clearColor.a);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_MULTISAMPLE);
+  glEnable(GL_PROGRAM_POINT_SIZE);
+  glDisable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glCullFace(GL_BACK);
+
+  const glm::mat4 viewProjection = view.projection * view.view;
+
+  // Collect what to draw: opaque and masked items batched by geometry and material, blended
+  // items one by one so they can be sorted back to front.
+  std::vector<DrawItem> solid, blended;
+  if (model_) {
+    const Model& model = *model_;
+    std::vector<glm::mat4> world(model.nodes.size(), glm::mat4(1.0f));
+    std::vector<char> done(model.nodes.size(), 0);
+    // Parents come before their children in a walk from the root.
+    std::vector<int> stack{0};
+    while (!stack.empty()) {
+      int n = stack.back();
+      stack.pop_back();
+      if (n < 0 || static_cast<std::size_t>(n) >= model.nodes.size() || done[n]) continue;
+      done[n] = 1;
+      const SceneNode& node = model.nodes[static_cast<std::size_t>(n)];
+      world[n] =
+          node.parent >= 0 ? world[node.parent] * node.transform.local() : node.transform.local();
+      for (int c : node.children) stack.push_back(c);
+    }
+    std::map<std::tuple<int, int, bool>, std::size_t> batches;
+    for (int n : model.meshes) {
+      if (n <= 0 || static_cast<std::size_t>(n) >= model.nodes.size() || !done[n]) continue;
+      const SceneNode& node = model.nodes[static_cast<std::size_t>(n)];
+      if (node.geometry < 0 || static_cast<std::size_t>(node.geometry) >= d.geometries.size())
+        continue;
+      std::vector<glm::mat4> worlds;
+      if (node.instanceTransforms.empty())
+        worlds.push_back(world[n]);
+      else
+        for (const auto& t : node.instanceTransforms) worlds.push_back(world[n] * t);
+      const bool blend =
+          node.material >= 0 && static_cast<std::size_t>(node.material) < model.materials.size() &&
+          model.materials[static_cast<std::size_t>(node.material)].alphaMode == AlphaMode::Blend;
+      for (const glm::mat4& w : worlds) {
+        const bool mirrored = glm::determinant(glm::mat3(w)) < 0;
+        if (blend) {
+          const Aabb box =
+              model.geometries[static_cast<std::size_t>(node.geometry)].localBounds.transformed(w);
+          const glm::vec3 c = box.center();
+          blended.push_back(
+              {node.geometry, node.material, mirrored, {w}, glm::length(c - view.cameraPosition)});
+          continue;
+        }
+        auto key = std::make_tuple(node.geometry, node.material, mirrored);
+        auto [it, added] = batches.try_emplace(key, solid.size());
+        if (added) solid.push_back({node.geometry, node.material, mirrored, {}, 0});
+        solid[it->second].worlds.push_back(w);
+      }
+    }
+  }
+  // The grid is a blended item too, sorted with the model's blended parts.
+  const bool drawGrid = grid.visible;
+  const float gridDepth = glm::length(view.cameraPosition);  // the grid is centred on the origin
+  std::stable_sort(blended.begin(), blended.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+
+  // One instance buffer for the whole frame.
+  d.instanceData.clear();
+  auto appendInstances = [&](const DrawItem& item) {
+    for (const glm::mat4& w : item.worlds) {
+      const float* m = &w[0][0];
+      d.instanceData.insert(d.instanceData.end(), m, m + 16);
+      const glm::mat3 nm = glm::inverseTranspose(glm::mat3(w));
+      const float* n = &nm[0][0];
+      d.instanceData.insert(d.instanceData.end(), n, n + 9);
+    }
+  };
+  for (const auto& item : solid) appendInstances(item);
+  for (const auto& item : blended) appendInstances(item);
+  glBindBuffer(GL_ARRAY_BUFFER, d.instances.id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.instanceData.size() * sizeof(float)),
+               d.instanceData.data(), GL_STREAM_DRAW);
+
+  ShaderProgram& p = *d.mesh;
+  p.use();
+  p.set("u_viewProjection", viewProjection);
+  p.set("u_cameraPosition", view.cameraPosition);
+  p.set("u_hemiDirection", lighting.hemi.direction);
+  p.set("u_hemiSky", lighting.hemi.diffuse * lighting.hemi.intensity);
+  p.set("u_hemiGround", lighting.hemi.groundColor * lighting.hemi.intensity);
+  p.set("u_hemiSpecular", lighting.hemi.specular * lighting.hemi.intensity);
+  const int lights =
+      std::min<int>(static_cast<int>(lighting.directional.size()), kMaxDirectionalLights);
+  p.set("u_lightCount", lights);
+  for (int i = 0; i < lights; ++i) {
+    const DirectionalLight& l = lighting.directional[static_cast<std::size_t>(i)];
+    const std::string idx = "[" + std::to_string(i) + "]";
+    p.set(("u_lightDirection" + idx).c_str(), l.direction);
+    p.set(("u_lightColor" + idx).c_str(), l.diffuse * l.intensity);
+    p.set(("u_lightSpecular" + idx).c_str(), l.specular * l.intensity);
+  }
+
+  GLsizei instanceBase = 0;
+  auto drawItem = [&](const DrawItem& item) {
+    const GpuGeometry& g = d.geometries[static_cast<std::size_t>(item.geometry)];
+    glBindVertexArray(g.vao.id());
+    // Attributes a geometry lacks read these constants.
+    if (!g.hasColors) glVertexAttrib4f(kColor, 1, 1, 1, 1);
+    if (!g.hasNormals) glVertexAttrib3f(kNormal, 0, 0, 1);
+    if (!g.tangents) glVertexAttrib4f(kTangent, 0, 0, 0, 1);
+    if (!g.uv0) glVertexAttrib2f(kUv0, 0, 0);
+    if (!g.uv1) glVertexAttrib2f(kUv1, 0, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, d.instances.id());
+    const auto base = static_cast<std::uintptr_t>(instanceBase) * kInstanceStride;
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(kModelMatrix + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                            reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+      glVertexAttribPointer(kNormalMatrix + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                            reinterpret_cast<const void*>(base + (16 + c * 3) * sizeof(float)));
+    d.setMaterial(*model_, item.material, g);
+    glFrontFace(item.mirrored ? GL_CW : GL_CCW);
+    p.set("u_frontFacingFlip", 0);
+    const auto count = static_cast<GLsizei>(item.worlds.size());
+    if (g.indexed)
+      glDrawElementsInstanced(g.mode, g.count, GL_UNSIGNED_INT, nullptr, count);
+    else
+      glDrawArraysInstanced(g.mode, 0, g.count, count);
+    instanceBase += count;
+    ++stats_.drawCalls;
+    stats_.instances += static_cast<std::uint64_t>(count);
+  };
+
+  if (settings.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  for (const auto& item : solid) drawItem(item);
+
+  auto drawGridNow = [&] {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    ShaderProgram& gp = *d.grid;
+    gp.use();
+    gp.set("u_viewProjection", viewProjection);
+    glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(grid.size, 1.0f, grid.size));
+    gp.set("u_model", model);
+    gp.set("u_mainColor", grid.mainColor);
+    gp.set("u_lineColor", grid.lineColor);
+    gp.set("u_gridRatio", grid.gridRatio);
+    gp.set("u_majorUnitFrequency", grid.majorUnitFrequency);
+    gp.set("u_minorUnitVisibility", grid.minorUnitVisibility);
+    gp.set("u_opacity", grid.opacity);
+    gp.set("u_gridOffset", grid.offset);
+    glDisable(GL_CULL_FACE);  // seen from below too
+    glBindVertexArray(d.gridVao.id());
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    ++stats_.drawCalls;
+    p.use();
+    if (settings.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  };
+
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  bool gridDrawn = !drawGrid;
+  for (const auto& item : blended) {
+    if (!gridDrawn && item.depth < gridDepth) {
+      drawGridNow();
+      gridDrawn = true;
+    }
+    drawItem(item);
+  }
+  if (!gridDrawn) drawGridNow();
+
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+  target.resolve();
+}
+
+}  // namespace ombrix::engine::gl

@@ -1,0 +1,95 @@
+// SceneRenderer: draws a frame of the viewer's scene (one imported model, the four lights and
+// the ground grid) with OpenGL 3.3 core. It uploads a model's geometry and textures once, when
+// the model is set, and redraws from those every frame; only transforms change per frame.
+// Every call needs the renderer's context current.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Scene.h"
+#include "engine/gl/RenderTarget.h"
+#include "platform/Result.h"
+
+namespace ombrix::engine::gl {
+
+struct HemisphericLight {
+  std::string name;
+  glm::vec3 direction{0, 1, 0};  // toward the sky
+  float intensity = 1;
+  glm::vec3 diffuse{1};
+  glm::vec3 groundColor{0};
+  glm::vec3 specular{1};
+};
+
+struct DirectionalLight {
+  std::string name;
+  glm::vec3 direction{0, -1, 0};  // the direction the light travels
+  float intensity = 1;
+  glm::vec3 diffuse{1};
+  glm::vec3 specular{1};
+  glm::vec3 position{0};  // kept for shadow casting, which the viewer does not do
+};
+
+struct SceneLighting {
+  HemisphericLight hemi;
+  std::vector<DirectionalLight> directional;  // at most four are used
+};
+
+// The procedural ground grid: a square plane on y = 0 facing +Y.
+struct GridSettings {
+  bool visible = true;
+  float size = 50;
+  glm::vec3 mainColor{0.1f};
+  glm::vec3 lineColor{0.15f};
+  float gridRatio = 1;
+  float majorUnitFrequency = 5;
+  float minorUnitVisibility = 0.3f;
+  float opacity = 0.8f;
+  glm::vec3 offset{0};
+};
+
+struct FrameView {
+  glm::mat4 view{1};
+  glm::mat4 projection{1};
+  glm::vec3 cameraPosition{0};
+};
+
+struct FrameSettings {
+  glm::vec4 clearColor{0.039f, 0.039f, 0.043f, 1.0f};
+  bool wireframe = false;
+};
+
+class SceneRenderer {
+ public:
+  static Result<std::unique_ptr<SceneRenderer>> create();
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Uploads the model's geometry and textures. The model must stay alive (and its geometry
+  // unchanged) until the next setModel; node transforms may change between frames.
+  void setModel(const Model* model);
+  const Model* model() const { return model_; }
+
+  void render(const RenderTarget& target, const FrameView& view, const SceneLighting& lighting,
+              const GridSettings& grid, const FrameSettings& settings);
+
+  // Draw calls and triangles of the last frame, for statistics and benchmarks.
+  struct Stats {
+    int drawCalls = 0;
+    std::uint64_t instances = 0;
+  };
+  const Stats& lastFrameStats() const { return stats_; }
+
+ private:
+  SceneRenderer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  const Model* model_ = nullptr;
+  Stats stats_;
+};
+
+}  // namespace ombrix::engine::gl

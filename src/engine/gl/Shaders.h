@@ -1,0 +1,27 @@
+// GLSL sources of the renderer's programs (OpenGL 3.3 core).
+#pragma once
+
+namespace ombrix::engine::gl::shaders {
+
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+extern const char* const kGridVertex;
+extern const char* const kGridFragment;
+
+// Vertex attribute locations shared by the mesh program and the vertex arrays.
+enum Attribute : unsigned {
+  kPosition = 0,
+  kNormal = 1,
+  kTangent = 2,
+  kUv0 = 3,
+  kUv1 = 4,
+  kColor = 5,
+  kJoints0 = 6,
+  kWeights0 = 7,
+  kModelMatrix = 8,    // 8..11, one per instance
+  kNormalMatrix = 12,  // 12..14, one per instance
+};
+
+inline constexpr int kMaxDirectionalLights = 4;
+
+}  // namespace ombrix::engine::gl::shaders

@@ -1,0 +1,213 @@
+// Pixels of rendered frames on a headless context: exact where the product defines a colour,
+// from the shading formulas elsewhere.
+#include "engine/gl/SceneRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/gl/EglHeadless.h"
+
+namespace ombrix::engine::gl {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+float srgbEncode(float c) {
+  c = std::clamp(c, 0.0f, 1.0f);
+  return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+}
+float srgbDecode(float c) {
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+struct Pixel {
+  int r, g, b, a;
+};
+
+class SceneRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto ctx = EglHeadless::create();
+    if (!ctx) GTEST_SKIP() << ctx.error();
+    context_ = std::move(*ctx);
+    auto r = SceneRenderer::create();
+    ASSERT_TRUE(r) << r.error();
+    renderer_ = std::move(*r);
+    ASSERT_TRUE(target_.resize(64, 64));
+  }
+
+  // A camera straight above the origin looking down, +X to the right of the image.
+  FrameView topView(float height) const {
+    FrameView v;
+    v.cameraPosition = {0, height, 0};
+    v.view = glm::lookAtLH(v.cameraPosition, glm::vec3(0), glm::vec3(0, 0, 1));
+    v.projection = glm::perspectiveLH_NO(0.8f, 1.0f, 0.01f, 1000.0f);
+    return v;
+  }
+
+  Pixel at(const std::vector<std::uint8_t>& px, int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * target_.width() + x) * 4;
+    return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+  }
+
+  std::unique_ptr<EglHeadless> context_;
+  std::unique_ptr<SceneRenderer> renderer_;
+  RenderTarget target_;
+};
+
+// A model holding one horizontal square of the given half size at height y, facing +Y.
+Model quadModel(std::vector<std::pair<float, Material>> layers, float half = 1) {
+  Model m;
+  m.nodes.push_back({.name = kRootName});
+  m.meshes.push_back(0);
+  for (auto& [y, material] : layers) {
+    Geometry g;
+    g.positions = {{-half, y, -half}, {half, y, -half}, {half, y, half}, {-half, y, half}};
+    g.normals.assign(4, {0, 1, 0});
+    g.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    g.indexed = true;
+    g.indices = {0, 1, 2, 0, 2, 3};  // counter-clockwise seen from above
+    for (auto& p : g.positions) g.localBounds.extend(p);
+    material.doubleSided = true;
+    m.geometries.push_back(std::move(g));
+    m.materials.push_back(material);
+    SceneNode node;
+    node.name = "quad" + std::to_string(m.geometries.size());
+    node.kind = NodeKind::Mesh;
+    node.parent = 0;
+    node.geometry = static_cast<int>(m.geometries.size()) - 1;
+    node.material = static_cast<int>(m.materials.size()) - 1;
+    m.nodes[0].children.push_back(static_cast<int>(m.nodes.size()));
+    m.meshes.push_back(static_cast<int>(m.nodes.size()));
+    m.nodes.push_back(node);
+  }
+  return m;
+}
+
+SceneLighting noLights() {
+  SceneLighting l;
+  l.hemi.intensity = 0;
+  return l;
+}
+
+TEST_F(SceneRendererTest, ClearsToTheSceneColourExactlyAndKeepsTransparentAlpha) {
+  GridSettings grid;
+  grid.visible = false;
+  renderer_->render(target_, topView(5), noLights(), grid, {});
+  auto px = target_.readPixels();
+  ASSERT_EQ(px.size(), 64u * 64u * 4u);
+  const Pixel p = at(px, 10, 50);
+  EXPECT_EQ(std::make_tuple(p.r, p.g, p.b, p.a), std::make_tuple(10, 10, 11, 255));
+
+  FrameSettings transparent;
+  transparent.clearColor = {0, 0, 0, 0};
+  renderer_->render(target_, topView(5), noLights(), grid, transparent);
+  EXPECT_EQ(at(target_.readPixels(), 3, 3).a, 0);
+}
+
+TEST_F(SceneRendererTest, GridPixelsFollowTheLineFormula) {
+  // Seen straight from above, world x and z change by the same amount per pixel everywhere.
+  const float height = 4;
+  const FrameView view = topView(height);
+  renderer_->render(target_, view, noLights(), GridSettings{}, {});
+  auto px = target_.readPixels();
+  const float worldPerPixel = 2 * height * std::tan(0.4f) / 64.0f;
+  const float w = std::sqrt(2.0f) * worldPerPixel;
+  auto lineValue = [&](float p) {
+    float nearest = std::floor(p + 0.5f);
+    float f = p - nearest;
+    float coverage = 0.5f + 0.5f * std::cos(kPi * std::clamp(f / w, -1.0f, 1.0f));
+    float major = std::fmod(std::fabs(nearest), 5.0f) < 0.5f ? 1.0f : 0.3f;
+    float fade = std::clamp(1 / (w + 1) - 0.1f, 0.0f, 1.0f);
+    return coverage * major * fade;
+  };
+  int checked = 0;
+  for (int y = 0; y < 64; y += 3) {
+    for (int x = 0; x < 64; x += 5) {
+      // The pixel centre's world position on the ground. In a left-handed view looking down
+      // with +Z up the image, +X is to the right.
+      const float wx = (x + 0.5f - 32) * worldPerPixel;
+      const float wz = (32 - (y + 0.5f)) * worldPerPixel;
+      const float grid = std::clamp(lineValue(wx) + lineValue(wz), 0.0f, 1.0f);
+      const float a = 0.8f * grid;
+      const float colour = (0.1f + 0.05f * grid) * a + (10 / 255.0f) * (1 - a);
+      const Pixel p = at(px, x, y);
+      EXPECT_NEAR(p.r, colour * 255, 2.5) << x << "," << y << " grid " << grid;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 200);
+}
+
+TEST_F(SceneRendererTest, DirectionalLightGivesLambertAndSpecularValues) {
+  Material white;
+  white.metallicFactor = 0;
+  white.roughnessFactor = 1;
+  Model model = quadModel({{0.0f, white}}, 3);
+  renderer_->setModel(&model);
+  GridSettings noGrid;
+  noGrid.visible = false;
+  SceneLighting light = noLights();
+  light.directional.push_back({.direction = {0, -1, 0}, .intensity = 1});
+  renderer_->render(target_, topView(3), light, noGrid, {});
+  // Light, view and normal coincide: F = 0.04, D = 1/pi, V = 1/4 for roughness 1.
+  const float expected = (1 - 0.04f) + 0.04f * 0.25f;
+  EXPECT_NEAR(at(target_.readPixels(), 32, 32).r, srgbEncode(expected) * 255, 2);
+
+  // The light at 60 degrees: Lambert's cosine on the diffuse part.
+  light.directional[0].direction = glm::normalize(glm::vec3(std::sin(kPi / 3), -0.5f, 0));
+  renderer_->render(target_, topView(3), light, noGrid, {});
+  const int lit = at(target_.readPixels(), 32, 32).r;
+  EXPECT_NEAR(lit, srgbEncode(0.5f * 0.96f) * 255, 8);  // plus a little specular
+
+  // The hemispheric light alone on an upward surface: its sky colour.
+  SceneLighting hemi = noLights();
+  hemi.hemi.intensity = 0.5f;
+  hemi.hemi.specular = glm::vec3(0);
+  hemi.hemi.groundColor = glm::vec3(1, 0, 0);
+  renderer_->render(target_, topView(3), hemi, noGrid, {});
+  const Pixel h = at(target_.readPixels(), 32, 32);
+  EXPECT_NEAR(h.g, srgbEncode(0.5f) * 255, 2);
+  EXPECT_NEAR(h.r, srgbEncode(0.5f) * 255, 2);
+}
+
+TEST_F(SceneRendererTest, ColourTexturesAreDecodedFromSrgb) {
+  Material m;
+  m.unlit = true;
+  m.baseColorFactor = {0.5f, 1, 1, 1};
+  m.baseColorTexture.texture = 0;
+  Model model = quadModel({{0.0f, m}}, 3);
+  model.images.push_back({"grey", "image/png", 1, 1, {128, 128, 128, 255}});
+  model.textures.push_back({"grey", 0, -1});
+  renderer_->setModel(&model);
+  GridSettings noGrid;
+  noGrid.visible = false;
+  renderer_->render(target_, topView(3), noLights(), noGrid, {});
+  const Pixel p = at(target_.readPixels(), 32, 32);
+  EXPECT_NEAR(p.r, srgbEncode(srgbDecode(128 / 255.0f) * 0.5f) * 255, 1.5);  // 92, not 137
+  EXPECT_NEAR(p.g, 128, 1.5);
+}
+
+TEST_F(SceneRendererTest, BlendedSurfacesAreDrawnBackToFront) {
+  Material red, blue;
+  red.unlit = blue.unlit = true;
+  red.alphaMode = blue.alphaMode = AlphaMode::Blend;
+  red.baseColorFactor = {1, 0, 0, 0.5f};
+  blue.baseColorFactor = {0, 0, 1, 0.5f};
+  // Listed near first: sorting must still draw the far (blue) one first.
+  Model model = quadModel({{1.0f, red}, {0.0f, blue}}, 3);
+  renderer_->setModel(&model);
+  GridSettings noGrid;
+  noGrid.visible = false;
+  FrameSettings black;
+  black.clearColor = {0, 0, 0, 1};
+  renderer_->render(target_, topView(3), noLights(), noGrid, black);
+  const Pixel p = at(target_.readPixels(), 32, 32);
+  EXPECT_NEAR(p.r, 255 * 0.5, 2);   // red over (blue over black)
+  EXPECT_NEAR(p.b, 255 * 0.25, 2);  // blue, half covered by red
+}
+
+}  // namespace
+}  // namespace ombrix::engine::gl
