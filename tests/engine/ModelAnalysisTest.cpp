@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "engine/ModelAnalysis.h"
+#include "platform/Log.h"
+
+namespace ombrix::engine {
+namespace {
+
+TEST(ModelAnalysis, TrianglesAreTheOnesDrawn) {
+  struct Case {
+    PrimitiveMode mode;
+    bool indexed;
+    std::size_t count;
+    std::uint64_t triangles;
+  };
+  const Case cases[] = {
+      {PrimitiveMode::Triangles, true, 7, 2},      {PrimitiveMode::Triangles, false, 9, 3},
+      {PrimitiveMode::TriangleStrip, true, 6, 4},  {PrimitiveMode::TriangleFan, false, 5, 3},
+      {PrimitiveMode::TriangleStrip, false, 1, 0}, {PrimitiveMode::Points, false, 9, 0},
+      {PrimitiveMode::Lines, true, 6, 0},          {PrimitiveMode::LineLoop, false, 6, 0},
+      {PrimitiveMode::LineStrip, false, 6, 0},
+  };
+  for (const Case& c : cases) {
+    Geometry g;
+    g.mode = c.mode;
+    g.indexed = c.indexed;
+    g.positions.resize(c.indexed ? 3 : c.count);
+    if (c.indexed) g.indices.assign(c.count, 0);
+    EXPECT_EQ(drawnTriangles(g), c.triangles) << static_cast<int>(c.mode) << " " << c.count;
+  }
+}
+
+TEST(ModelAnalysis, NameDropsTheFirstLowerCaseGlb) {
+  EXPECT_EQ(modelName("Robot.glb"), "Robot");
+  EXPECT_EQ(modelName("Robot.GLB"), "Robot.GLB");
+  EXPECT_EQ(modelName("scene.gltf"), "scene.gltf");
+  EXPECT_EQ(modelName("a.glb.glb"), "a.glb");
+  EXPECT_EQ(modelName("my.glbfile.glb"), "myfile.glb");
+}
+
+// A root with one child mesh whose box is `box`, the way the importer builds it.
+Model modelWithBox(const Aabb& box) {
+  Model model;
+  SceneNode root;
+  root.name = kRootName;
+  root.transform.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
+  root.transform.scale = glm::vec3(1.0f, 1.0f, -1.0f);
+  root.children = {1};
+  SceneNode mesh;
+  mesh.name = "body";
+  mesh.kind = NodeKind::Mesh;
+  mesh.parent = 0;
+  mesh.geometry = 0;
+  model.nodes = {root, mesh};
+  model.meshes = {0, 1};
+  Geometry g;
+  g.positions = {box.min, box.max};
+  g.localBounds = box;
+  model.geometries.push_back(g);
+  return model;
+}
+
+TEST(ModelAnalysis, FitScalesTheLargestExtentToThreeUnits) {
+  Aabb box;
+  box.min = {-1.0f, 0.0f, 2.0f};
+  box.max = {1.0f, 12.5f, 3.0f};
+  Model model = modelWithBox(box);
+  LogCapture log;
+  auto fit = fitModel(model);
+  ASSERT_TRUE(fit.has_value());
+  EXPECT_FLOAT_EQ(fit->factor, 0.24f);
+  EXPECT_FLOAT_EQ(fit->originalSize, 12.5f);
+  EXPECT_TRUE(log.contains(LogLevel::Info, "Model original size: 12.50, scaling by 0.240"));
+  EXPECT_NEAR(fit->bounds.size().y, 3.0f, 1e-5);
+  // Scaled about the origin, not moved; the flip of the root mirrors x.
+  EXPECT_NEAR(fit->bounds.min.z, 0.48f, 1e-5);
+  EXPECT_NEAR(fit->center.y, 1.5f, 1e-5);
+  EXPECT_EQ(model.root().transform.scale, glm::vec3(0.24f, 0.24f, -0.24f));
+}
+
+TEST(ModelAnalysis, ModelWithoutVerticesIsNotScaled) {
+  Model model = modelWithBox(Aabb{});
+  model.geometries[0].positions.clear();
+  LogCapture log;
+  EXPECT_FALSE(fitModel(model).has_value());
+  EXPECT_EQ(model.root().transform.scale, glm::vec3(1.0f, 1.0f, -1.0f));
+  EXPECT_TRUE(log.contains(
+      LogLevel::Info, "Model has no vertex with a finite position; it is not scaled or framed"));
+}
+
+TEST(ModelAnalysis, SummaryCountsMeshesInstancesAndOptionalMembers) {
+  Aabb box;
+  box.min = glm::vec3(0.0f);
+  box.max = glm::vec3(1.0f);
+  Model model = modelWithBox(box);
+  model.geometries[0].positions.resize(5);
+  model.geometries[0].mode = PrimitiveMode::Triangles;  // 5 vertices, no indices: one triangle
+  model.nodes[1].material = 2;
+  SceneNode instance = model.nodes[1];
+  instance.kind = NodeKind::Instance;
+  instance.material = 2;
+  model.nodes.push_back(instance);
+  model.nodes[0].children.push_back(2);
+  model.meshes.push_back(2);
+  model.textures.resize(4);
+  model.skins.resize(2);
+  model.skins[0].joints = {1, 2};
+  model.skins[1].joints = {1};
+  model.animationGroups.resize(3);
+  const ModelSummary s = summarizeModel(model, "Robot.glb", 1234);
+  EXPECT_EQ(s.name, "Robot");
+  EXPECT_EQ(s.path, "Robot.glb");
+  EXPECT_EQ(s.meshCount, 2u);
+  EXPECT_EQ(s.totalVertices, 5u);
+  EXPECT_EQ(s.totalTriangles, 1u);
+  EXPECT_EQ(s.animationCount, 3u);
+  EXPECT_EQ(s.materialCount, 1u);
+  EXPECT_EQ(s.textureCount, 4u);
+  EXPECT_EQ(s.boneCount, 3u);
+  EXPECT_EQ(s.fileSize, 1234u);
+}
+
+}  // namespace
+}  // namespace ombrix::engine
