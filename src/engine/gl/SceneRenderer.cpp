@@ -97,7 +97,7 @@ glm::mat3 textureMatrix(const TextureRef& ref) {
 struct DrawItem {
   int geometry = -1;
   int material = -1;
-  bool mirrored = false;  // negative determinant: front faces wind clockwise
+  bool mirrored = false;  // negative determinant, as under the root node
   std::vector<glm::mat4> worlds;
   float depth = 0;  // distance from the camera, for sorting blended items
 };
@@ -427,7 +427,10 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
       glVertexAttribPointer(kNormalMatrix + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
                             reinterpret_cast<const void*>(base + (16 + c * 3) * sizeof(float)));
     d.setMaterial(*model_, item.material, g);
-    glFrontFace(item.mirrored ? GL_CW : GL_CCW);
+    // glTF winds front faces counter-clockwise in its right-handed space; seen through our
+    // left-handed view they stay counter-clockwise only after a mirroring transform (the root
+    // node has one).
+    glFrontFace(item.mirrored ? GL_CCW : GL_CW);
     p.set("u_frontFacingFlip", 0);
     const auto count = static_cast<GLsizei>(item.worlds.size());
     if (g.indexed)

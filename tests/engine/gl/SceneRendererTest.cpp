@@ -57,10 +57,14 @@ class SceneRendererTest : public ::testing::Test {
   RenderTarget target_;
 };
 
-// A model holding one horizontal square of the given half size at height y, facing +Y.
+// A model holding horizontal squares of the given half size at height y, facing +Y.
 Model quadModel(std::vector<std::pair<float, Material>> layers, float half = 1) {
   Model m;
-  m.nodes.push_back({.name = kRootName});
+  // As an import makes it: the root turns glTF's right-handed space into our left-handed one.
+  SceneNode root{.name = kRootName};
+  root.transform.rotation = glm::angleAxis(kPi, glm::vec3(0, 1, 0));
+  root.transform.scale = {1, 1, -1};
+  m.nodes.push_back(root);
   m.meshes.push_back(0);
   for (auto& [y, material] : layers) {
     Geometry g;
@@ -68,7 +72,7 @@ Model quadModel(std::vector<std::pair<float, Material>> layers, float half = 1) 
     g.normals.assign(4, {0, 1, 0});
     g.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     g.indexed = true;
-    g.indices = {0, 1, 2, 0, 2, 3};  // counter-clockwise seen from above
+    g.indices = {0, 2, 1, 0, 3, 2};  // counter-clockwise from above in glTF's right-handed space
     for (auto& p : g.positions) g.localBounds.extend(p);
     material.doubleSided = true;
     m.geometries.push_back(std::move(g));
