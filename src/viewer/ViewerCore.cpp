@@ -1,0 +1,385 @@
+#include "viewer/ViewerCore.h"
+
+#include <fstream>
+#include <numbers>
+
+#include "engine/GltfImporter.h"
+#include "engine/ImageDecoder.h"
+#include "engine/ModelAnalysis.h"
+#include "engine/gl/PngEncoder.h"
+#include "platform/Log.h"
+
+namespace ombrix {
+namespace {
+
+using namespace engine;
+
+constexpr double kPi = std::numbers::pi;
+
+// Reads a whole file, refusing one larger than `limit` before allocating for it.
+Result<std::shared_ptr<const std::vector<std::uint8_t>>> readFile(const InputFile& file,
+                                                                  std::uint64_t limit) {
+  if (file.bytes) return file.bytes;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file.path, ec);
+  if (ec) return Error{"Cannot read " + file.name + ": " + ec.message()};
+  if (size > limit)
+    return Error{"Cannot read " + file.name + ": the file is larger than " +
+                 std::to_string(limit >> 20) + " MB"};
+  std::ifstream in(file.path, std::ios::binary);
+  if (!in) return Error{"Cannot read " + file.name};
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
+  if (static_cast<std::uint64_t>(in.gcount()) != size)
+    return Error{"Cannot read " + file.name + ": the file changed while it was read"};
+  return std::shared_ptr<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+gl::SceneLighting defaultLighting() {
+  gl::SceneLighting l;
+  l.hemi = {"hemiLight", {0, 1, 0}, 0.8f, {1, 1, 1}, {0.15f, 0.15f, 0.18f}, {0.3f, 0.3f, 0.35f}};
+  l.directional = {
+      {"dirLight", {-1, -2, 1}, 1.0f, {1, 1, 1}, {1, 1, 1}, {5, 10, 5}},
+      {"fillLight", {1, 0.5f, -1}, 0.4f, {1, 1, 1}, {0.5f, 0.5f, 0.55f}, {0, 0, 0}},
+      {"rimLight", {0, -0.5f, -1}, 0.3f, {1, 1, 1}, {0.6f, 0.6f, 0.7f}, {0, 0, 0}},
+  };
+  return l;
+}
+
+}  // namespace
+
+struct ViewerCore::LoadResult {
+  InputFile file;
+  std::uint64_t fileSize = 0;
+  std::optional<Model> model;
+  std::string error;
+  std::optional<TimeCorrectionTable> corrections;
+};
+
+struct ViewerCore::TextureResult {
+  InputFile file;
+  bool flip = true;
+  std::optional<Image> image;
+  std::string error;
+};
+
+ViewerCore::ViewerCore(ViewerCallbacks callbacks) : callbacks_(std::move(callbacks)) {}
+
+ViewerCore::~ViewerCore() {
+  // Workers only touch their own data; wait for them so nothing outlives the core.
+  for (auto& f : loads_) f.wait();
+  for (auto& f : textures_) f.wait();
+}
+
+Result<void> ViewerCore::attachSurface(int width, int height) {
+  if (renderer_) return {};
+  // No Vulkan backend exists yet: OpenGL directly, without a log line.
+  auto renderer = gl::SceneRenderer::create();
+  if (!renderer) return Error{renderer.error()};
+  renderer_ = std::move(*renderer);
+  frameSettings_.clearColor = {0.039f, 0.039f, 0.043f, 1.0f};
+  camera_.emplace();  // "camera": alpha pi/4, beta pi/3, radius 5, fov 0.8, limits 0.5..100
+  lighting_ = defaultLighting();
+  grid_ = gl::GridSettings{};
+  resize(width, height);
+  engineReady_ = true;
+  return {};
+}
+
+void ViewerCore::resize(int width, int height) {
+  if (width <= 0 || height <= 0) width = height = 100;
+  if (width == target_.width() && height == target_.height()) return;
+  if (auto r = target_.resize(width, height); !r) log::error("Cannot resize: " + r.error());
+}
+
+void ViewerCore::renderFrame(double nowMs) {
+  pump();
+  if (!engineReady_) return;
+  const double dt = lastFrameMs_ < 0 ? 0 : nowMs - lastFrameMs_;
+  lastFrameMs_ = nowMs;
+  if (focused_) camera_->applyKeys(keys_);
+  camera_->update();
+  if (autoRotation_)
+    autoRotation_->step(*camera_, nowMs, dt, leftDown_ || middleDown_ || rightDown_);
+
+  gl::FrameView view;
+  view.view = glm::mat4(camera_->viewMatrix());
+  view.projection =
+      glm::mat4(camera_->projectionMatrix(static_cast<double>(target_.width()) / target_.height()));
+  view.cameraPosition = glm::vec3(camera_->position());
+  renderer_->render(target_, view, lighting_, grid_, frameSettings_);
+}
+
+void ViewerCore::presentTo(unsigned framebuffer, int width, int height) const {
+  if (renderer_) target_.blitTo(framebuffer, width, height);
+}
+
+// ---- input ----
+
+void ViewerCore::pointerDown(PointerButton button, double x, double y, bool ctrl) {
+  lastX_ = x;
+  lastY_ = y;
+  switch (button) {
+    case PointerButton::Left:
+      leftDown_ = true;
+      panDrag_ = ctrl;
+      break;
+    case PointerButton::Middle:
+      middleDown_ = true;
+      break;
+    case PointerButton::Right:
+      rightDown_ = true;
+      break;
+  }
+  focused_ = true;  // the surface takes keyboard focus when clicked
+}
+
+void ViewerCore::pointerMove(double x, double y) {
+  const double dx = x - lastX_, dy = y - lastY_;
+  lastX_ = x;
+  lastY_ = y;
+  if (!camera_ || !(leftDown_ || middleDown_ || rightDown_)) return;
+  const bool pan = rightDown_ || (leftDown_ && panDrag_);
+  camera_->pointerMoved(dx, dy, pan);
+}
+
+void ViewerCore::pointerUp(PointerButton button) {
+  switch (button) {
+    case PointerButton::Left:
+      leftDown_ = false;
+      panDrag_ = false;
+      break;
+    case PointerButton::Middle:
+      middleDown_ = false;
+      break;
+    case PointerButton::Right:
+      rightDown_ = false;
+      break;
+  }
+}
+
+void ViewerCore::wheel(double deltaPixels) {
+  if (camera_) camera_->wheel(deltaPixels);
+}
+
+void ViewerCore::setFocused(bool focused) {
+  focused_ = focused;
+  if (!focused) keys_ = {};
+}
+
+// ---- loading ----
+
+void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> corrections) {
+  if (!renderer_) return;  // no scene yet
+  if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(true);
+  // The previous model goes before the new file is read.
+  renderer_->setModel(nullptr);
+  model_.reset();
+  meshes_.clear();
+  loads_.push_back(std::async(std::launch::async,
+                              [file = std::move(file), corrections = std::move(corrections)] {
+                                auto out = std::make_unique<LoadResult>();
+                                out->file = file;
+                                out->corrections = corrections;
+                                auto bytes = readFile(file, kMaxModelBytes);
+                                if (!bytes) {
+                                  out->error = bytes.error();
+                                  return out;
+                                }
+                                out->fileSize = (*bytes)->size();
+                                auto model = importGlb(**bytes);
+                                if (!model)
+                                  out->error = model.error();
+                                else
+                                  out->model.emplace(std::move(*model));
+                                return out;
+                              }));
+}
+
+void ViewerCore::failLoad(const std::string& message) {
+  log::error("Error loading model: " + message);
+  if (callbacks_.onError) callbacks_.onError(message.empty() ? "Failed to load model" : message);
+  if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(false);
+}
+
+void ViewerCore::finishLoad(LoadResult& result) {
+  if (!result.model) {
+    failLoad(result.error);
+    return;
+  }
+  model_ = std::make_unique<Model>(std::move(*result.model));
+  meshes_.clear();
+  for (int n : model_->meshes)
+    if (n >= 0 && static_cast<std::size_t>(n) < model_->nodes.size() &&
+        model_->nodes[static_cast<std::size_t>(n)].name != kRootName)
+      meshes_.push_back(n);
+
+  const ModelSummary summary = summarizeModel(*model_, result.file.name, result.fileSize);
+  if (auto fit = fitModel(*model_)) {
+    camera_->target = glm::dvec3(fit->center);
+    camera_->radius = 6;
+    camera_->alpha = kPi / 4;
+    camera_->beta = kPi / 3;
+    camera_->lowerRadiusLimit = 1;
+    camera_->upperRadiusLimit = 30;
+  }
+  renderer_->setModel(model_.get());
+
+  ModelInfo info;
+  info.name = summary.name;
+  info.path = summary.path;
+  info.meshCount = static_cast<std::int64_t>(summary.meshCount);
+  info.animationCount = static_cast<std::int64_t>(summary.animationCount);
+  info.totalVertices = static_cast<std::int64_t>(summary.totalVertices);
+  info.totalTriangles = static_cast<std::int64_t>(summary.totalTriangles);
+  info.materialCount = static_cast<std::int64_t>(summary.materialCount);
+  info.textureCount = static_cast<std::int64_t>(summary.textureCount);
+  info.boneCount = static_cast<std::int64_t>(summary.boneCount);
+  info.fileSize = static_cast<std::int64_t>(summary.fileSize);
+
+  if (callbacks_.onModelLoaded) callbacks_.onModelLoaded(info);
+  if (callbacks_.onAnimationsLoaded) callbacks_.onAnimationsLoaded({});
+  if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(false);
+}
+
+void ViewerCore::applyTexture(InputFile file, bool flip) {
+  if (!renderer_) return;
+  if (meshes_.empty()) {
+    log::warning("No meshes loaded to apply texture to");
+    return;
+  }
+  textures_.push_back(std::async(std::launch::async, [file = std::move(file), flip] {
+    auto out = std::make_unique<TextureResult>();
+    out->file = file;
+    out->flip = flip;
+    auto bytes = readFile(file, kMaxImageBytes);
+    if (!bytes) {
+      out->error = bytes.error();
+      return out;
+    }
+    auto image = decodeImage(**bytes, ImageLimits{});
+    if (!image)
+      out->error = file.name + ": " + image.error();
+    else
+      out->image.emplace(std::move(*image));
+    return out;
+  }));
+}
+
+void ViewerCore::finishTexture(TextureResult& result) {
+  if (!result.image) {
+    log::error("Error applying texture: " + result.error);
+    if (callbacks_.onError)
+      callbacks_.onError(result.error.empty() ? "Failed to apply texture" : result.error);
+    return;
+  }
+  if (!model_ || meshes_.empty()) {
+    log::warning("No meshes loaded to apply texture to");
+    return;
+  }
+  Image image = std::move(*result.image);
+  image.name = result.file.name;
+  if (!result.flip) {
+    // The top row goes to v = 1: turn the rows over.
+    const std::size_t row = static_cast<std::size_t>(image.width) * 4;
+    for (std::uint32_t y = 0; y < image.height / 2; ++y)
+      std::swap_ranges(
+          image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+          image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+          image.rgba.begin() + static_cast<std::ptrdiff_t>((image.height - 1 - y) * row));
+  }
+  model_->images.push_back(std::move(image));
+  Texture texture;
+  texture.name = result.file.name;
+  texture.image = static_cast<int>(model_->images.size()) - 1;
+  model_->textures.push_back(texture);
+  const int textureIndex = static_cast<int>(model_->textures.size()) - 1;
+
+  log::info("Applying texture: " + result.file.name +
+            " (flip: " + (result.flip ? "true" : "false") + ")");
+  int count = 0;
+  for (int n : meshes_) {
+    const SceneNode& node = model_->nodes[static_cast<std::size_t>(n)];
+    if (node.material < 0 || static_cast<std::size_t>(node.material) >= model_->materials.size())
+      continue;
+    Material& material = model_->materials[static_cast<std::size_t>(node.material)];
+    material.baseColorTexture = TextureRef{};
+    material.baseColorTexture.texture = textureIndex;
+    log::info("  Applied to PBR material: " + material.name);
+    ++count;
+  }
+  log::info("Texture applied to " + std::to_string(count) + " materials");
+}
+
+void ViewerCore::pump() {
+  // Loads and textures finish in the order they complete, like the asynchronous waits they are.
+  for (std::size_t i = 0; i < loads_.size();) {
+    if (loads_[i].wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++i;
+      continue;
+    }
+    auto result = loads_[i].get();
+    loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
+    finishLoad(*result);
+  }
+  for (std::size_t i = 0; i < textures_.size();) {
+    if (textures_[i].wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++i;
+      continue;
+    }
+    auto result = textures_[i].get();
+    textures_.erase(textures_.begin() + static_cast<std::ptrdiff_t>(i));
+    finishTexture(*result);
+  }
+}
+
+void ViewerCore::waitForIdle() {
+  while (!loads_.empty() || !textures_.empty()) {
+    for (auto& f : loads_) f.wait();
+    for (auto& f : textures_) f.wait();
+    pump();
+  }
+}
+
+// ---- camera and display ----
+
+void ViewerCore::resetCamera() {
+  if (!camera_ || meshes_.empty() || !model_) return;
+  const Aabb bounds = model_->worldBounds(meshes_.front());
+  if (bounds.empty()) return;
+  const glm::vec3 size = bounds.size();
+  const double largest = std::max({size.x, size.y, size.z});
+  camera_->target = glm::dvec3(bounds.center());
+  camera_->radius = 2 * largest;
+  camera_->alpha = kPi / 4;
+  camera_->beta = kPi / 3;
+}
+
+void ViewerCore::setAutoRotate(bool on) {
+  if (!camera_) return;
+  if (!on) {
+    autoRotation_.reset();
+  } else if (!autoRotation_) {
+    autoRotation_.emplace();  // a fresh behaviour turns at full speed at once
+  }
+}
+
+void ViewerCore::toggleGrid(bool visible) {
+  if (renderer_) grid_.visible = visible;
+}
+
+void ViewerCore::toggleWireframe(bool on) {
+  if (renderer_ && !meshes_.empty()) frameSettings_.wireframe = on;
+}
+
+std::optional<std::vector<std::uint8_t>> ViewerCore::takeScreenshot() const {
+  if (!renderer_) return std::nullopt;
+  auto png = gl::encodePng(target_.readPixels(), target_.width(), target_.height());
+  if (!png) {
+    log::error("Screenshot failed: " + png.error());
+    return std::nullopt;
+  }
+  return std::move(*png);
+}
+
+}  // namespace ombrix

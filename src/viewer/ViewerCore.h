@@ -1,0 +1,140 @@
+// ViewerCore: the one object that talks to the 3D engine. It owns the renderer, the scene's
+// fixed content (camera "camera", four lights, the ground grid) and the loaded model, draws a
+// frame on every display refresh and offers the operations the viewport uses. It never touches
+// the application store: it reports through four callbacks, which the owner relays.
+// Every call happens on the interface thread with the render surface's GL context current;
+// file reading and importing run on worker threads and finish inside a later renderFrame.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Scene.h"
+#include "engine/camera/OrbitCamera.h"
+#include "engine/gl/RenderTarget.h"
+#include "engine/gl/SceneRenderer.h"
+#include "platform/Result.h"
+#include "state/AnimationTypes.h"
+#include "state/DocumentTypes.h"
+
+namespace ombrix {
+
+// A file the user chose or dropped: its name, and where its bytes come from.
+struct InputFile {
+  std::string name;
+  std::filesystem::path path;                              // read on a worker thread
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // or given in memory
+  std::string mediaType;
+};
+
+// Clip key to corrected frame count.
+using TimeCorrectionTable = std::vector<std::pair<std::string, double>>;
+
+struct ViewerCallbacks {
+  std::function<void(bool)> onLoadingChange;
+  std::function<void(const ModelInfo&)> onModelLoaded;
+  std::function<void(const std::vector<AnimationClip>&)> onAnimationsLoaded;
+  std::function<void(const std::string&)> onError;
+};
+
+// Pointer buttons as the render surface reports them.
+enum class PointerButton { Left, Middle, Right };
+
+class ViewerCore {
+ public:
+  // Largest model file read: the container format cannot describe more.
+  static constexpr std::uint64_t kMaxModelBytes = std::uint64_t{4} << 30;
+  static constexpr std::uint64_t kMaxImageBytes = std::uint64_t{512} << 20;
+
+  explicit ViewerCore(ViewerCallbacks callbacks = {});
+  ~ViewerCore();
+  ViewerCore(const ViewerCore&) = delete;
+  ViewerCore& operator=(const ViewerCore&) = delete;
+
+  // Binds the render surface (its GL context is current) and runs the start-up: backend,
+  // scene, camera, lights, grid, first size. Fails when no backend can start.
+  Result<void> attachSurface(int width, int height);
+  bool isEngineReady() const { return engineReady_; }
+  // The Vulkan backend is not built yet, so this stays false.
+  bool isVulkan() const { return false; }
+  const char* backendName() const { return "OpenGL"; }
+
+  // Render buffer size in layout pixels; 100 x 100 when the size is unknown (0).
+  void resize(int width, int height);
+  // One display refresh: finish what the workers completed, advance the camera and
+  // auto-rotation, draw. `nowMs` is a monotonic clock.
+  void renderFrame(double nowMs);
+  // The last frame (resolved), to show it in a window's default framebuffer.
+  void presentTo(unsigned framebuffer, int width, int height) const;
+
+  // Input from the render surface.
+  void pointerDown(PointerButton button, double x, double y, bool ctrl);
+  void pointerMove(double x, double y);
+  void pointerUp(PointerButton button);
+  void wheel(double deltaPixels);  // positive toward the user
+  void setKeys(const engine::OrbitCameraKeys& keys) { keys_ = keys; }
+  void setFocused(bool focused);
+
+  // Operations.
+  void loadModel(InputFile file, std::optional<TimeCorrectionTable> corrections = std::nullopt);
+  void applyTexture(InputFile file, bool flip = true);
+  void resetCamera();
+  void setAutoRotate(bool on);
+  void toggleGrid(bool visible);
+  void toggleWireframe(bool on);
+  // The last rendered frame as PNG, or nothing before the scene exists.
+  std::optional<std::vector<std::uint8_t>> takeScreenshot() const;
+  // Blocks until every started load and texture job has finished and was applied (tools, tests).
+  void waitForIdle();
+
+  // Read by the owner and the overlay controller.
+  const engine::Model* model() const { return model_.get(); }
+  const std::vector<int>& meshes() const { return meshes_; }
+  const engine::OrbitCamera* camera() const { return camera_ ? &*camera_ : nullptr; }
+  engine::OrbitCamera* camera() { return camera_ ? &*camera_ : nullptr; }
+  bool gridVisible() const { return grid_.visible; }
+  const engine::gl::SceneLighting& lighting() const { return lighting_; }
+  engine::gl::SceneLighting& lighting() { return lighting_; }
+  engine::gl::FrameSettings& frameSettings() { return frameSettings_; }
+  int renderWidth() const { return target_.width(); }
+  int renderHeight() const { return target_.height(); }
+
+ private:
+  struct LoadResult;
+  struct TextureResult;
+  void pump();
+  void finishLoad(LoadResult& result);
+  void finishTexture(TextureResult& result);
+  void failLoad(const std::string& message);
+
+  ViewerCallbacks callbacks_;
+  bool engineReady_ = false;
+  std::unique_ptr<engine::gl::SceneRenderer> renderer_;
+  engine::gl::RenderTarget target_;
+  std::optional<engine::OrbitCamera> camera_;
+  std::optional<engine::AutoRotation> autoRotation_;
+  engine::gl::SceneLighting lighting_;
+  engine::gl::GridSettings grid_;
+  engine::gl::FrameSettings frameSettings_;
+  engine::OrbitCameraKeys keys_;
+  bool focused_ = false;
+
+  std::unique_ptr<engine::Model> model_;
+  std::vector<int> meshes_;
+
+  // Pointer state on the surface.
+  bool leftDown_ = false, middleDown_ = false, rightDown_ = false, panDrag_ = false;
+  double lastX_ = 0, lastY_ = 0;
+  double lastFrameMs_ = -1;
+
+  std::vector<std::future<std::unique_ptr<LoadResult>>> loads_;
+  std::vector<std::future<std::unique_ptr<TextureResult>>> textures_;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,211 @@
+// The viewer core on a headless context with real corpus files: the report order of a load,
+// framing, failures, textures, screenshots and camera input.
+#include "viewer/ViewerCore.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "engine/gl/EglHeadless.h"
+#include "engine/gl/PngEncoder.h"
+#include "platform/Log.h"
+
+namespace ombrix {
+namespace {
+
+const std::filesystem::path kCorpus = OMBRIX_CORPUS_DIR;
+
+InputFile corpusFile(const std::string& relative) {
+  InputFile f;
+  f.path = kCorpus / relative;
+  f.name = f.path.filename().string();
+  return f;
+}
+
+InputFile memoryFile(std::string name, std::vector<std::uint8_t> bytes) {
+  InputFile f;
+  f.name = std::move(name);
+  f.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  return f;
+}
+
+class ViewerCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto ctx = engine::gl::EglHeadless::create();
+    if (!ctx) GTEST_SKIP() << ctx.error();
+    context_ = std::move(*ctx);
+    ViewerCallbacks cb;
+    cb.onLoadingChange = [this](bool v) { events_.push_back(v ? "loading" : "loaded"); };
+    cb.onModelLoaded = [this](const ModelInfo& info) {
+      events_.push_back("model");
+      info_ = info;
+    };
+    cb.onAnimationsLoaded = [this](const std::vector<AnimationClip>&) {
+      events_.push_back("animations");
+    };
+    cb.onError = [this](const std::string& m) { events_.push_back("error: " + m); };
+    core_ = std::make_unique<ViewerCore>(cb);
+  }
+
+  void attach() { ASSERT_TRUE(core_->attachSurface(160, 100)); }
+  void finish() {
+    core_->waitForIdle();
+    core_->renderFrame(now_ += 16);
+  }
+
+  std::unique_ptr<engine::gl::EglHeadless> context_;
+  std::unique_ptr<ViewerCore> core_;
+  std::vector<std::string> events_;
+  std::optional<ModelInfo> info_;
+  double now_ = 0;
+};
+
+TEST_F(ViewerCoreTest, NothingHappensBeforeTheSceneExists) {
+  core_->loadModel(corpusFile("models/Fox.glb"));
+  core_->applyTexture(corpusFile("models/Fox.glb"));
+  core_->resetCamera();
+  core_->toggleGrid(false);
+  EXPECT_FALSE(core_->takeScreenshot());
+  EXPECT_FALSE(core_->isEngineReady());
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(ViewerCoreTest, LoadReportsInOrderFramesTheModelAndCountsIt) {
+  attach();
+  EXPECT_TRUE(core_->isEngineReady());
+  EXPECT_FALSE(core_->isVulkan());
+  EXPECT_STREQ(core_->backendName(), "OpenGL");
+  LogCapture log;
+  core_->loadModel(corpusFile("models/DamagedHelmet.glb"));
+  finish();
+  EXPECT_EQ(events_, (std::vector<std::string>{"loading", "model", "animations", "loaded"}));
+  ASSERT_TRUE(info_);
+  EXPECT_EQ(info_->name, "DamagedHelmet");
+  EXPECT_EQ(info_->path, "DamagedHelmet.glb");
+  EXPECT_EQ(info_->meshCount, 1);
+  EXPECT_EQ(info_->totalVertices, 14556);
+  EXPECT_EQ(info_->totalTriangles, 15452);
+  EXPECT_TRUE(log.contains(LogLevel::Info, "Model original size: 2.00, scaling by 1.500"));
+
+  const auto* cam = core_->camera();
+  EXPECT_EQ(cam->radius, 6);
+  EXPECT_EQ(cam->lowerRadiusLimit, 1);
+  EXPECT_EQ(cam->upperRadiusLimit, 30);
+  const glm::dvec3 target = cam->target;
+
+  // For a model of one mesh, reset view gives the framing of the load.
+  core_->camera()->alpha = 0.2;
+  core_->camera()->radius = 20;
+  core_->resetCamera();
+  EXPECT_DOUBLE_EQ(cam->alpha, std::numbers::pi / 4);
+  EXPECT_NEAR(cam->radius, 6, 1e-4);
+  EXPECT_NEAR(glm::distance(cam->target, target), 0, 1e-5);
+}
+
+TEST_F(ViewerCoreTest, FailedLoadReportsTheErrorBeforeTheEndAndLeavesNoModel) {
+  attach();
+  core_->loadModel(corpusFile("models/Fox.glb"));
+  finish();
+  events_.clear();
+  LogCapture log;
+  core_->loadModel(memoryFile("broken.glb", {'g', 'l', 'T', 'F', 2, 0, 0, 0, 200, 0, 0, 0}));
+  finish();
+  ASSERT_EQ(events_.size(), 3u);
+  EXPECT_EQ(events_[0], "loading");
+  EXPECT_EQ(events_[1].rfind("error: ", 0), 0u) << events_[1];
+  EXPECT_EQ(events_[2], "loaded");
+  EXPECT_TRUE(core_->meshes().empty());
+  ASSERT_EQ(log.texts(LogLevel::Error).size(), 1u);
+  EXPECT_EQ(log.texts(LogLevel::Error)[0].rfind("Error loading model: ", 0), 0u);
+
+  events_.clear();
+  core_->loadModel(corpusFile("models/does-not-exist.glb"));
+  finish();
+  EXPECT_EQ(events_.size(), 3u);
+  EXPECT_EQ(events_[1].rfind("error: Cannot read does-not-exist.glb", 0), 0u) << events_[1];
+}
+
+TEST_F(ViewerCoreTest, AppliedTextureGoesOnEveryMaterialAndIsLogged) {
+  attach();
+  {
+    LogCapture log;
+    core_->applyTexture(corpusFile("models/Fox.glb"));
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "No meshes loaded to apply texture to"));
+  }
+  core_->loadModel(corpusFile("models/AlphaBlend.glb"));
+  finish();
+  // A 2 x 2 PNG made on the fly.
+  const std::vector<std::uint8_t> pixels(2 * 2 * 4, 200);
+  auto png = engine::gl::encodePng(pixels, 2, 2);
+  ASSERT_TRUE(png);
+  LogCapture log;
+  core_->applyTexture(memoryFile("checker.png", *png));
+  finish();
+  const auto lines = log.texts(LogLevel::Info);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front(), "Applying texture: checker.png (flip: true)");
+  EXPECT_EQ(lines.back(),
+            "Texture applied to " + std::to_string(core_->meshes().size()) + " materials");
+  EXPECT_EQ(lines[1].rfind("  Applied to PBR material: ", 0), 0u);
+
+  events_.clear();
+  core_->applyTexture(memoryFile("notes.png", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm'}));
+  finish();
+  ASSERT_EQ(events_.size(), 1u);  // the user hears of it; no loading change
+  EXPECT_EQ(events_[0].rfind("error: notes.png", 0), 0u) << events_[0];
+}
+
+TEST_F(ViewerCoreTest, ScreenshotIsAPngOfTheRenderSize) {
+  attach();
+  core_->resize(0, 0);  // unknown size: 100 x 100
+  core_->renderFrame(0);
+  auto png = core_->takeScreenshot();
+  ASSERT_TRUE(png);
+  ASSERT_GT(png->size(), 24u);
+  EXPECT_EQ((*png)[1], 'P');
+  auto be32 = [&](std::size_t at) {
+    return ((*png)[at] << 24) | ((*png)[at + 1] << 16) | ((*png)[at + 2] << 8) | (*png)[at + 3];
+  };
+  EXPECT_EQ(be32(16), 100);
+  EXPECT_EQ(be32(20), 100);
+}
+
+TEST_F(ViewerCoreTest, PointerWheelAndKeysMoveTheCamera) {
+  attach();
+  core_->loadModel(corpusFile("models/Fox.glb"));
+  finish();
+  auto* cam = core_->camera();
+  const double alpha0 = cam->alpha;
+  core_->pointerDown(PointerButton::Left, 10, 10, false);
+  core_->pointerMove(60, 10);
+  core_->pointerUp(PointerButton::Left);
+  for (int i = 0; i < 100; ++i) core_->renderFrame(now_ += 16);
+  EXPECT_NEAR(cam->alpha, alpha0 - 0.5, 0.01);
+
+  const glm::dvec3 target0 = cam->target;
+  core_->pointerDown(PointerButton::Left, 0, 0, /*ctrl=*/true);
+  core_->pointerMove(0, 50);
+  core_->pointerUp(PointerButton::Left);
+  for (int i = 0; i < 100; ++i) core_->renderFrame(now_ += 16);
+  EXPECT_GT(glm::distance(cam->target, target0), 0.4);
+  EXPECT_NEAR(cam->alpha, alpha0 - 0.5, 0.01);  // panning does not orbit
+
+  core_->wheel(-40 * 1000);  // far in: stops at the limit a load sets
+  for (int i = 0; i < 3; ++i) core_->renderFrame(now_ += 16);
+  EXPECT_EQ(cam->radius, 1);
+
+  // Arrow keys act only while the surface has focus.
+  core_->setFocused(false);
+  core_->setKeys({.left = true});
+  const double alpha1 = cam->alpha;
+  core_->renderFrame(now_ += 16);
+  EXPECT_EQ(cam->alpha, alpha1);
+  core_->setFocused(true);
+  core_->setKeys({.left = true});
+  core_->renderFrame(now_ += 16);
+  EXPECT_LT(cam->alpha, alpha1);
+}
+
+}  // namespace
+}  // namespace ombrix
