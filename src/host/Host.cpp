@@ -1,0 +1,497 @@
+#include "host/Host.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <dbus/dbus.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/AppContext.h"
+#include "host/Commands.h"
+#include "host/ContextThread.h"
+#include "host/HostServices.h"
+#include "host/Image.h"
+#include "host/MainView.h"
+#include "host/SplashView.h"
+#include "host/WindowSpec.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "resources/Resolver.h"
+
+namespace ombrix::host {
+namespace {
+
+constexpr int kCannotRun = 101;
+
+struct DisplaySetup {
+  bool transparent = false;
+  double scale = 1;
+};
+
+// On X11 a transparent window needs a 32-bit visual, and SDL must then create its GL surfaces
+// through EGL. The desktop's scale comes from its font resolution setting (Xft.dpi), as other
+// toolkits read it.
+DisplaySetup prepareDisplay() {
+  DisplaySetup setup;
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && *driver && std::strcmp(driver, "x11") != 0) return setup;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return setup;
+
+  XVisualInfo info;
+  if (XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info)) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", info.visualid);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    setup.transparent = true;
+  } else {
+    log::warning("No 32-bit visual on this display: the windows are opaque");
+  }
+
+  XrmInitialize();
+  if (const char* resources = XResourceManagerString(display)) {
+    XrmDatabase db = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value;
+    if (db && XrmGetResource(db, "Xft.dpi", "String", &type, &value) && value.addr) {
+      const double dpi = std::atof(value.addr);
+      if (dpi > 0) setup.scale = std::max(1.0, std::round(dpi / 96 * 4) / 4);
+    }
+    if (db) XrmDestroyDatabase(db);
+  }
+  XCloseDisplay(display);
+  return setup;
+}
+
+class Host;
+
+class HostWindow final : public WindowControl {
+ public:
+  HostWindow(Host& host, const WindowSpec& spec, SDL_Window* window, SDL_GLContext gl, double scale)
+      : host_(host), spec_(spec), window_(window), gl_(gl), scale_(scale) {
+    SDL_SetWindowHitTest(window_, &HostWindow::hitTest, this);
+  }
+  ~HostWindow() override {
+    SDL_GL_MakeCurrent(window_, gl_);
+    view.reset();
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(gl_);
+    SDL_DestroyWindow(window_);
+  }
+
+  std::string_view label() const { return spec_.label; }
+  Uint32 id() const { return SDL_GetWindowID(window_); }
+  SDL_Window* sdl() const { return window_; }
+  SDL_GLContext gl() const { return gl_; }
+  Uint32 flags() const { return SDL_GetWindowFlags(window_); }
+
+  void show() override { SDL_ShowWindow(window_); }
+  void hide() override { SDL_HideWindow(window_); }
+  void focus() override {
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
+  void close() override;
+  void minimize() override { SDL_MinimizeWindow(window_); }
+  void maximize() override { SDL_MaximizeWindow(window_); }
+  void restore() override { SDL_RestoreWindow(window_); }
+  void setFullscreen(bool on) override {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+  bool isVisible() const override {
+    return (flags() & SDL_WINDOW_SHOWN) && !(flags() & SDL_WINDOW_HIDDEN);
+  }
+  bool isMinimized() const override { return flags() & SDL_WINDOW_MINIMIZED; }
+  bool isMaximized() const override { return flags() & SDL_WINDOW_MAXIMIZED; }
+  bool isFocused() const override { return flags() & SDL_WINDOW_INPUT_FOCUS; }
+  bool isFullscreen() const override { return flags() & SDL_WINDOW_FULLSCREEN; }
+  void setDragRegion(DragRegion region) override { dragRegion_ = std::move(region); }
+  Subscription onResized(ResizeListener listener) override {
+    const int key = nextListener_++;
+    resizeListeners_.emplace(key, std::move(listener));
+    return Subscription([this, key] { resizeListeners_.erase(key); });
+  }
+
+  void resized(int width, int height) {
+    auto listeners = resizeListeners_;
+    for (auto& [key, listener] : listeners)
+      listener(static_cast<int>(std::lround(width / scale_)),
+               static_cast<int>(std::lround(height / scale_)));
+  }
+
+  std::unique_ptr<WindowView> view;
+
+ private:
+  // Presses on a resizable window's edges resize it; presses in the drag region start the
+  // window system's move loop.
+  static SDL_HitTestResult hitTest(SDL_Window*, const SDL_Point* p, void* data) {
+    auto* self = static_cast<HostWindow*>(data);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(self->window_, &w, &h);
+    if (self->spec_.resizable && !self->isMaximized() && !self->isFullscreen()) {
+      const int edge = static_cast<int>(std::lround(6 * self->scale_));
+      const bool left = p->x < edge, right = p->x >= w - edge;
+      const bool top = p->y < edge, bottom = p->y >= h - edge;
+      if (top && left) return SDL_HITTEST_RESIZE_TOPLEFT;
+      if (top && right) return SDL_HITTEST_RESIZE_TOPRIGHT;
+      if (bottom && left) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+      if (bottom && right) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+      if (top) return SDL_HITTEST_RESIZE_TOP;
+      if (bottom) return SDL_HITTEST_RESIZE_BOTTOM;
+      if (left) return SDL_HITTEST_RESIZE_LEFT;
+      if (right) return SDL_HITTEST_RESIZE_RIGHT;
+    }
+    if (self->dragRegion_ && self->dragRegion_(p->x / self->scale_, p->y / self->scale_))
+      return SDL_HITTEST_DRAGGABLE;
+    return SDL_HITTEST_NORMAL;
+  }
+
+  Host& host_;
+  const WindowSpec& spec_;
+  SDL_Window* window_;
+  SDL_GLContext gl_;
+  double scale_;
+  DragRegion dragRegion_;
+  std::map<int, ResizeListener> resizeListeners_;
+  int nextListener_ = 0;
+};
+
+class Host final : public WindowRegistry, public LoopPoster {
+ public:
+  Host() : services_([this](int code) { quit(code); }) {}
+  ~Host() override {
+    // Tasks still running may post: let them see the ended loop, then wait for them.
+    endLoop();
+    dispatcher_.reset();
+    windows_.clear();
+    if (icon_) SDL_FreeSurface(icon_);
+    if (sdlStarted_) SDL_Quit();
+    // SDL's session-bus connection is closed by now; this frees what libdbus keeps for the
+    // process, so that leak checks see only our own allocations.
+    dbus_shutdown();
+  }
+
+  int run();
+
+  WindowControl* find(std::string_view label) override {
+    for (auto& w : windows_)
+      if (w->label() == label) return w.get();
+    return nullptr;
+  }
+  bool isOpen(std::string_view label) const override {
+    std::lock_guard lock(mutex_);
+    return std::find(openLabels_.begin(), openLabels_.end(), label) != openLabels_.end();
+  }
+  bool post(std::function<void()> operation) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (ended_) return false;
+      posted_.push_back(std::move(operation));
+    }
+    // Wakes the loop; the operation itself waits in posted_, so a full event queue loses nothing.
+    SDL_Event wake{};
+    wake.type = wakeEvent_;
+    SDL_PushEvent(&wake);
+    return true;
+  }
+  void requestClose(HostWindow* window) {
+    if (std::find(closing_.begin(), closing_.end(), window) == closing_.end())
+      closing_.push_back(window);
+  }
+  void quit(int code) {
+    exitCode_ = code;
+    quit_ = true;
+  }
+
+ private:
+  bool createWindow(const WindowSpec& spec, const AppContext& context);
+  void handle(const SDL_Event& event);
+  void runPosted();
+  void closeRequested();
+  void endLoop() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    posted_.clear();
+  }
+  HostWindow* byId(Uint32 id) {
+    for (auto& w : windows_)
+      if (w->id() == id) return w.get();
+    return nullptr;
+  }
+
+  HostServices services_;
+  SteadyClock clock_;
+  DisplaySetup display_;
+  bool sdlStarted_ = false;
+  SDL_Surface* icon_ = nullptr;
+  Image iconImage_;
+  Uint32 wakeEvent_ = 0;
+  std::vector<std::unique_ptr<HostWindow>> windows_;
+  std::vector<HostWindow*> closing_;
+  bool handedOver_ = false;
+  bool quit_ = false;
+  int exitCode_ = 0;
+
+  mutable std::mutex mutex_;  // guards what other threads touch: open labels, posted work
+  std::vector<std::string> openLabels_;
+  std::deque<std::function<void()>> posted_;
+  bool ended_ = false;
+
+  std::unique_ptr<CommandDispatcher> dispatcher_;
+};
+
+void HostWindow::close() {
+  host_.requestClose(this);
+}
+
+int Host::run() {
+  // 1. The host itself, with default settings.
+  display_ = prepareDisplay();
+  // A compositor must keep compositing our windows, or their transparency is lost.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Windows close one by one through our own handling; SDL_QUIT then means a signal.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    log::error(std::string("The application cannot run: ") + SDL_GetError());
+    return kCannotRun;
+  }
+  sdlStarted_ = true;
+  wakeEvent_ = SDL_RegisterEvents(1);
+
+  // 2 and 3: the services (constructed with the host, in order) and the command dispatcher.
+  dispatcher_ = std::make_unique<CommandDispatcher>([this] { return finishSplash(*this, *this); });
+
+  // 4. The application context, on its own thread.
+  std::optional<Result<AppContext>> built;
+  if (!runOnContextThread("ombrix-context", [&] {
+        built.emplace(buildAppContext(resources::embeddedResources()));
+      })) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+    return kCannotRun;
+  }
+  if (!built->ok()) {
+    std::fprintf(stderr, "The application context failed during creation: %s\n",
+                 built->error().c_str());
+    return kCannotRun;
+  }
+  const AppContext& context = built->value();
+
+  if (auto png = resources::resolve(*context.resources, "/logo.png")) {
+    if (auto logo = decodePng(png->bytes)) {
+      iconImage_ = resized(*logo, 64, 64);
+      icon_ = SDL_CreateRGBSurfaceWithFormatFrom(iconImage_.rgba.data(), 64, 64, 32, 64 * 4,
+                                                 SDL_PIXELFORMAT_RGBA32);
+    }
+  }
+
+  // 5. The windows, in table order.
+  for (const WindowSpec& spec : context.windows)
+    if (!createWindow(spec, context)) return kCannotRun;
+
+  // 6. The event loop, until the last window has closed.
+  using namespace std::chrono;
+  SDL_DisplayMode mode{};
+  const double refresh =
+      SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  const double frameMs = 1000 / refresh;
+  while (!windows_.empty() && !quit_) {
+    const double frameStart = clock_.nowMs();
+    bool drawing = false;
+    for (auto& w : windows_) drawing |= w->isVisible() && !w->isMinimized();
+    SDL_Event event;
+    if (!drawing && SDL_WaitEventTimeout(&event, 100)) handle(event);
+    while (SDL_PollEvent(&event)) handle(event);
+    runPosted();
+    closeRequested();
+
+    for (auto& w : windows_) {
+      if (!w->isVisible() || w->isMinimized()) continue;
+      SDL_GL_MakeCurrent(w->sdl(), w->gl());
+      int width = 0, height = 0;
+      SDL_GL_GetDrawableSize(w->sdl(), &width, &height);
+      w->view->frame(width, height);
+      SDL_GL_SwapWindow(w->sdl());
+    }
+    // The swap waits for the display's refresh where there is one; where it returns at once
+    // (no vsync, a virtual display) the loop keeps the display's rhythm itself.
+    const double spent = clock_.nowMs() - frameStart;
+    if (drawing && spent < frameMs - 1)
+      std::this_thread::sleep_for(duration<double, std::milli>(frameMs - spent));
+  }
+  endLoop();
+  return exitCode_;
+}
+
+bool Host::createWindow(const WindowSpec& spec, const AppContext& context) {
+  // A visible window is mapped once its interface has drawn its first frame, so that it never
+  // shows the desktop's garbage or an empty rectangle.
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (!spec.decorations) flags |= SDL_WINDOW_BORDERLESS;
+  if (spec.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (spec.alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (spec.skipTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  const double scale = display_.scale;
+  const int position = spec.center ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, spec.transparent && display_.transparent ? 8 : 0);
+
+  const std::string title(spec.title);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), position, position,
+                                        static_cast<int>(std::lround(spec.width * scale)),
+                                        static_cast<int>(std::lround(spec.height * scale)), flags);
+  if (!window) {
+    log::error(std::string("The application cannot run: ") + SDL_GetError());
+    return false;
+  }
+  if (spec.minWidth && spec.minHeight)
+    SDL_SetWindowMinimumSize(window, static_cast<int>(std::lround(*spec.minWidth * scale)),
+                             static_cast<int>(std::lround(*spec.minHeight * scale)));
+  if (icon_) SDL_SetWindowIcon(window, icon_);
+  SDL_GLContext gl = SDL_GL_CreateContext(window);
+  if (!gl) {
+    log::error(std::string("The application cannot run: ") + SDL_GetError());
+    SDL_DestroyWindow(window);
+    return false;
+  }
+  SDL_GL_MakeCurrent(window, gl);
+  SDL_GL_SetSwapInterval(1);
+
+  auto hostWindow = std::make_unique<HostWindow>(*this, spec, window, gl, scale);
+  if (spec.label == "splash") {
+    hostWindow->view =
+        std::make_unique<SplashView>(window, gl, *context.resources, clock_, scale, [this] {
+          dispatcher_->invoke(kFinishSplash, [](Result<void> result) {
+            if (!result) log::error("Error finishing splash: " + result.error());
+          });
+        });
+  } else {
+    hostWindow->view = std::make_unique<MainView>();
+  }
+  if (spec.visible) {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    hostWindow->view->frame(width, height);
+    SDL_GL_SwapWindow(window);
+    SDL_ShowWindow(window);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    openLabels_.emplace_back(spec.label);
+  }
+  windows_.push_back(std::move(hostWindow));
+  return true;
+}
+
+void Host::handle(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) {
+    quit(0);
+    return;
+  }
+  if (event.type == wakeEvent_) return;
+  if (event.type == SDL_WINDOWEVENT) {
+    HostWindow* window = byId(event.window.windowID);
+    if (!window) return;
+    if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+      requestClose(window);
+      return;
+    }
+    if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      window->resized(event.window.data1, event.window.data2);
+    window->view->handleEvent(event);
+    return;
+  }
+  // Input goes to the window it happened in.
+  Uint32 id = 0;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      id = event.key.windowID;
+      break;
+    case SDL_TEXTINPUT:
+      id = event.text.windowID;
+      break;
+    case SDL_MOUSEMOTION:
+      id = event.motion.windowID;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      id = event.button.windowID;
+      break;
+    case SDL_MOUSEWHEEL:
+      id = event.wheel.windowID;
+      break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE:
+      id = event.drop.windowID;
+      break;
+    default:
+      return;
+  }
+  if (HostWindow* window = byId(id)) window->view->handleEvent(event);
+}
+
+void Host::runPosted() {
+  for (;;) {
+    std::function<void()> operation;
+    {
+      std::lock_guard lock(mutex_);
+      if (posted_.empty()) return;
+      operation = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    operation();
+    if (find("main") && find("main")->isVisible()) handedOver_ = true;
+  }
+}
+
+void Host::closeRequested() {
+  auto closing = std::move(closing_);
+  closing_.clear();
+  for (HostWindow* window : closing) {
+    // The user closed the splash before it handed over: the main window must not stay hidden
+    // behind a running process.
+    if (window->label() == "splash" && !handedOver_) {
+      if (auto* main = find("main"); main && !main->isVisible()) {
+        main->show();
+        main->focus();
+      }
+      handedOver_ = true;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      std::erase(openLabels_, std::string(window->label()));
+    }
+    std::erase_if(windows_, [window](const auto& w) { return w.get() == window; });
+  }
+}
+
+}  // namespace
+
+int run() {
+  Host host;
+  return host.run();
+}
+
+}  // namespace ombrix::host

@@ -1,0 +1,17 @@
+// A window's interface module: what the host's event loop hands each window's events to and
+// asks, once per display refresh while the window is visible, to draw a frame.
+#pragma once
+
+#include <SDL.h>
+
+namespace ombrix::host {
+
+class WindowView {
+ public:
+  virtual ~WindowView() = default;
+  virtual void handleEvent(const SDL_Event& event) { (void)event; }
+  // Draws into the window's GL context, which is current; the host swaps afterwards.
+  virtual void frame(int drawableWidth, int drawableHeight) = 0;
+};
+
+}  // namespace ombrix::host

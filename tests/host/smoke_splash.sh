@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Starts the real program under a virtual X server with a window manager and checks what the
+# window system sees: the splash card, the hidden main window, the hand-over and the exit code.
+#   smoke_splash.sh VIEWER OUTPUT_DIR
+# Leaves OUTPUT_DIR/splash.png (the screen in mid-progress) and the program's log.
+set -euo pipefail
+
+viewer=$1
+out=${2:-.}
+mkdir -p "$out"
+for tool in Xvfb openbox xprop xwininfo xdotool wmctrl; do
+  command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (run scripts/setup)"; exit 1; }
+done
+
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -f "$displayfile"
+}
+displayfile=$(mktemp)
+trap cleanup EXIT
+
+fail() {
+  echo "smoke: FAIL: $*"
+  echo "--- program log"; cat "$out/viewer.log" 2>/dev/null || true
+  exit 1
+}
+now() { date +%s.%N; }
+elapsed() { echo "$(now) - $1" | bc; }
+# wait_for SECONDS COMMAND...: polls every 50 ms until the command succeeds.
+wait_for() {
+  local limit=$1; shift
+  local start; start=$(now)
+  until "$@" >/dev/null 2>&1; do
+    (($(echo "$(elapsed "$start") > $limit" | bc))) && return 1
+    sleep 0.05
+  done
+}
+
+# The server picks a free display number itself, so parallel runs cannot collide.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -dpi 96 3>"$displayfile" >"$out/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 20 test -s "$displayfile" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$displayfile")
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+openbox --sm-disable >"$out/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+
+# The leak checker is left to the unit tests: the GL and bus libraries that SDL loads and unloads
+# keep a few blocks for the process's lifetime that cannot be told apart by name.
+start=$(now)
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$viewer" </dev/null >"$out/viewer.log" 2>&1 &
+viewer_pid=$!
+pids+=($viewer_pid)
+
+geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print w "x" h "+" x "+" y}'; }
+mapped() { xwininfo -id "$1" | grep -q "Map State: IsViewable"; }
+window_of_size() {
+  local id
+  for id in $(xdotool search --all --pid "$viewer_pid" 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | grep -q "Width: $1\$" && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+wait_for 30 window_of_size 480 || fail "no splash window"
+splash=$(window_of_size 480)
+wait_for 10 mapped "$splash" || fail "splash not shown"
+splash_seen=$(now)
+main=$(window_of_size 1280) || fail "no main window next to the splash"
+
+[[ $(geometry "$splash") == "480x320+720+380" ]] || fail "splash geometry $(geometry "$splash")"
+state=$(xprop -id "$splash" _NET_WM_STATE)
+[[ $state == *_NET_WM_STATE_ABOVE* ]] || fail "splash not on top: $state"
+[[ $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] || fail "splash has a taskbar button: $state"
+xwininfo -id "$main" | grep -q "Map State: IsUnMapped" || fail "main shown before the hand-over"
+
+# Mid-progress: the screen as the user sees it.
+sleep 1.2
+if command -v import >/dev/null; then import -window root "$out/splash.png" || true; fi
+xwininfo -id "$main" | grep -q "Map State: IsUnMapped" || fail "main shown during the progress"
+
+wait_for 15 mapped "$main" || fail "main never shown"
+shown_after=$(elapsed "$start")
+shown_after_splash=$(elapsed "$splash_seen")
+echo "smoke: main shown ${shown_after}s after start, ${shown_after_splash}s after the splash appeared"
+(($(echo "$shown_after >= 3.2" | bc))) || fail "hand-over after ${shown_after}s: earlier than 3.2 s"
+(($(echo "$shown_after_splash < 9" | bc))) || fail "hand-over took ${shown_after_splash}s"
+
+[[ $(geometry "$main") == "1280x800+320+140" ]] || fail "main geometry $(geometry "$main")"
+xprop -id "$main" WM_NORMAL_HINTS | grep -q "minimum size: 800 by 600" || fail "main minimum size: $(xprop -id "$main" WM_NORMAL_HINTS)"
+wait_for 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $main ]" || fail "main not focused"
+wait_for 5 sh -c "! xwininfo -id $splash" || fail "splash still there"
+
+wmctrl -i -c "$main"
+wait_for 20 sh -c "! kill -0 $viewer_pid" || fail "the program did not end when main closed"
+code=0
+wait "$viewer_pid" || code=$?
+[[ $code == 0 ]] || fail "exit code $code"
+echo "smoke: ok"
