@@ -29,8 +29,8 @@ release: setup
 bench: release
 	@for b in build-release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
-run:
-	@echo "make run arrives with the window host; until then use make test." >&2; exit 1
+run: release
+	@build-release/src/app/ombrix-viewer
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs -r clang-format -i

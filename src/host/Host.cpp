@@ -267,6 +267,7 @@ int Host::run() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // Windows close one by one through our own handling; SDL_QUIT then means a signal.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_APP_NAME, std::string(kIdentity.productName).c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     log::error(std::string("The application cannot run: ") + SDL_GetError());
     return kCannotRun;
