@@ -350,30 +350,39 @@ bool Host::createWindow(const WindowSpec& spec, const AppContext& context) {
   const double scale = display_.scale;
   const int position = spec.center ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
 
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, spec.transparent && display_.transparent ? 8 : 0);
-
-  const std::string title(spec.title);
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), position, position,
-                                        static_cast<int>(std::lround(spec.width * scale)),
-                                        static_cast<int>(std::lround(spec.height * scale)), flags);
-  if (!window) {
-    log::error(std::string("The application cannot run: ") + SDL_GetError());
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  for (;;) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, spec.transparent && display_.transparent ? 8 : 0);
+    const std::string title(spec.title);
+    window = SDL_CreateWindow(title.c_str(), position, position,
+                              static_cast<int>(std::lround(spec.width * scale)),
+                              static_cast<int>(std::lround(spec.height * scale)), flags);
+    if (window) gl = SDL_GL_CreateContext(window);
+    if (window && gl) break;
+    const std::string error = SDL_GetError();
+    if (window) SDL_DestroyWindow(window);
+    // Some servers offer a 32-bit visual that their GL cannot draw into. Before the first GL
+    // context exists the library can still be loaded again the ordinary way: opaque windows.
+    if (display_.transparent && windows_.empty()) {
+      log::warning("Transparent windows are not available (" + error + "): the windows are opaque");
+      display_.transparent = false;
+      SDL_GL_UnloadLibrary();
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+      SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+      continue;
+    }
+    log::error("The application cannot run: " + error);
     return false;
   }
   if (spec.minWidth && spec.minHeight)
     SDL_SetWindowMinimumSize(window, static_cast<int>(std::lround(*spec.minWidth * scale)),
                              static_cast<int>(std::lround(*spec.minHeight * scale)));
   if (icon_) SDL_SetWindowIcon(window, icon_);
-  SDL_GLContext gl = SDL_GL_CreateContext(window);
-  if (!gl) {
-    log::error(std::string("The application cannot run: ") + SDL_GetError());
-    SDL_DestroyWindow(window);
-    return false;
-  }
   SDL_GL_MakeCurrent(window, gl);
   SDL_GL_SetSwapInterval(1);
 
