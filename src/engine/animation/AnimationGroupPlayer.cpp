@@ -1,0 +1,203 @@
+#include "engine/animation/AnimationGroupPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+namespace ombrix::engine {
+namespace {
+
+glm::quat toQuat(const float* v) {
+  return glm::quat(v[3], v[0], v[1], v[2]);
+}
+
+// Hermite basis for CUBICSPLINE: values hold in-tangent, value, out-tangent per key.
+void cubic(const TargetedAnimation& a, std::size_t k0, float t, float seconds,
+           std::vector<float>& out) {
+  const std::size_t c = a.components;
+  const float* v0 = &a.values[(k0 * 3 + 1) * c];
+  const float* b0 = &a.values[(k0 * 3 + 2) * c];
+  const float* a1 = &a.values[((k0 + 1) * 3 + 0) * c];
+  const float* v1 = &a.values[((k0 + 1) * 3 + 1) * c];
+  const float t2 = t * t, t3 = t2 * t;
+  const float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2,
+              h11 = t3 - t2;
+  for (std::size_t i = 0; i < c; ++i)
+    out[i] = h00 * v0[i] + h10 * seconds * b0[i] + h01 * v1[i] + h11 * seconds * a1[i];
+}
+
+}  // namespace
+
+void sampleAnimation(const TargetedAnimation& a, float frame, std::vector<float>& out) {
+  const std::size_t c = a.components;
+  out.assign(c, 0.0f);
+  const std::size_t keys = a.frames.size();
+  const std::size_t stride = a.interpolation == Interpolation::CubicSpline ? 3 : 1;
+  if (keys == 0 || c == 0 || a.values.size() < keys * c * stride) return;
+  auto valueAt = [&](std::size_t k) { return &a.values[(k * stride + (stride == 3 ? 1 : 0)) * c]; };
+  if (frame <= a.frames.front() || keys == 1) {
+    std::copy_n(valueAt(0), c, out.begin());
+    return;
+  }
+  if (frame >= a.frames.back()) {
+    std::copy_n(valueAt(keys - 1), c, out.begin());
+    return;
+  }
+  const auto upper = std::upper_bound(a.frames.begin(), a.frames.end(), frame);
+  const std::size_t k1 = static_cast<std::size_t>(upper - a.frames.begin());
+  const std::size_t k0 = k1 - 1;
+  const float span = a.frames[k1] - a.frames[k0];
+  const float t = span > 0 ? (frame - a.frames[k0]) / span : 0.0f;
+  const bool rotation = a.path == AnimationPath::Rotation && c == 4;
+  switch (a.interpolation) {
+    case Interpolation::Step:
+      std::copy_n(valueAt(k0), c, out.begin());
+      return;
+    case Interpolation::Linear:
+      if (rotation) {
+        glm::quat q = glm::slerp(toQuat(valueAt(k0)), toQuat(valueAt(k1)), t);
+        out = {q.x, q.y, q.z, q.w};
+      } else {
+        const float* v0 = valueAt(k0);
+        const float* v1 = valueAt(k1);
+        for (std::size_t i = 0; i < c; ++i) out[i] = v0[i] + (v1[i] - v0[i]) * t;
+      }
+      return;
+    case Interpolation::CubicSpline:
+      cubic(a, k0, t, span / 60.0f, out);
+      if (rotation) {
+        glm::quat q = glm::normalize(toQuat(out.data()));
+        out = {q.x, q.y, q.z, q.w};
+      }
+      return;
+  }
+}
+
+AnimationGroupPlayer::AnimationGroupPlayer(Model& model, int group)
+    : model_(&model), group_(group) {}
+
+const AnimationGroup* AnimationGroupPlayer::group() const {
+  if (disposed_ || group_ < 0 || static_cast<std::size_t>(group_) >= model_->animationGroups.size())
+    return nullptr;
+  return &model_->animationGroups[static_cast<std::size_t>(group_)];
+}
+
+const std::string& AnimationGroupPlayer::name() const {
+  static const std::string kNone;
+  const AnimationGroup* g =
+      group_ >= 0 && static_cast<std::size_t>(group_) < model_->animationGroups.size()
+          ? &model_->animationGroups[static_cast<std::size_t>(group_)]
+          : nullptr;
+  return g ? g->name : kNone;
+}
+
+float AnimationGroupPlayer::from() const {
+  return group() ? group()->from : 0.0f;
+}
+float AnimationGroupPlayer::to() const {
+  return group() ? group()->to : 0.0f;
+}
+
+std::vector<std::vector<double>> AnimationGroupPlayer::keyFrames() const {
+  std::vector<std::vector<double>> out;
+  if (const AnimationGroup* g = group())
+    for (const auto& a : g->animations) out.emplace_back(a.frames.begin(), a.frames.end());
+  return out;
+}
+
+void AnimationGroupPlayer::play(bool loop) {
+  if (!group()) return;
+  loop_ = loop;
+  if (!started_) {
+    started_ = true;
+    frame_ = from();
+    apply(frame_);
+  }
+  paused_ = false;
+}
+
+void AnimationGroupPlayer::pause() {
+  if (started_) paused_ = true;
+}
+
+void AnimationGroupPlayer::stop() {
+  started_ = false;
+  paused_ = false;
+}
+
+void AnimationGroupPlayer::reset() {
+  if (!group()) return;
+  if (started_) {
+    frame_ = from();
+    apply(frame_);
+  } else {
+    apply(0);
+  }
+}
+
+void AnimationGroupPlayer::goToFrame(double frame) {
+  if (!started_ || !group()) return;
+  frame_ = std::clamp(frame, static_cast<double>(from()), static_cast<double>(to()));
+  apply(frame_);
+}
+
+std::optional<double> AnimationGroupPlayer::currentFrame() const {
+  if (!started_ || !group()) return std::nullopt;
+  return frame_;
+}
+
+void AnimationGroupPlayer::dispose() {
+  stop();
+  disposed_ = true;
+}
+
+void AnimationGroupPlayer::advance(double elapsedMs) {
+  if (!isPlaying() || !group()) return;
+  const double from = this->from(), to = this->to();
+  const double length = to - from;
+  frame_ += elapsedMs / 1000.0 * 60.0 * speedRatio_;
+  if (length <= 0) {
+    frame_ = from;
+  } else if (loop_) {
+    frame_ = from + std::fmod(frame_ - from, length);
+    if (frame_ < from) frame_ += length;
+  } else if (frame_ >= to || frame_ <= from) {
+    // One pass is over: the last pose stays and the group counts as not started.
+    frame_ = std::clamp(frame_, from, to);
+    apply(frame_);
+    stop();
+    return;
+  }
+  apply(frame_);
+}
+
+void AnimationGroupPlayer::apply(double frame) {
+  const AnimationGroup* g = group();
+  if (!g) return;
+  for (const TargetedAnimation& a : g->animations) {
+    if (a.node < 0 || static_cast<std::size_t>(a.node) >= model_->nodes.size()) continue;
+    SceneNode& node = model_->nodes[static_cast<std::size_t>(a.node)];
+    sampleAnimation(a, static_cast<float>(frame), scratch_);
+    if (scratch_.size() != a.components || scratch_.empty()) continue;
+    Transform& t = node.transform;
+    switch (a.path) {
+      case AnimationPath::Translation:
+        if (a.components == 3) t.translation = {scratch_[0], scratch_[1], scratch_[2]};
+        t.matrix.reset();
+        break;
+      case AnimationPath::Rotation:
+        if (a.components == 4) t.rotation = glm::normalize(toQuat(scratch_.data()));
+        t.matrix.reset();
+        break;
+      case AnimationPath::Scale:
+        if (a.components == 3) t.scale = {scratch_[0], scratch_[1], scratch_[2]};
+        t.matrix.reset();
+        break;
+      case AnimationPath::Weights:
+        node.morphWeights.assign(scratch_.begin(), scratch_.end());
+        break;
+    }
+  }
+}
+
+}  // namespace ombrix::engine

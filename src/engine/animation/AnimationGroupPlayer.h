@@ -1,0 +1,60 @@
+// AnimationGroupPlayer: plays one of a model's animation groups by writing node transforms and
+// morph weights into the model. Frames are glTF seconds x 60; the group advances at 60 frames
+// per second of its own frame numbers times its speed ratio, driven by the render loop.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Scene.h"
+
+namespace ombrix::engine {
+
+// Value of one targeted animation at a frame (clamped to its key range): 3 floats for
+// translation and scale, 4 (x, y, z, w) for rotation, one per morph target for weights.
+void sampleAnimation(const TargetedAnimation& animation, float frame, std::vector<float>& out);
+
+class AnimationGroupPlayer {
+ public:
+  // The model must outlive the player (or the player be disposed first).
+  AnimationGroupPlayer(Model& model, int group);
+
+  const std::string& name() const;
+  float from() const;
+  float to() const;
+  // Key frames of each targeted animation.
+  std::vector<std::vector<double>> keyFrames() const;
+
+  void play(bool loop);
+  void pause();
+  void stop();
+  void reset();
+  void goToFrame(double frame);
+  double speedRatio() const { return speedRatio_; }
+  void setSpeedRatio(double ratio) { speedRatio_ = ratio; }
+  std::optional<double> currentFrame() const;
+  bool isStarted() const { return started_; }
+  bool isPlaying() const { return started_ && !paused_; }
+  // Removes the group from the model's playback: it does nothing afterwards.
+  void dispose();
+
+  // Called once per frame with the milliseconds since the last one.
+  void advance(double elapsedMs);
+
+ private:
+  const AnimationGroup* group() const;
+  void apply(double frame);
+
+  Model* model_;
+  int group_;
+  bool disposed_ = false;
+  bool started_ = false;
+  bool paused_ = false;
+  bool loop_ = false;
+  double frame_ = 0;
+  double speedRatio_ = 1;
+  std::vector<float> scratch_;
+};
+
+}  // namespace ombrix::engine

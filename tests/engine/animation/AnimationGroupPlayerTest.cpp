@@ -1,0 +1,137 @@
+#include "engine/animation/AnimationGroupPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace ombrix::engine {
+namespace {
+
+TargetedAnimation channel(AnimationPath path, Interpolation interpolation, std::uint32_t components,
+                          std::vector<float> frames, std::vector<float> values) {
+  TargetedAnimation a;
+  a.node = 1;
+  a.path = path;
+  a.interpolation = interpolation;
+  a.components = components;
+  a.frames = std::move(frames);
+  a.values = std::move(values);
+  return a;
+}
+
+// A model with one animated node and one group moving it along X from 0 to 120 frames.
+Model movingNode() {
+  Model m;
+  m.nodes.resize(2);
+  m.nodes[0].name = kRootName;
+  m.nodes[0].children = {1};
+  m.nodes[1].name = "mover";
+  m.nodes[1].parent = 0;
+  AnimationGroup g;
+  g.name = "Armature|Walk";
+  g.from = 0;
+  g.to = 120;
+  g.animations.push_back(
+      channel(AnimationPath::Translation, Interpolation::Linear, 3, {0, 120}, {0, 0, 0, 12, 0, 0}));
+  m.animationGroups.push_back(g);
+  return m;
+}
+
+std::vector<float> sample(const TargetedAnimation& a, float frame) {
+  std::vector<float> out;
+  sampleAnimation(a, frame, out);
+  return out;
+}
+
+TEST(SampleAnimationTest, InterpolationModesGiveHandComputedValues) {
+  const auto linear = channel(AnimationPath::Translation, Interpolation::Linear, 3, {0, 60, 120},
+                              {0, 0, 0, 10, 20, 30, 10, 20, 90});
+  EXPECT_EQ(sample(linear, 30), (std::vector<float>{5, 10, 15}));
+  EXPECT_EQ(sample(linear, 90), (std::vector<float>{10, 20, 60}));
+  EXPECT_EQ(sample(linear, -5), (std::vector<float>{0, 0, 0}));  // clamped to the key range
+  EXPECT_EQ(sample(linear, 500), (std::vector<float>{10, 20, 90}));
+
+  const auto step =
+      channel(AnimationPath::Scale, Interpolation::Step, 3, {0, 60}, {1, 1, 1, 2, 2, 2});
+  EXPECT_EQ(sample(step, 59.9f), (std::vector<float>{1, 1, 1}));
+  EXPECT_EQ(sample(step, 60), (std::vector<float>{2, 2, 2}));
+
+  // Rotation from identity to 90 degrees about Y: halfway is 45 degrees (spherical).
+  const float s = std::sqrt(0.5f);
+  const auto rotation =
+      channel(AnimationPath::Rotation, Interpolation::Linear, 4, {0, 60}, {0, 0, 0, 1, 0, s, 0, s});
+  const auto half = sample(rotation, 30);
+  EXPECT_NEAR(half[1], std::sin(3.14159265f / 8), 1e-5);
+  EXPECT_NEAR(half[3], std::cos(3.14159265f / 8), 1e-5);
+
+  // Cubic spline with one component: keys (value 0, out-tangent 1) at 0 s and (in-tangent 1,
+  // value 1) at 1 s give the Hermite curve through them; at t = 0.5: 0.5 + 0.125 - 0.125.
+  const auto cubic =
+      channel(AnimationPath::Weights, Interpolation::CubicSpline, 1, {0, 60}, {0, 0, 1, 1, 1, 0});
+  EXPECT_NEAR(sample(cubic, 30)[0], 0.5f, 1e-6);
+  const auto steep =
+      channel(AnimationPath::Weights, Interpolation::CubicSpline, 1, {0, 60}, {0, 0, 4, 0, 1, 0});
+  // h10 * 1 s * 4 + h01 * 1 at t = 0.5: 0.125 * 4 + 0.5
+  EXPECT_NEAR(sample(steep, 30)[0], 1.0f, 1e-6);
+}
+
+TEST(AnimationGroupPlayerTest, PlayPauseResumeStopAndReset) {
+  Model m = movingNode();
+  AnimationGroupPlayer p(m, 0);
+  auto x = [&] { return m.nodes[1].transform.translation.x; };
+  EXPECT_EQ(p.name(), "Armature|Walk");
+  EXPECT_EQ(p.currentFrame(), std::nullopt);
+
+  p.play(true);
+  p.advance(500);  // 30 frames
+  EXPECT_NEAR(*p.currentFrame(), 30, 1e-9);
+  EXPECT_NEAR(x(), 3, 1e-5);
+  p.pause();
+  p.advance(500);
+  EXPECT_NEAR(*p.currentFrame(), 30, 1e-9);  // a paused group holds its frame
+  p.goToFrame(60);                           // and still moves when told to
+  EXPECT_NEAR(x(), 6, 1e-5);
+  p.play(true);  // resumes where it stands
+  p.advance(1000);
+  EXPECT_NEAR(*p.currentFrame(), 0, 1e-6);  // 60 + 60 frames wrap to the start
+  p.setSpeedRatio(2);
+  p.advance(250);  // at once twice as fast: 30 frames
+  EXPECT_NEAR(*p.currentFrame(), 30, 1e-6);
+
+  p.stop();  // the pose stays
+  EXPECT_EQ(p.currentFrame(), std::nullopt);
+  EXPECT_NEAR(x(), 3, 1e-5);
+  p.goToFrame(90);  // a stopped group does not move
+  EXPECT_NEAR(x(), 3, 1e-5);
+  p.reset();  // stopped: posed at frame 0, still stopped
+  EXPECT_NEAR(x(), 0, 1e-6);
+  EXPECT_FALSE(p.isStarted());
+
+  p.play(false);
+  p.advance(400);
+  p.reset();  // started: back to the first frame, still running
+  EXPECT_NEAR(*p.currentFrame(), 0, 1e-9);
+  EXPECT_TRUE(p.isPlaying());
+}
+
+TEST(AnimationGroupPlayerTest, OnePassEndsAtTheLastFrameAndCountsAsNotStarted) {
+  Model m = movingNode();
+  AnimationGroupPlayer p(m, 0);
+  p.play(false);
+  p.advance(1500);
+  EXPECT_NEAR(*p.currentFrame(), 90, 1e-9);
+  p.advance(1500);
+  EXPECT_FALSE(p.isStarted());
+  EXPECT_EQ(p.currentFrame(), std::nullopt);
+  EXPECT_NEAR(m.nodes[1].transform.translation.x, 12, 1e-5);
+  p.play(false);  // the next play starts from the first frame
+  EXPECT_NEAR(*p.currentFrame(), 0, 1e-9);
+
+  p.dispose();
+  p.play(true);
+  p.advance(100);
+  EXPECT_EQ(p.currentFrame(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ombrix::engine
