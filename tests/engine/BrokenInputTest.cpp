@@ -2,8 +2,12 @@
 // Every row starts from the same valid triangle and replaces one piece of its JSON.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/GlbBuilder.h"
 #include "engine/GltfImporter.h"
+#include "engine/ModelAnalysis.h"
 
 namespace ombrix::engine {
 namespace {
@@ -175,6 +179,30 @@ TEST(BrokenInput, EveryTruncationOfAValidFileIsRefusedOrLoads) {
     ASSERT_FALSE(model.ok()) << size;
     EXPECT_FALSE(model.error().empty());
   }
+}
+
+}  // namespace
+}  // namespace ombrix::engine
+
+namespace ombrix::engine {
+namespace {
+
+// Inputs the fuzzer once crashed on; each must now load or be refused with a message.
+TEST(FuzzFindings, EachKeptInputLoadsOrIsRefused) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(OMBRIX_FUZZ_REGRESSIONS_DIR)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    auto model = importGlb(bytes);
+    if (model.ok()) {
+      (void)summarizeModel(*model, "finding.glb", bytes.size());
+      (void)fitModel(*model);
+    } else {
+      EXPECT_FALSE(model.error().empty()) << entry.path();
+    }
+    ++count;
+  }
+  EXPECT_GT(count, 0);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ template <class V>
 std::vector<V> toVectors(const std::vector<float>& values) {
   constexpr std::size_t n = sizeof(V) / sizeof(float);
   std::vector<V> out(values.size() / n);
-  std::memcpy(out.data(), values.data(), out.size() * sizeof(V));
+  if (!out.empty()) std::memcpy(out.data(), values.data(), out.size() * sizeof(V));
   return out;
 }
 
