@@ -8,6 +8,7 @@
 #include "engine/ModelAnalysis.h"
 #include "engine/gl/PngEncoder.h"
 #include "platform/Log.h"
+#include "viewer/EngineAnimationGroup.h"
 
 namespace ombrix {
 namespace {
@@ -66,6 +67,8 @@ struct ViewerCore::TextureResult {
 ViewerCore::ViewerCore(ViewerCallbacks callbacks) : callbacks_(std::move(callbacks)) {}
 
 ViewerCore::~ViewerCore() {
+  // Clips in the store may outlive the core; their groups then do nothing.
+  for (auto& g : groups_) g->dispose();
   // Workers only touch their own data; wait for them so nothing outlives the core.
   for (auto& f : loads_) f.wait();
   for (auto& f : textures_) f.wait();
@@ -97,6 +100,7 @@ void ViewerCore::renderFrame(double nowMs) {
   if (!engineReady_) return;
   const double dt = lastFrameMs_ < 0 ? 0 : nowMs - lastFrameMs_;
   lastFrameMs_ = nowMs;
+  for (auto& g : groups_) g->advance(dt);
   if (focused_) camera_->applyKeys(keys_);
   camera_->update();
   if (autoRotation_)
@@ -174,6 +178,8 @@ void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> co
   if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(true);
   // The previous model goes before the new file is read.
   renderer_->setModel(nullptr);
+  for (auto& g : groups_) g->dispose();
+  groups_.clear();
   model_.reset();
   meshes_.clear();
   loads_.push_back(std::async(std::launch::async,
@@ -225,6 +231,18 @@ void ViewerCore::finishLoad(LoadResult& result) {
   }
   renderer_->setModel(model_.get());
 
+  // The import leaves the first group playing; the load stops and resets every group, in
+  // order, so nothing plays and every animated node stands at frame 0.
+  for (std::size_t g = 0; g < model_->animationGroups.size(); ++g)
+    groups_.push_back(std::make_shared<EngineAnimationGroup>(*model_, static_cast<int>(g)));
+  if (!groups_.empty()) groups_.front()->play(true);
+  for (auto& g : groups_) {
+    g->stop();
+    g->reset();
+  }
+  std::vector<std::shared_ptr<ombrix::AnimationGroup>> handles(groups_.begin(), groups_.end());
+  std::vector<AnimationClip> clips = prepareClips(handles, result.corrections);
+
   ModelInfo info;
   info.name = summary.name;
   info.path = summary.path;
@@ -238,7 +256,7 @@ void ViewerCore::finishLoad(LoadResult& result) {
   info.fileSize = static_cast<std::int64_t>(summary.fileSize);
 
   if (callbacks_.onModelLoaded) callbacks_.onModelLoaded(info);
-  if (callbacks_.onAnimationsLoaded) callbacks_.onAnimationsLoaded({});
+  if (callbacks_.onAnimationsLoaded) callbacks_.onAnimationsLoaded(clips);
   if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(false);
 }
 
@@ -370,6 +388,31 @@ void ViewerCore::toggleGrid(bool visible) {
 
 void ViewerCore::toggleWireframe(bool on) {
   if (renderer_ && !meshes_.empty()) frameSettings_.wireframe = on;
+}
+
+void ViewerCore::playAnimation(int index, bool playing) {
+  if (index < 0 || static_cast<std::size_t>(index) >= groups_.size()) return;
+  if (playing)
+    groups_[static_cast<std::size_t>(index)]->play(true);
+  else
+    groups_[static_cast<std::size_t>(index)]->pause();
+}
+
+void ViewerCore::stopAllAnimations() {
+  for (auto& g : groups_) {
+    g->stop();
+    g->reset();
+  }
+}
+
+void ViewerCore::setAnimationFrame(int index, double frame) {
+  if (index >= 0 && static_cast<std::size_t>(index) < groups_.size())
+    groups_[static_cast<std::size_t>(index)]->goToFrame(frame);
+}
+
+void ViewerCore::setAnimationSpeed(int index, double ratio) {
+  if (index >= 0 && static_cast<std::size_t>(index) < groups_.size())
+    groups_[static_cast<std::size_t>(index)]->setSpeedRatio(ratio);
 }
 
 std::optional<std::vector<std::uint8_t>> ViewerCore::takeScreenshot() const {

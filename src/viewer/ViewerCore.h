@@ -22,8 +22,11 @@
 #include "platform/Result.h"
 #include "state/AnimationTypes.h"
 #include "state/DocumentTypes.h"
+#include "viewer/ClipPreparation.h"
 
 namespace ombrix {
+
+class EngineAnimationGroup;
 
 // A file the user chose or dropped: its name, and where its bytes come from.
 struct InputFile {
@@ -32,9 +35,6 @@ struct InputFile {
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // or given in memory
   std::string mediaType;
 };
-
-// Clip key to corrected frame count.
-using TimeCorrectionTable = std::vector<std::pair<std::string, double>>;
 
 struct ViewerCallbacks {
   std::function<void(bool)> onLoadingChange;
@@ -88,6 +88,15 @@ class ViewerCore {
   void setAutoRotate(bool on);
   void toggleGrid(bool visible);
   void toggleWireframe(bool on);
+  // Animation: the group at a clip index plays (looping) or pauses; nothing without a group.
+  void playAnimation(int index, bool playing);
+  void stopAllAnimations();
+  void setAnimationFrame(int index, double frame);
+  void setAnimationSpeed(int index, double ratio);
+  const std::vector<std::shared_ptr<EngineAnimationGroup>>& animationGroups() const {
+    return groups_;
+  }
+
   // The last rendered frame as PNG, or nothing before the scene exists.
   std::optional<std::vector<std::uint8_t>> takeScreenshot() const;
   // Blocks until every started load and texture job has finished and was applied (tools, tests).
@@ -127,6 +136,7 @@ class ViewerCore {
 
   std::unique_ptr<engine::Model> model_;
   std::vector<int> meshes_;
+  std::vector<std::shared_ptr<EngineAnimationGroup>> groups_;
 
   // Pointer state on the surface.
   bool leftDown_ = false, middleDown_ = false, rightDown_ = false, panDrag_ = false;

@@ -207,5 +207,47 @@ TEST_F(ViewerCoreTest, PointerWheelAndKeysMoveTheCamera) {
   EXPECT_LT(cam->alpha, alpha1);
 }
 
+TEST_F(ViewerCoreTest, ClipsAreReadyButStillAfterALoadAndPlayOnRequest) {
+  attach();
+  std::vector<AnimationClip> clips;
+  auto core = std::make_unique<ViewerCore>(
+      ViewerCallbacks{{}, {}, [&](const std::vector<AnimationClip>& c) { clips = c; }, {}});
+  ASSERT_TRUE(core->attachSurface(64, 64));
+  core->loadModel(corpusFile("models/Fox.glb"));
+  core->waitForIdle();
+  ASSERT_EQ(clips.size(), 3u);
+  EXPECT_EQ(clips[0].group->name(), "Survey");
+  EXPECT_EQ(clips[1].group->name(), "Walk");
+  for (const auto& c : clips) EXPECT_FALSE(c.group->isStarted()) << c.group->name();
+
+  const engine::Model& model = *core->model();
+  auto pose = [&] {
+    std::vector<glm::quat> r;
+    for (const auto& n : model.nodes) r.push_back(n.transform.rotation);
+    return r;
+  };
+  const auto rest = pose();
+  core->playAnimation(1, true);
+  core->renderFrame(0);
+  core->renderFrame(250);
+  EXPECT_NE(pose(), rest);
+  EXPECT_GT(*clips[1].group->currentFrame(), 10);
+  core->playAnimation(1, false);
+  const double held = *clips[1].group->currentFrame();
+  core->renderFrame(500);
+  EXPECT_EQ(*clips[1].group->currentFrame(), held);
+  core->stopAllAnimations();
+  EXPECT_FALSE(clips[1].group->isStarted());
+  core->playAnimation(7, true);  // no such clip: nothing
+
+  // A second load disposes the groups the store may still hold: they do nothing any more.
+  const auto walk = clips[1].group;
+  core->loadModel(corpusFile("models/DamagedHelmet.glb"));
+  core->waitForIdle();
+  EXPECT_TRUE(clips.empty());
+  walk->play(true);
+  EXPECT_EQ(walk->currentFrame(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ombrix

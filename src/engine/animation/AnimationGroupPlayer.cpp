@@ -74,7 +74,10 @@ void sampleAnimation(const TargetedAnimation& a, float frame, std::vector<float>
 }
 
 AnimationGroupPlayer::AnimationGroupPlayer(Model& model, int group)
-    : model_(&model), group_(group) {}
+    : model_(&model), group_(group) {
+  // Kept apart from the model: a disposed player outlives the model it played.
+  if (const AnimationGroup* g = this->group()) name_ = g->name;
+}
 
 const AnimationGroup* AnimationGroupPlayer::group() const {
   if (disposed_ || group_ < 0 || static_cast<std::size_t>(group_) >= model_->animationGroups.size())
@@ -83,12 +86,7 @@ const AnimationGroup* AnimationGroupPlayer::group() const {
 }
 
 const std::string& AnimationGroupPlayer::name() const {
-  static const std::string kNone;
-  const AnimationGroup* g =
-      group_ >= 0 && static_cast<std::size_t>(group_) < model_->animationGroups.size()
-          ? &model_->animationGroups[static_cast<std::size_t>(group_)]
-          : nullptr;
-  return g ? g->name : kNone;
+  return name_;
 }
 
 float AnimationGroupPlayer::from() const {

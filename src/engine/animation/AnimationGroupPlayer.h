@@ -48,6 +48,7 @@ class AnimationGroupPlayer {
 
   Model* model_;
   int group_;
+  std::string name_;
   bool disposed_ = false;
   bool started_ = false;
   bool paused_ = false;
