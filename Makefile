@@ -29,7 +29,10 @@ release: setup
 bench: release
 	@for b in build-release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
-run: release
+# Builds only what the viewer needs, so an unfinished benchmark never stands in its way.
+run: setup
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-release -j $(JOBS) --target ombrix-viewer
 	@build-release/src/app/ombrix-viewer
 
 format:

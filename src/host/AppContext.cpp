@@ -10,8 +10,10 @@ Result<AppContext> buildAppContext(const resources::ResourceTable& table) {
   AppContext context{kIdentity, kWindowTable, &table, buildUpdateConfig()};
   for (const auto& spec : context.windows) {
     // Each window's page must answer for itself, not through the index fallback.
+    std::string key = "/";
+    key += spec.url;
     auto page = resources::resolve(table, spec.url);
-    if (!page || page->key != "/" + std::string(spec.url))
+    if (!page || page->key != key)
       return Result<AppContext>::failure("the page of window \"" + std::string(spec.label) +
                                          "\" (" + std::string(spec.url) + ") is not embedded");
   }
