@@ -18,8 +18,8 @@ namespace {
 
 using namespace shaders;
 
-// Per instance: the model matrix (16 floats) and the normal matrix (9 floats).
-constexpr GLsizei kInstanceFloats = 25;
+// Per instance: the model matrix.
+constexpr GLsizei kInstanceFloats = 16;
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 
 GLenum primitive(PrimitiveMode mode) {
@@ -64,7 +64,12 @@ void uploadAttribute(GlBuffer& buffer, const std::vector<T>& data, GLuint locati
 
 struct GpuGeometry {
   GlVertexArray vao;
-  GlBuffer positions, normals, tangents, uv0, uv1, colors, joints, weights, indices;
+  GlBuffer positions, normals, tangents, uv0, uv1, colors, joints, weights, joints1, weights1,
+      indices;
+  GlTexture morphTargets;
+  int morphTargetCount = 0;
+  bool morphNormals = false, morphTangents = false;
+  bool skinnable = false, twoInfluenceSets = false;
   GLenum mode = GL_TRIANGLES;
   GLsizei count = 0;
   bool indexed = false;
@@ -95,6 +100,7 @@ glm::mat3 textureMatrix(const TextureRef& ref) {
 }
 
 struct DrawItem {
+  int node = -1;  // set for items drawn alone: skinned or morphed
   int geometry = -1;
   int material = -1;
   bool mirrored = false;  // negative determinant, as under the root node
@@ -115,6 +121,14 @@ struct SceneRenderer::Impl {
   std::map<std::pair<int, bool>, GlTexture> textures;
   std::vector<float> instanceData;
   GLint maxTextureSize = 0;
+  GlTexture jointTexture;
+  GlTexture weightTexture;
+  GlTexture emptyTexture;  // bound where a draw has no joints or morph targets
+  std::vector<float> scratch;
+
+  void uploadMorphTargets(const Geometry& src, GpuGeometry& g);
+  void bindDeformation(const Model& model, const std::vector<glm::mat4>& world,
+                       const DrawItem& item, const GpuGeometry& g);
 
   GLuint texture(const Model& model, int index, bool srgb);
   void bindSlot(const Model& model, const char* slot, const char* sampler, const TextureRef& ref,
@@ -148,7 +162,131 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
 
   r->impl_->instances = GlBuffer::create();
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &r->impl_->maxTextureSize);
+  auto floatTexture = [](GlTexture& t) {
+    t = GlTexture::create();
+    glBindTexture(GL_TEXTURE_2D, t.id());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const float zero[4] = {0, 0, 0, 0};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, zero);
+  };
+  floatTexture(r->impl_->jointTexture);
+  floatTexture(r->impl_->weightTexture);
+  floatTexture(r->impl_->emptyTexture);
   return r;
+}
+
+void SceneRenderer::Impl::uploadMorphTargets(const Geometry& src, GpuGeometry& g) {
+  const std::size_t targets = src.morphTargets.size();
+  const std::size_t vertices = src.positions.size();
+  if (targets == 0 || vertices == 0) return;
+  const std::size_t texels = targets * 3 * vertices;
+  const std::size_t rows = (texels + kMorphTextureWidth - 1) / kMorphTextureWidth;
+  if (rows > static_cast<std::size_t>(maxTextureSize)) {
+    log::warning("Mesh \"" + src.name + "\" has more morph target data than the GPU can hold (" +
+                 std::to_string(targets) + " targets); it is drawn without morphing");
+    return;
+  }
+  std::vector<float> data(rows * kMorphTextureWidth * 4, 0.0f);
+  for (std::size_t t = 0; t < targets; ++t) {
+    const MorphTarget& target = src.morphTargets[t];
+    const std::vector<glm::vec3>* attributes[3] = {&target.positions, &target.normals,
+                                                   &target.tangents};
+    for (std::size_t a = 0; a < 3; ++a) {
+      const auto& deltas = *attributes[a];
+      if (deltas.size() != vertices) continue;
+      if (a == 1) g.morphNormals = true;
+      if (a == 2) g.morphTangents = true;
+      float* out = &data[((t * 3 + a) * vertices) * 4];
+      for (std::size_t v = 0; v < vertices; ++v) {
+        out[v * 4 + 0] = deltas[v].x;
+        out[v * 4 + 1] = deltas[v].y;
+        out[v * 4 + 2] = deltas[v].z;
+      }
+    }
+  }
+  g.morphTargets = GlTexture::create();
+  glBindTexture(GL_TEXTURE_2D, g.morphTargets.id());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kMorphTextureWidth, static_cast<GLsizei>(rows), 0,
+               GL_RGBA, GL_FLOAT, data.data());
+  g.morphTargetCount = static_cast<int>(targets);
+}
+
+// Weights of a mesh node: its own, else those of the glTF node it is a primitive of, else the
+// mesh's defaults.
+const std::vector<float>& morphWeights(const Model& model, const SceneNode& node,
+                                       const Geometry& geometry) {
+  if (!node.morphWeights.empty()) return node.morphWeights;
+  if (node.parent >= 0) {
+    const SceneNode& parent = model.nodes[static_cast<std::size_t>(node.parent)];
+    if (parent.gltfNode == node.gltfNode && !parent.morphWeights.empty())
+      return parent.morphWeights;
+  }
+  return geometry.morphWeights;
+}
+
+void SceneRenderer::Impl::bindDeformation(const Model& model, const std::vector<glm::mat4>& world,
+                                          const DrawItem& item, const GpuGeometry& g) {
+  ShaderProgram& p = *mesh;
+  bool skinned = false;
+  int morphCount = 0;
+  if (item.node >= 0) {
+    const SceneNode& node = model.nodes[static_cast<std::size_t>(item.node)];
+    if (g.skinnable && node.skin >= 0 && static_cast<std::size_t>(node.skin) < model.skins.size()) {
+      const Skin& skin = model.skins[static_cast<std::size_t>(node.skin)];
+      scratch.assign(std::max<std::size_t>(skin.joints.size(), 1) * 16, 0.0f);
+      for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+        const int joint = skin.joints[j];
+        const glm::mat4 jointWorld = joint >= 0 && static_cast<std::size_t>(joint) < world.size()
+                                         ? world[static_cast<std::size_t>(joint)]
+                                         : glm::mat4(1.0f);
+        const glm::mat4 m = j < skin.inverseBindMatrices.size()
+                                ? jointWorld * skin.inverseBindMatrices[j]
+                                : jointWorld;
+        std::memcpy(&scratch[j * 16], &m[0][0], 16 * sizeof(float));
+      }
+      glActiveTexture(GL_TEXTURE5);
+      glBindTexture(GL_TEXTURE_2D, jointTexture.id());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4,
+                   static_cast<GLsizei>(std::max<std::size_t>(skin.joints.size(), 1)), 0, GL_RGBA,
+                   GL_FLOAT, scratch.data());
+      skinned = !skin.joints.empty();
+    }
+    if (g.morphTargetCount > 0) {
+      const auto& weights =
+          morphWeights(model, node, model.geometries[static_cast<std::size_t>(item.geometry)]);
+      scratch.assign(static_cast<std::size_t>(g.morphTargetCount), 0.0f);
+      std::copy_n(weights.begin(), std::min(weights.size(), scratch.size()), scratch.begin());
+      glActiveTexture(GL_TEXTURE7);
+      glBindTexture(GL_TEXTURE_2D, weightTexture.id());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, g.morphTargetCount, 1, 0, GL_RED, GL_FLOAT,
+                   scratch.data());
+      glActiveTexture(GL_TEXTURE6);
+      glBindTexture(GL_TEXTURE_2D, g.morphTargets.id());
+      morphCount = g.morphTargetCount;
+    }
+  }
+  if (!skinned) {
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_2D, emptyTexture.id());
+  }
+  if (!morphCount) {
+    glActiveTexture(GL_TEXTURE6);
+    glBindTexture(GL_TEXTURE_2D, emptyTexture.id());
+    glActiveTexture(GL_TEXTURE7);
+    glBindTexture(GL_TEXTURE_2D, emptyTexture.id());
+  }
+  p.set("u_jointMatrices", 5);
+  p.set("u_morphTargets", 6);
+  p.set("u_morphWeights", 7);
+  p.set("u_skinned", skinned ? 1 : 0);
+  p.set("u_twoInfluenceSets", skinned && g.twoInfluenceSets ? 1 : 0);
+  p.set("u_morphTargetCount", morphCount);
+  p.set("u_vertexCount", static_cast<int>(g.count));
+  p.set("u_morphNormals", g.morphNormals ? 1 : 0);
+  p.set("u_morphTangents", g.morphTangents ? 1 : 0);
 }
 
 void SceneRenderer::setModel(const Model* model) {
@@ -170,6 +308,11 @@ void SceneRenderer::setModel(const Model* model) {
     uploadAttribute(g.colors, src.colors, kColor, 4, GL_FLOAT);
     uploadAttribute(g.joints, src.joints0, kJoints0, 4, GL_UNSIGNED_SHORT);
     uploadAttribute(g.weights, src.weights0, kWeights0, 4, GL_FLOAT);
+    uploadAttribute(g.joints1, src.joints1, kJoints1, 4, GL_UNSIGNED_SHORT);
+    uploadAttribute(g.weights1, src.weights1, kWeights1, 4, GL_FLOAT);
+    g.skinnable = !src.joints0.empty() && !src.weights0.empty();
+    g.twoInfluenceSets = g.skinnable && !src.joints1.empty() && !src.weights1.empty();
+    impl_->uploadMorphTargets(src, g);
     g.hasNormals = !src.normals.empty();
     g.hasTangents = !src.tangents.empty();
     g.hasColors = !src.colors.empty();
@@ -191,10 +334,6 @@ void SceneRenderer::setModel(const Model* model) {
     for (GLuint c = 0; c < 4; ++c) {
       glEnableVertexAttribArray(kModelMatrix + c);
       glVertexAttribDivisor(kModelMatrix + c, 1);
-    }
-    for (GLuint c = 0; c < 3; ++c) {
-      glEnableVertexAttribArray(kNormalMatrix + c);
-      glVertexAttribDivisor(kNormalMatrix + c, 1);
     }
     glBindVertexArray(0);
   }
@@ -319,9 +458,10 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
   // Collect what to draw: opaque and masked items batched by geometry and material, blended
   // items one by one so they can be sorted back to front.
   std::vector<DrawItem> solid, blended;
+  std::vector<glm::mat4> world;
   if (model_) {
     const Model& model = *model_;
-    std::vector<glm::mat4> world(model.nodes.size(), glm::mat4(1.0f));
+    world.assign(model.nodes.size(), glm::mat4(1.0f));
     std::vector<char> done(model.nodes.size(), 0);
     // Parents come before their children in a walk from the root.
     std::vector<int> stack{0};
@@ -349,19 +489,39 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
       const bool blend =
           node.material >= 0 && static_cast<std::size_t>(node.material) < model.materials.size() &&
           model.materials[static_cast<std::size_t>(node.material)].alphaMode == AlphaMode::Blend;
+      const GpuGeometry& gpu = d.geometries[static_cast<std::size_t>(node.geometry)];
+      const bool skinned = gpu.skinnable && node.skin >= 0 &&
+                           static_cast<std::size_t>(node.skin) < model.skins.size();
+      if (skinned || gpu.morphTargetCount > 0) {
+        // Deformed meshes are drawn one by one. A skinned mesh follows its joints' world
+        // matrices, which already hold every parent transform.
+        const glm::mat4 w = skinned ? glm::mat4(1.0f) : worlds.front();
+        const bool mirrored = glm::determinant(glm::mat3(world[n])) < 0;
+        const Aabb box =
+            model.geometries[static_cast<std::size_t>(node.geometry)].localBounds.transformed(
+                world[n]);
+        DrawItem item{n,        node.geometry, node.material,
+                      mirrored, {w},           glm::length(box.center() - view.cameraPosition)};
+        (blend ? blended : solid).push_back(std::move(item));
+        continue;
+      }
       for (const glm::mat4& w : worlds) {
         const bool mirrored = glm::determinant(glm::mat3(w)) < 0;
         if (blend) {
           const Aabb box =
               model.geometries[static_cast<std::size_t>(node.geometry)].localBounds.transformed(w);
           const glm::vec3 c = box.center();
-          blended.push_back(
-              {node.geometry, node.material, mirrored, {w}, glm::length(c - view.cameraPosition)});
+          blended.push_back({-1,
+                             node.geometry,
+                             node.material,
+                             mirrored,
+                             {w},
+                             glm::length(c - view.cameraPosition)});
           continue;
         }
         auto key = std::make_tuple(node.geometry, node.material, mirrored);
         auto [it, added] = batches.try_emplace(key, solid.size());
-        if (added) solid.push_back({node.geometry, node.material, mirrored, {}, 0});
+        if (added) solid.push_back({-1, node.geometry, node.material, mirrored, {}, 0});
         solid[it->second].worlds.push_back(w);
       }
     }
@@ -378,9 +538,6 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
     for (const glm::mat4& w : item.worlds) {
       const float* m = &w[0][0];
       d.instanceData.insert(d.instanceData.end(), m, m + 16);
-      const glm::mat3 nm = glm::inverseTranspose(glm::mat3(w));
-      const float* n = &nm[0][0];
-      d.instanceData.insert(d.instanceData.end(), n, n + 9);
     }
   };
   for (const auto& item : solid) appendInstances(item);
@@ -423,10 +580,8 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
     for (GLuint c = 0; c < 4; ++c)
       glVertexAttribPointer(kModelMatrix + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                             reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
-    for (GLuint c = 0; c < 3; ++c)
-      glVertexAttribPointer(kNormalMatrix + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
-                            reinterpret_cast<const void*>(base + (16 + c * 3) * sizeof(float)));
     d.setMaterial(*model_, item.material, g);
+    d.bindDeformation(*model_, world, item, g);
     // glTF winds front faces counter-clockwise in its right-handed space; seen through our
     // left-handed view they stay counter-clockwise only after a mirroring transform (the root
     // node has one).

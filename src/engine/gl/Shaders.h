@@ -18,9 +18,14 @@ enum Attribute : unsigned {
   kColor = 5,
   kJoints0 = 6,
   kWeights0 = 7,
-  kModelMatrix = 8,    // 8..11, one per instance
-  kNormalMatrix = 12,  // 12..14, one per instance
+  kModelMatrix = 8,  // 8..11, one per instance
+  kJoints1 = 12,
+  kWeights1 = 13,
 };
+
+// Morph target deltas live in a float texture of this width: for target t, attribute a
+// (0 position, 1 normal, 2 tangent) and vertex v, texel (t * 3 + a) * vertexCount + v.
+inline constexpr int kMorphTextureWidth = 4096;
 
 inline constexpr int kMaxDirectionalLights = 4;
 
