@@ -4,11 +4,6 @@
 
 namespace ombrix::engine {
 
-void Aabb::extend(const glm::vec3& p) {
-  min = glm::min(min, p);
-  max = glm::max(max, p);
-}
-
 void Aabb::extend(const Aabb& box) {
   if (box.empty()) return;
   extend(box.min);

@@ -20,7 +20,10 @@ struct Aabb {
   glm::vec3 max{-std::numeric_limits<float>::infinity()};
 
   bool empty() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
-  void extend(const glm::vec3& p);
+  void extend(const glm::vec3& p) {
+    min = glm::min(min, p);
+    max = glm::max(max, p);
+  }
   void extend(const Aabb& box);
   // The box that encloses this box after the transform.
   Aabb transformed(const glm::mat4& m) const;

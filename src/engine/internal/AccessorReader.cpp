@@ -177,28 +177,82 @@ void AccessorReader::forEachElement(std::uint32_t index, F&& f) {
   }
 }
 
-std::vector<float> AccessorReader::floats(std::uint32_t index, std::uint32_t components,
-                                          const std::string& use) {
+void AccessorReader::checkComponents(std::uint32_t index, std::uint32_t components,
+                                     const std::string& use) const {
   const Accessor& a = doc_.accessors.at(index);
   if (componentCount(a.type) != components) {
     throw GltfError(use + ": accessor " + str(index) + " is " + accessorTypeName(a.type) +
                     ", expected " + str(components) + " components");
   }
+}
+
+std::span<const std::uint8_t> AccessorReader::contiguous(std::uint32_t index) {
+  const Accessor& a = doc_.accessors.at(index);
+  if (!a.bufferView || a.sparse || a.count == 0) return {};
+  const std::uint32_t element = elementSize(a.type, a.componentType);
+  const std::uint32_t viewStride = doc_.bufferViews[*a.bufferView].byteStride;
+  if (viewStride != 0 && viewStride != element) return {};
+  const std::span<const std::uint8_t> bytes = data_.view(*a.bufferView);
+  const std::uint64_t size = std::uint64_t{element} * a.count;
+  if (a.byteOffset > bytes.size() || size > bytes.size() - a.byteOffset) return {};
+  const std::uint8_t* first = bytes.data() + a.byteOffset;
+  if (reinterpret_cast<std::uintptr_t>(first) % componentSize(a.componentType) != 0) return {};
+  return {first, static_cast<std::size_t>(size)};
+}
+
+template <class V>
+std::vector<V> AccessorReader::read(std::uint32_t index, const std::string& use) {
+  constexpr std::uint32_t components = sizeof(V) / sizeof(float);
+  checkComponents(index, components, use);
+  const Accessor& a = doc_.accessors[index];
+  budget_.take(std::uint64_t{a.count} * sizeof(V), use);
+  std::vector<V> out;
+  if (a.componentType == ComponentType::Float) {
+    if (auto bytes = contiguous(index); !bytes.empty()) {
+      const V* first = reinterpret_cast<const V*>(bytes.data());
+      out.assign(first, first + a.count);
+      return out;
+    }
+  }
+  out.resize(a.count);
+  std::uint32_t offsets[components];
+  for (std::uint32_t c = 0; c < components; ++c) offsets[c] = componentOffset(a, c);
+  forEachElement(index, [&](std::uint32_t i, const std::uint8_t* p) {
+    float* dst = reinterpret_cast<float*>(&out[i]);
+    for (std::uint32_t c = 0; c < components; ++c)
+      dst[c] = readComponent(p + offsets[c], a.componentType, a.normalized);
+  });
+  return out;
+}
+
+template std::vector<float> AccessorReader::read<float>(std::uint32_t, const std::string&);
+template std::vector<glm::vec2> AccessorReader::read<glm::vec2>(std::uint32_t, const std::string&);
+template std::vector<glm::vec3> AccessorReader::read<glm::vec3>(std::uint32_t, const std::string&);
+template std::vector<glm::vec4> AccessorReader::read<glm::vec4>(std::uint32_t, const std::string&);
+
+std::vector<float> AccessorReader::floats(std::uint32_t index, std::uint32_t components,
+                                          const std::string& use) {
+  checkComponents(index, components, use);
+  const Accessor& a = doc_.accessors[index];
   const std::uint64_t total = std::uint64_t{a.count} * components;
   budget_.take(total * sizeof(float), use);
-  std::vector<float> out(static_cast<std::size_t>(total));
-  const bool tight = a.componentType == ComponentType::Float && a.type != AccessorType::Mat2 &&
-                     a.type != AccessorType::Mat3;
+  std::vector<float> out;
+  const bool plainFloats = a.componentType == ComponentType::Float &&
+                           a.type != AccessorType::Mat2 && a.type != AccessorType::Mat3;
+  if (plainFloats) {
+    if (auto bytes = contiguous(index); !bytes.empty()) {
+      const float* first = reinterpret_cast<const float*>(bytes.data());
+      out.assign(first, first + total);
+      return out;
+    }
+  }
+  out.resize(static_cast<std::size_t>(total));
   std::uint32_t offsets[16];
   for (std::uint32_t c = 0; c < components; ++c) offsets[c] = componentOffset(a, c);
   forEachElement(index, [&](std::uint32_t i, const std::uint8_t* p) {
     float* dst = out.data() + std::size_t{i} * components;
-    if (tight) {
-      std::memcpy(dst, p, components * sizeof(float));
-    } else {
-      for (std::uint32_t c = 0; c < components; ++c)
-        dst[c] = readComponent(p + offsets[c], a.componentType, a.normalized);
-    }
+    for (std::uint32_t c = 0; c < components; ++c)
+      dst[c] = readComponent(p + offsets[c], a.componentType, a.normalized);
   });
   return out;
 }
@@ -215,7 +269,22 @@ std::vector<std::uint32_t> AccessorReader::uints(std::uint32_t index, std::uint3
   }
   const std::uint64_t total = std::uint64_t{a.count} * components;
   budget_.take(total * sizeof(std::uint32_t), use);
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(total));
+  std::vector<std::uint32_t> out;
+  if (auto bytes = contiguous(index); !bytes.empty()) {
+    if (a.componentType == ComponentType::UnsignedInt) {
+      const auto* first = reinterpret_cast<const std::uint32_t*>(bytes.data());
+      out.assign(first, first + total);
+      return out;
+    }
+    if (a.componentType == ComponentType::UnsignedShort) {
+      const auto* first = reinterpret_cast<const std::uint16_t*>(bytes.data());
+      out.assign(first, first + total);
+      return out;
+    }
+    out.assign(bytes.begin(), bytes.end());
+    return out;
+  }
+  out.resize(static_cast<std::size_t>(total));
   const std::uint32_t size = componentSize(a.componentType);
   forEachElement(index, [&](std::uint32_t i, const std::uint8_t* p) {
     std::uint32_t* dst = out.data() + std::size_t{i} * components;

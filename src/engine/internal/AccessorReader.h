@@ -34,6 +34,9 @@ class AccessorReader {
   // keep their value. The accessor must have exactly `components` components.
   std::vector<float> floats(std::uint32_t accessor, std::uint32_t components,
                             const std::string& use);
+  // Elements of V (float or a glm vector of floats), converted like floats().
+  template <class V>
+  std::vector<V> read(std::uint32_t accessor, const std::string& use);
   // Unsigned integer scalars or vectors (indices, joints), count x components values.
   std::vector<std::uint32_t> uints(std::uint32_t accessor, std::uint32_t components,
                                    const std::string& use);
@@ -42,6 +45,11 @@ class AccessorReader {
   // Calls f(element index, pointer to element) for every element, sparse values included.
   template <class F>
   void forEachElement(std::uint32_t accessor, F&& f);
+  // The accessor's bytes when its elements lie back to back with no sparse values to apply, so
+  // they can be copied in one go; empty otherwise.
+  std::span<const std::uint8_t> contiguous(std::uint32_t accessor);
+  void checkComponents(std::uint32_t accessor, std::uint32_t components,
+                       const std::string& use) const;
 
   const Document& doc_;
   BufferData& data_;

@@ -1,5 +1,6 @@
 #include "engine/internal/GeometryBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -69,6 +70,29 @@ void store(Geometry& g, std::string_view name, std::vector<float> values, std::u
         g.colors[i] = glm::vec4(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0f);
     }
   }
+}
+
+// Reads straight into the geometry's arrays; the other attributes go through store().
+void readAttribute(Geometry& g, AccessorReader& reader, std::string_view name,
+                   std::uint32_t accessor, std::uint32_t components, const std::string& use) {
+  if (name == "POSITION")
+    g.positions = reader.read<glm::vec3>(accessor, use);
+  else if (name == "NORMAL")
+    g.normals = reader.read<glm::vec3>(accessor, use);
+  else if (name == "TANGENT")
+    g.tangents = reader.read<glm::vec4>(accessor, use);
+  else if (name == "TEXCOORD_0")
+    g.uv0 = reader.read<glm::vec2>(accessor, use);
+  else if (name == "TEXCOORD_1")
+    g.uv1 = reader.read<glm::vec2>(accessor, use);
+  else if (name == "WEIGHTS_0")
+    g.weights0 = reader.read<glm::vec4>(accessor, use);
+  else if (name == "WEIGHTS_1")
+    g.weights1 = reader.read<glm::vec4>(accessor, use);
+  else if (name == "COLOR_0" && components == 4)
+    g.colors = reader.read<glm::vec4>(accessor, use);
+  else
+    store(g, name, reader.floats(accessor, components, use), components, use);
 }
 
 template <class V>
@@ -182,7 +206,7 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
                         " is missing or has another size");
       store(g, name, std::move(*values), components, use);
     } else {
-      store(g, name, reader.floats(accessorIndex, components, use), components, use);
+      readAttribute(g, reader, name, accessorIndex, components, use);
     }
   }
 
@@ -206,10 +230,15 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
     g.indices = reader.uints(*prim.indices, 1, what + " indices");
     g.indexed = true;
   }
-  for (std::uint32_t index : g.indices) {
-    if (index >= vertices) {
-      throw GltfError(what + ": index " + str(index) + " is out of range (" + str(vertices) +
-                      " vertices)");
+  // One pass for the largest index; the search for the message only runs on a broken file.
+  std::uint32_t largest = 0;
+  for (std::uint32_t index : g.indices) largest = std::max(largest, index);
+  if (!g.indices.empty() && largest >= vertices) {
+    for (std::uint32_t index : g.indices) {
+      if (index >= vertices) {
+        throw GltfError(what + ": index " + str(index) + " is out of range (" + str(vertices) +
+                        " vertices)");
+      }
     }
   }
 
@@ -222,7 +251,7 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
                                      : name == "TANGENT" ? &target.tangents
                                                          : nullptr;
       if (!dest) continue;
-      *dest = toVectors<glm::vec3>(reader.floats(accessorIndex, 3, use));
+      *dest = reader.read<glm::vec3>(accessorIndex, use);
       checkCount(*dest, vertices, name.c_str(), what + " target " + str(t));
     }
     g.morphTargets.push_back(std::move(target));
