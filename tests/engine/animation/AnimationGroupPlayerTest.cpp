@@ -1,4 +1,5 @@
 #include "engine/animation/AnimationGroupPlayer.h"
+#include "engine/animation/Deformation.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,41 @@ TEST(AnimationGroupPlayerTest, OnePassEndsAtTheLastFrameAndCountsAsNotStarted) {
   p.play(true);
   p.advance(100);
   EXPECT_EQ(p.currentFrame(), std::nullopt);
+}
+
+TEST(DeformationTest, MorphThenSkinThenNothingElse) {
+  // One vertex at (1, 0, 0), half on each of two joints moved to (0, 2, 0) and (0, 0, 4), and a
+  // morph target that moves it by (1, 0, 0) at half weight.
+  Model m;
+  m.nodes.resize(4);
+  m.nodes[0].name = kRootName;
+  m.nodes[0].children = {1, 2, 3};
+  for (int i = 1; i < 4; ++i) m.nodes[static_cast<std::size_t>(i)].parent = 0;
+  m.nodes[1].kind = NodeKind::Mesh;
+  m.nodes[1].geometry = 0;
+  m.nodes[1].skin = 0;
+  m.nodes[1].transform.translation = {100, 0, 0};  // ignored for a skinned mesh
+  m.nodes[2].transform.translation = {0, 2, 0};
+  m.nodes[3].transform.translation = {0, 0, 4};
+  Geometry g;
+  g.positions = {{1, 0, 0}};
+  g.joints0 = {{0, 1, 0, 0}};
+  g.weights0 = {{0.5f, 0.5f, 0, 0}};
+  g.morphTargets.push_back({{{1, 0, 0}}, {}, {}});
+  g.morphWeights = {0.5f};
+  m.geometries.push_back(g);
+  m.skins.push_back({"skin", {2, 3}, {glm::mat4(1.0f), glm::mat4(1.0f)}, -1});
+
+  auto p = deformedWorldPositions(m, 1);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NEAR(p[0].x, 1.5f, 1e-6);
+  EXPECT_NEAR(p[0].y, 1.0f, 1e-6);
+  EXPECT_NEAR(p[0].z, 2.0f, 1e-6);
+
+  m.nodes[1].morphWeights = {0};  // the node's weights win over the mesh's
+  m.nodes[1].skin = -1;           // unskinned: the node's transform applies
+  p = deformedWorldPositions(m, 1);
+  EXPECT_NEAR(p[0].x, 101.0f, 1e-5);
 }
 
 }  // namespace
