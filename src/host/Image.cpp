@@ -9,36 +9,54 @@
 namespace ombrix::host {
 namespace {
 
-// Blurs one channel in place: a separable Gaussian, edges clamped to zero.
+// One horizontal box blur of the given radius over each row (outside the image counts as 0),
+// by a running sum: constant work per pixel whatever the radius.
+void boxRows(const std::vector<float>& in, std::vector<float>& out, int width, int height,
+             int radius) {
+  const float norm = 1.f / static_cast<float>(2 * radius + 1);
+  for (int y = 0; y < height; ++y) {
+    const float* row = &in[static_cast<std::size_t>(y * width)];
+    float* dst = &out[static_cast<std::size_t>(y * width)];
+    float sum = 0;
+    for (int x = 0; x <= radius && x < width; ++x) sum += row[x];
+    for (int x = 0; x < width; ++x) {
+      dst[x] = sum * norm;
+      if (x + radius + 1 < width) sum += row[x + radius + 1];
+      if (x - radius >= 0) sum -= row[x - radius];
+    }
+  }
+}
+
+void transpose(const std::vector<float>& in, std::vector<float>& out, int width, int height) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      out[static_cast<std::size_t>(x * height + y)] = in[static_cast<std::size_t>(y * width + x)];
+}
+
+// Blurs one channel in place with a Gaussian of the given deviation, approximated by three box
+// blurs per direction (their sizes chosen so the variances add up to sigma squared).
 void gaussian(std::vector<float>& plane, int width, int height, double sigma) {
   if (sigma <= 0) return;
-  const int radius = static_cast<int>(std::ceil(sigma * 3));
-  std::vector<float> kernel(static_cast<std::size_t>(radius * 2 + 1));
-  float sum = 0;
-  for (int i = -radius; i <= radius; ++i)
-    sum += kernel[static_cast<std::size_t>(i + radius)] =
-        static_cast<float>(std::exp(-(i * i) / (2 * sigma * sigma)));
-  for (float& k : kernel) k /= sum;
-
+  constexpr int kPasses = 3;
+  const double ideal = std::sqrt(12 * sigma * sigma / kPasses + 1);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int upper = lower + 2;
+  const double m =
+      (12 * sigma * sigma - kPasses * lower * lower - 4 * kPasses * lower - 3 * kPasses) /
+      (-4 * lower - 4);
+  const int smaller = static_cast<int>(std::lround(m));
   std::vector<float> temp(plane.size());
-  const auto at = [&](const std::vector<float>& p, int x, int y) {
-    return x < 0 || y < 0 || x >= width || y >= height ? 0.f
-                                                       : p[static_cast<std::size_t>(y * width + x)];
-  };
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      float v = 0;
-      for (int i = -radius; i <= radius; ++i)
-        v += kernel[static_cast<std::size_t>(i + radius)] * at(plane, x + i, y);
-      temp[static_cast<std::size_t>(y * width + x)] = v;
+  for (int direction = 0; direction < 2; ++direction) {
+    const int w = direction == 0 ? width : height, h = direction == 0 ? height : width;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      const int size = pass < smaller ? lower : upper;
+      boxRows(plane, temp, w, h, (size - 1) / 2);
+      plane.swap(temp);
     }
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      float v = 0;
-      for (int i = -radius; i <= radius; ++i)
-        v += kernel[static_cast<std::size_t>(i + radius)] * at(temp, x, y + i);
-      plane[static_cast<std::size_t>(y * width + x)] = v;
-    }
+    transpose(plane, temp, w, h);
+    plane.swap(temp);
+  }
 }
 
 Image whiteWithAlpha(const std::vector<float>& alpha, int width, int height) {

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server with a window manager and checks what the
 # window system sees: the splash card, the hidden main window, the hand-over and the exit code.
-#   smoke_splash.sh VIEWER OUTPUT_DIR
+#   smoke_splash.sh VIEWER OUTPUT_DIR [DPI]
+# DPI is the desktop's font resolution (Xft.dpi); 144 means a scale factor of 1.5.
 # Leaves OUTPUT_DIR/splash.png (the screen in mid-progress) and the program's log.
 set -euo pipefail
 
 viewer=$1
 out=${2:-.}
+dpi=${3:-96}
 mkdir -p "$out"
-for tool in Xvfb openbox xprop xwininfo xdotool wmctrl; do
+for tool in Xvfb openbox xprop xwininfo xdotool wmctrl xrdb bc; do
   command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (run scripts/setup)"; exit 1; }
 done
 
@@ -39,11 +41,23 @@ wait_for() {
 }
 
 # The server picks a free display number itself, so parallel runs cannot collide.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -dpi 96 3>"$displayfile" >"$out/xvfb.log" 2>&1 &
+screen_w=2560 screen_h=1440
+Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset 3>"$displayfile" \
+  >"$out/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for 20 test -s "$displayfile" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$displayfile")
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+printf 'Xft.dpi: %s\n' "$dpi" | xrdb -nocpp -merge -
+scale=$(echo "scale=4; $dpi / 96" | bc)
+# Expected geometry of a centred window of logical size W x H: "WxH+X+Y" in pixels.
+centred() {
+  local w h
+  w=$(printf '%.0f' "$(echo "$1 * $scale" | bc)")
+  h=$(printf '%.0f' "$(echo "$2 * $scale" | bc)")
+  echo "${w}x${h}+$(((screen_w - w) / 2))+$(((screen_h - h) / 2))"
+}
+px() { printf '%.0f' "$(echo "$1 * $scale" | bc)"; }
 openbox --sm-disable >"$out/openbox.log" 2>&1 &
 pids+=($!)
 wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
@@ -65,13 +79,13 @@ window_of_size() {
   return 1
 }
 
-wait_for 30 window_of_size 480 || fail "no splash window"
-splash=$(window_of_size 480)
+wait_for 30 window_of_size "$(px 480)" || fail "no splash window"
+splash=$(window_of_size "$(px 480)")
 wait_for 10 mapped "$splash" || fail "splash not shown"
 splash_seen=$(now)
-main=$(window_of_size 1280) || fail "no main window next to the splash"
+main=$(window_of_size "$(px 1280)") || fail "no main window next to the splash"
 
-[[ $(geometry "$splash") == "480x320+720+380" ]] || fail "splash geometry $(geometry "$splash")"
+[[ $(geometry "$splash") == "$(centred 480 320)" ]] || fail "splash geometry $(geometry "$splash")"
 state=$(xprop -id "$splash" _NET_WM_STATE)
 [[ $state == *_NET_WM_STATE_ABOVE* ]] || fail "splash not on top: $state"
 [[ $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] || fail "splash has a taskbar button: $state"
@@ -89,8 +103,9 @@ echo "smoke: main shown ${shown_after}s after start, ${shown_after_splash}s afte
 (($(echo "$shown_after >= 3.2" | bc))) || fail "hand-over after ${shown_after}s: earlier than 3.2 s"
 (($(echo "$shown_after_splash < 9" | bc))) || fail "hand-over took ${shown_after_splash}s"
 
-[[ $(geometry "$main") == "1280x800+320+140" ]] || fail "main geometry $(geometry "$main")"
-xprop -id "$main" WM_NORMAL_HINTS | grep -q "minimum size: 800 by 600" || fail "main minimum size: $(xprop -id "$main" WM_NORMAL_HINTS)"
+[[ $(geometry "$main") == "$(centred 1280 800)" ]] || fail "main geometry $(geometry "$main")"
+xprop -id "$main" WM_NORMAL_HINTS | grep -q "minimum size: $(px 800) by $(px 600)" ||
+  fail "main minimum size: $(xprop -id "$main" WM_NORMAL_HINTS)"
 wait_for 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $main ]" || fail "main not focused"
 wait_for 5 sh -c "! xwininfo -id $splash" || fail "splash still there"
 
