@@ -111,6 +111,11 @@ class SceneBuilder {
   }
 
   int append(SceneNode node, int parent) {
+    // A few bytes of JSON can ask for many engine nodes (many nodes sharing a mesh of many
+    // primitives), so the tree draws on the same budget as the decoded data.
+    budget_.take(
+        sizeof(SceneNode) + node.name.size() + node.instanceTransforms.size() * sizeof(glm::mat4),
+        "The scene tree");
     const int index = static_cast<int>(model_.nodes.size());
     node.parent = parent;
     model_.nodes.push_back(std::move(node));
@@ -196,6 +201,7 @@ class SceneBuilder {
     read("SCALE", 3, s);
     if (!count) return {};
     std::vector<glm::mat4> out;
+    budget_.take(std::uint64_t{*count} * sizeof(glm::mat4), what);
     out.reserve(*count);
     for (std::size_t i = 0; i < *count; ++i) {
       Transform x;

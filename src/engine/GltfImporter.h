@@ -17,8 +17,8 @@ struct ImportOptions {
   bool decodeImages = true;
   unsigned imageThreads = 2;  // the worker pool for image decoding
   ImageLimits imageLimits;
-  // Decoded vertex, index, animation and decompressed data, in bytes.
-  std::uint64_t maxGeometryBytes = std::uint64_t{4} << 30;
+  // Decoded vertex, index, animation and decompressed data and the scene tree, in bytes.
+  std::uint64_t maxGeometryBytes = std::uint64_t{1} << 30;
 };
 
 Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions& options = {});

@@ -81,6 +81,7 @@ std::optional<Fit> fitModel(Model& model) {
   model.root().transform.scale *= fit.factor;
   fit.bounds = model.worldBounds(0);
   fit.center = fit.bounds.center();
+  fit.framing.target = fit.center;
   return fit;
 }
 

@@ -35,11 +35,22 @@ ModelSummary summarizeModel(const Model& model, std::string_view fileName, std::
 
 inline constexpr float kFitSize = 3.0f;
 
+// Where the orbit camera starts after a load: it looks at the centre of the scaled model.
+struct Framing {
+  glm::vec3 target{0.0f};
+  float radius = 6.0f;
+  float azimuth = 0.7853982f;  // pi / 4
+  float polar = 1.0471976f;    // pi / 3
+  float lowerRadiusLimit = 1.0f;
+  float upperRadiusLimit = 30.0f;
+};
+
 struct Fit {
   float originalSize = 0.0f;  // largest extent before scaling
   float factor = 1.0f;
   Aabb bounds;             // world bounds after scaling
-  glm::vec3 center{0.0f};  // where the camera looks
+  glm::vec3 center{0.0f};  // centre of those bounds
+  Framing framing;
 };
 
 // Scales the root so that the model's largest extent becomes kFitSize and logs

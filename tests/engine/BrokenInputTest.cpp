@@ -171,6 +171,24 @@ TEST(BrokenInput, DecodedDataIsBoundedBeforeAllocating) {
   EXPECT_EQ(limited.error(), "Mesh 0 primitive 0 POSITION needs more memory than a model may use");
 }
 
+TEST(BrokenInput, ManyNodesSharingAMeshOfManyPrimitivesAreBounded) {
+  // 300 nodes x 300 primitives would be 90 000 engine meshes from 20 KB of JSON.
+  std::string primitives, nodes;
+  for (int i = 0; i < 300; ++i) {
+    primitives += std::string(i ? "," : "") + R"({"attributes":{"POSITION":0}})";
+    nodes += std::string(i ? "," : "") + R"({"mesh":0})";
+  }
+  std::string json =
+      replaced(kTriangle, R"({"attributes":{"POSITION":0},"indices":1})", primitives);
+  json = replaced(json, R"("nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}])",
+                  R"("nodes":[)" + nodes + "]");
+  ImportOptions options;
+  options.maxGeometryBytes = 1 << 20;
+  auto model = importGlb(test::makeGlb(json, triangleBin()), options);
+  ASSERT_FALSE(model.ok());
+  EXPECT_EQ(model.error(), "The scene tree needs more memory than a model may use");
+}
+
 TEST(BrokenInput, EveryTruncationOfAValidFileIsRefusedOrLoads) {
   const auto bytes = test::makeGlb(kTriangle, triangleBin());
   for (std::size_t size = 0; size < bytes.size(); ++size) {

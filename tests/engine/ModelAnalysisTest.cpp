@@ -75,6 +75,8 @@ TEST(ModelAnalysis, FitScalesTheLargestExtentToThreeUnits) {
   // Scaled about the origin, not moved; the flip of the root mirrors x.
   EXPECT_NEAR(fit->bounds.min.z, 0.48f, 1e-5);
   EXPECT_NEAR(fit->center.y, 1.5f, 1e-5);
+  EXPECT_EQ(fit->framing.target, fit->center);
+  EXPECT_EQ(fit->framing.radius, 6.0f);
   EXPECT_EQ(model.root().transform.scale, glm::vec3(0.24f, 0.24f, -0.24f));
 }
 
