@@ -124,6 +124,22 @@ TEST(Downloads, FindsTheUserDownloadFolder) {
   EXPECT_EQ(launcher.ran.back(), (std::vector<std::string>{"xdg-user-dir", "DOWNLOAD"}));
 }
 
+TEST(Process, ArgumentsReachTheProgramUntouchedByAnyShell) {
+  SystemProcessLauncher launcher;
+  const std::string tricky = "a b; echo injected $(id) `id` \"q\" *";
+  auto out = launcher.run({"printf", "%s|", tricky, "second"});
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->exitCode, 0);
+  EXPECT_EQ(out->out, tricky + "|second|");
+
+  auto failing = launcher.run({"false"});
+  ASSERT_TRUE(failing);
+  EXPECT_EQ(failing->exitCode, 1);
+  EXPECT_FALSE(launcher.run({"ombrix-no-such-program"}));
+  EXPECT_FALSE(launcher.launch({"ombrix-no-such-program"}));
+  EXPECT_TRUE(launcher.launch({"true"}));
+}
+
 TEST(LinkOpener, OpensOnlyWebMailAndPhoneAddressesAsOneArgument) {
   FakeProcessLauncher launcher;
   LinkOpener opener(launcher);
