@@ -1,7 +1,7 @@
 #include "host/Commands.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 namespace ombrix::host {
 namespace {
@@ -11,7 +11,7 @@ Result<void> loopEnded() {
 }
 
 // The granted operations, by the names the interface modules use.
-constexpr std::array<std::string_view, 46> kGranted = {
+constexpr std::string_view kGranted[] = {
     // the title bar
     "is_maximized", "minimize", "maximize", "unmaximize", "toggle_maximize", "close",
     "start_dragging", "internal_toggle_maximize", "listen", "unlisten", "emit",
@@ -67,7 +67,7 @@ void CommandDispatcher::invoke(std::string_view name, Reply reply) {
 }
 
 bool WindowGate::isGranted(std::string_view operation) {
-  return std::find(kGranted.begin(), kGranted.end(), operation) != kGranted.end();
+  return std::find(std::begin(kGranted), std::end(kGranted), operation) != std::end(kGranted);
 }
 
 Result<void> WindowGate::check(std::string_view label, std::string_view operation) const {
