@@ -83,8 +83,8 @@ class Host;
 
 class HostWindow final : public WindowControl {
  public:
-  HostWindow(Host& host, const WindowSpec& spec, SDL_Window* window, SDL_GLContext gl, double scale)
-      : host_(host), spec_(spec), window_(window), gl_(gl), scale_(scale) {
+  HostWindow(Host& host, const WindowSpec& row, SDL_Window* window, SDL_GLContext gl, double scale)
+      : host_(host), row_(row), window_(window), gl_(gl), scale_(scale) {
     SDL_SetWindowHitTest(window_, &HostWindow::hitTest, this);
   }
   ~HostWindow() override {
@@ -95,7 +95,7 @@ class HostWindow final : public WindowControl {
     SDL_DestroyWindow(window_);
   }
 
-  std::string_view label() const { return spec_.label; }
+  std::string_view label() const { return row_.label; }
   Uint32 id() const { return SDL_GetWindowID(window_); }
   SDL_Window* sdl() const { return window_; }
   SDL_GLContext gl() const { return gl_; }
@@ -144,7 +144,7 @@ class HostWindow final : public WindowControl {
     auto* self = static_cast<HostWindow*>(data);
     int w = 0, h = 0;
     SDL_GetWindowSize(self->window_, &w, &h);
-    if (self->spec_.resizable && !self->isMaximized() && !self->isFullscreen()) {
+    if (self->row_.resizable && !self->isMaximized() && !self->isFullscreen()) {
       const int edge = static_cast<int>(std::lround(6 * self->scale_));
       const bool left = p->x < edge, right = p->x >= w - edge;
       const bool top = p->y < edge, bottom = p->y >= h - edge;
@@ -163,7 +163,7 @@ class HostWindow final : public WindowControl {
   }
 
   Host& host_;
-  const WindowSpec& spec_;
+  const WindowSpec& row_;
   SDL_Window* window_;
   SDL_GLContext gl_;
   double scale_;
@@ -220,7 +220,7 @@ class Host final : public WindowRegistry, public LoopPoster {
   }
 
  private:
-  bool createWindow(const WindowSpec& spec, const AppContext& context);
+  bool createWindow(const WindowSpec& row, const AppContext& context);
   void handle(const SDL_Event& event);
   void runPosted();
   void closeRequested();
@@ -302,8 +302,8 @@ int Host::run() {
   }
 
   // 5. The windows, in table order.
-  for (const WindowSpec& spec : context.windows)
-    if (!createWindow(spec, context)) return kCannotRun;
+  for (const WindowSpec& row : context.windows)
+    if (!createWindow(row, context)) return kCannotRun;
 
   // 6. The event loop, until the last window has closed.
   using namespace std::chrono;
@@ -339,16 +339,16 @@ int Host::run() {
   return exitCode_;
 }
 
-bool Host::createWindow(const WindowSpec& spec, const AppContext& context) {
+bool Host::createWindow(const WindowSpec& row, const AppContext& context) {
   // A visible window is mapped once its interface has drawn its first frame, so that it never
   // shows the desktop's garbage or an empty rectangle.
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  if (!spec.decorations) flags |= SDL_WINDOW_BORDERLESS;
-  if (spec.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (spec.alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  if (spec.skipTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  if (!row.decorations) flags |= SDL_WINDOW_BORDERLESS;
+  if (row.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (row.alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (row.skipTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
   const double scale = display_.scale;
-  const int position = spec.center ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
+  const int position = row.center ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
 
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
@@ -357,11 +357,11 @@ bool Host::createWindow(const WindowSpec& spec, const AppContext& context) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, spec.transparent && display_.transparent ? 8 : 0);
-    const std::string title(spec.title);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, row.transparent && display_.transparent ? 8 : 0);
+    const std::string title(row.title);
     window = SDL_CreateWindow(title.c_str(), position, position,
-                              static_cast<int>(std::lround(spec.width * scale)),
-                              static_cast<int>(std::lround(spec.height * scale)), flags);
+                              static_cast<int>(std::lround(row.width * scale)),
+                              static_cast<int>(std::lround(row.height * scale)), flags);
     if (window) gl = SDL_GL_CreateContext(window);
     if (window && gl) break;
     const std::string error = SDL_GetError();
@@ -379,15 +379,15 @@ bool Host::createWindow(const WindowSpec& spec, const AppContext& context) {
     log::error("The application cannot run: " + error);
     return false;
   }
-  if (spec.minWidth && spec.minHeight)
-    SDL_SetWindowMinimumSize(window, static_cast<int>(std::lround(*spec.minWidth * scale)),
-                             static_cast<int>(std::lround(*spec.minHeight * scale)));
+  if (row.minWidth && row.minHeight)
+    SDL_SetWindowMinimumSize(window, static_cast<int>(std::lround(*row.minWidth * scale)),
+                             static_cast<int>(std::lround(*row.minHeight * scale)));
   if (icon_) SDL_SetWindowIcon(window, icon_);
   SDL_GL_MakeCurrent(window, gl);
   SDL_GL_SetSwapInterval(1);
 
-  auto hostWindow = std::make_unique<HostWindow>(*this, spec, window, gl, scale);
-  if (spec.label == "splash") {
+  auto hostWindow = std::make_unique<HostWindow>(*this, row, window, gl, scale);
+  if (row.label == "splash") {
     hostWindow->view =
         std::make_unique<SplashView>(window, gl, *context.resources, clock_, scale, [this] {
           dispatcher_->invoke(kFinishSplash, [](Result<void> result) {
@@ -397,7 +397,7 @@ bool Host::createWindow(const WindowSpec& spec, const AppContext& context) {
   } else {
     hostWindow->view = std::make_unique<MainView>();
   }
-  if (spec.visible) {
+  if (row.visible) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
     hostWindow->view->frame(width, height);
@@ -406,7 +406,7 @@ bool Host::createWindow(const WindowSpec& spec, const AppContext& context) {
   }
   {
     std::lock_guard lock(mutex_);
-    openLabels_.emplace_back(spec.label);
+    openLabels_.emplace_back(row.label);
   }
   windows_.push_back(std::move(hostWindow));
   return true;

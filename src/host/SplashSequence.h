@@ -61,7 +61,7 @@ class SplashSequence {
 
   SplashSequence(const Clock& clock, std::function<void()> requestFinish);
 
-  // The page is ready: remember the start and begin the progress.
+  // The card is ready to show: remember the start and begin the progress.
   void start();
   // One display refresh: due one-shots first, then the progress step while it runs.
   void frame();
