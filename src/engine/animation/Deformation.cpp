@@ -2,6 +2,56 @@
 
 namespace ombrix::engine {
 
+void computeWorldMatrices(const Model& model, std::vector<glm::mat4>& world) {
+  world.assign(model.nodes.size(), glm::mat4(1.0f));
+  if (model.nodes.empty()) return;
+  std::vector<char> done(model.nodes.size(), 0);
+  std::vector<int> stack{0};
+  // Nodes outside the root's tree (there should be none) keep their own local matrix.
+  for (std::size_t n = 0; n < model.nodes.size(); ++n)
+    if (model.nodes[n].parent < 0) stack.push_back(static_cast<int>(n));
+  while (!stack.empty()) {
+    const int n = stack.back();
+    stack.pop_back();
+    if (n < 0 || static_cast<std::size_t>(n) >= model.nodes.size() || done[n]) continue;
+    done[n] = 1;
+    const SceneNode& node = model.nodes[static_cast<std::size_t>(n)];
+    const glm::mat4 local = node.transform.local();
+    world[n] = node.parent >= 0 && static_cast<std::size_t>(node.parent) < world.size()
+                   ? world[node.parent] * local
+                   : local;
+    for (int c : node.children) stack.push_back(c);
+  }
+}
+
+void computeJointMatrices(const std::vector<glm::mat4>& world, const Skin& skin,
+                          std::vector<glm::mat4>& joints) {
+  joints.resize(skin.joints.size());
+  for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+    const int joint = skin.joints[j];
+    const glm::mat4 jointWorld = joint >= 0 && static_cast<std::size_t>(joint) < world.size()
+                                     ? world[static_cast<std::size_t>(joint)]
+                                     : glm::mat4(1.0f);
+    joints[j] =
+        j < skin.inverseBindMatrices.size() ? jointWorld * skin.inverseBindMatrices[j] : jointWorld;
+  }
+}
+
+const std::vector<float>& morphWeightsOf(const Model& model, int nodeIndex) {
+  static const std::vector<float> kNone;
+  if (nodeIndex < 0 || static_cast<std::size_t>(nodeIndex) >= model.nodes.size()) return kNone;
+  const SceneNode& node = model.nodes[static_cast<std::size_t>(nodeIndex)];
+  if (!node.morphWeights.empty()) return node.morphWeights;
+  if (node.parent >= 0) {
+    const SceneNode& parent = model.nodes[static_cast<std::size_t>(node.parent)];
+    if (parent.gltfNode == node.gltfNode && !parent.morphWeights.empty())
+      return parent.morphWeights;
+  }
+  if (node.geometry >= 0 && static_cast<std::size_t>(node.geometry) < model.geometries.size())
+    return model.geometries[static_cast<std::size_t>(node.geometry)].morphWeights;
+  return kNone;
+}
+
 std::vector<glm::vec3> deformedWorldPositions(const Model& model, int nodeIndex) {
   std::vector<glm::vec3> out;
   if (nodeIndex < 0 || static_cast<std::size_t>(nodeIndex) >= model.nodes.size()) return out;
@@ -11,15 +61,7 @@ std::vector<glm::vec3> deformedWorldPositions(const Model& model, int nodeIndex)
   const Geometry& g = model.geometries[static_cast<std::size_t>(node.geometry)];
   out = g.positions;
 
-  // Weights: the node's own, else those of the glTF node it is a primitive of, else the mesh's.
-  const std::vector<float>* weights = &g.morphWeights;
-  if (!node.morphWeights.empty()) {
-    weights = &node.morphWeights;
-  } else if (node.parent >= 0) {
-    const SceneNode& parent = model.nodes[static_cast<std::size_t>(node.parent)];
-    if (parent.gltfNode == node.gltfNode && !parent.morphWeights.empty())
-      weights = &parent.morphWeights;
-  }
+  const std::vector<float>* weights = &morphWeightsOf(model, nodeIndex);
   for (std::size_t t = 0; t < g.morphTargets.size() && t < weights->size(); ++t) {
     const float w = (*weights)[t];
     const auto& deltas = g.morphTargets[t].positions;
@@ -34,15 +76,9 @@ std::vector<glm::vec3> deformedWorldPositions(const Model& model, int nodeIndex)
     for (auto& p : out) p = glm::vec3(world * glm::vec4(p, 1));
     return out;
   }
-  const Skin& skin = model.skins[static_cast<std::size_t>(node.skin)];
-  std::vector<glm::mat4> joints(skin.joints.size(), glm::mat4(1.0f));
-  for (std::size_t j = 0; j < skin.joints.size(); ++j) {
-    const int joint = skin.joints[j];
-    const glm::mat4 world = joint >= 0 && static_cast<std::size_t>(joint) < model.nodes.size()
-                                ? model.worldMatrix(joint)
-                                : glm::mat4(1.0f);
-    joints[j] = j < skin.inverseBindMatrices.size() ? world * skin.inverseBindMatrices[j] : world;
-  }
+  std::vector<glm::mat4> world, joints;
+  computeWorldMatrices(model, world);
+  computeJointMatrices(world, model.skins[static_cast<std::size_t>(node.skin)], joints);
   auto influence = [&](const glm::u16vec4& index, const glm::vec4& weight, glm::mat4& m) {
     for (int k = 0; k < 4; ++k)
       if (weight[k] != 0 && index[k] < joints.size()) m += weight[k] * joints[index[k]];

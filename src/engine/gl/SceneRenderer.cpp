@@ -8,6 +8,7 @@
 #include <optional>
 #include <tuple>
 
+#include "engine/animation/Deformation.h"
 #include "engine/gl/GlHandle.h"
 #include "engine/gl/ShaderProgram.h"
 #include "engine/gl/Shaders.h"
@@ -125,6 +126,7 @@ struct SceneRenderer::Impl {
   GlTexture weightTexture;
   GlTexture emptyTexture;  // bound where a draw has no joints or morph targets
   std::vector<float> scratch;
+  std::vector<glm::mat4> joints;
 
   void uploadMorphTargets(const Geometry& src, GpuGeometry& g);
   void bindDeformation(const Model& model, const std::vector<glm::mat4>& world,
@@ -214,19 +216,6 @@ void SceneRenderer::Impl::uploadMorphTargets(const Geometry& src, GpuGeometry& g
   g.morphTargetCount = static_cast<int>(targets);
 }
 
-// Weights of a mesh node: its own, else those of the glTF node it is a primitive of, else the
-// mesh's defaults.
-const std::vector<float>& morphWeights(const Model& model, const SceneNode& node,
-                                       const Geometry& geometry) {
-  if (!node.morphWeights.empty()) return node.morphWeights;
-  if (node.parent >= 0) {
-    const SceneNode& parent = model.nodes[static_cast<std::size_t>(node.parent)];
-    if (parent.gltfNode == node.gltfNode && !parent.morphWeights.empty())
-      return parent.morphWeights;
-  }
-  return geometry.morphWeights;
-}
-
 void SceneRenderer::Impl::bindDeformation(const Model& model, const std::vector<glm::mat4>& world,
                                           const DrawItem& item, const GpuGeometry& g) {
   ShaderProgram& p = *mesh;
@@ -236,27 +225,16 @@ void SceneRenderer::Impl::bindDeformation(const Model& model, const std::vector<
     const SceneNode& node = model.nodes[static_cast<std::size_t>(item.node)];
     if (g.skinnable && node.skin >= 0 && static_cast<std::size_t>(node.skin) < model.skins.size()) {
       const Skin& skin = model.skins[static_cast<std::size_t>(node.skin)];
-      scratch.assign(std::max<std::size_t>(skin.joints.size(), 1) * 16, 0.0f);
-      for (std::size_t j = 0; j < skin.joints.size(); ++j) {
-        const int joint = skin.joints[j];
-        const glm::mat4 jointWorld = joint >= 0 && static_cast<std::size_t>(joint) < world.size()
-                                         ? world[static_cast<std::size_t>(joint)]
-                                         : glm::mat4(1.0f);
-        const glm::mat4 m = j < skin.inverseBindMatrices.size()
-                                ? jointWorld * skin.inverseBindMatrices[j]
-                                : jointWorld;
-        std::memcpy(&scratch[j * 16], &m[0][0], 16 * sizeof(float));
-      }
+      computeJointMatrices(world, skin, joints);
+      if (joints.empty()) joints.emplace_back(1.0f);
       glActiveTexture(GL_TEXTURE5);
       glBindTexture(GL_TEXTURE_2D, jointTexture.id());
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4,
-                   static_cast<GLsizei>(std::max<std::size_t>(skin.joints.size(), 1)), 0, GL_RGBA,
-                   GL_FLOAT, scratch.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4, static_cast<GLsizei>(joints.size()), 0, GL_RGBA,
+                   GL_FLOAT, &joints[0][0][0]);
       skinned = !skin.joints.empty();
     }
     if (g.morphTargetCount > 0) {
-      const auto& weights =
-          morphWeights(model, node, model.geometries[static_cast<std::size_t>(item.geometry)]);
+      const auto& weights = morphWeightsOf(model, item.node);
       scratch.assign(static_cast<std::size_t>(g.morphTargetCount), 0.0f);
       std::copy_n(weights.begin(), std::min(weights.size(), scratch.size()), scratch.begin());
       glActiveTexture(GL_TEXTURE7);
@@ -461,23 +439,10 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
   std::vector<glm::mat4> world;
   if (model_) {
     const Model& model = *model_;
-    world.assign(model.nodes.size(), glm::mat4(1.0f));
-    std::vector<char> done(model.nodes.size(), 0);
-    // Parents come before their children in a walk from the root.
-    std::vector<int> stack{0};
-    while (!stack.empty()) {
-      int n = stack.back();
-      stack.pop_back();
-      if (n < 0 || static_cast<std::size_t>(n) >= model.nodes.size() || done[n]) continue;
-      done[n] = 1;
-      const SceneNode& node = model.nodes[static_cast<std::size_t>(n)];
-      world[n] =
-          node.parent >= 0 ? world[node.parent] * node.transform.local() : node.transform.local();
-      for (int c : node.children) stack.push_back(c);
-    }
+    computeWorldMatrices(model, world);
     std::map<std::tuple<int, int, bool>, std::size_t> batches;
     for (int n : model.meshes) {
-      if (n <= 0 || static_cast<std::size_t>(n) >= model.nodes.size() || !done[n]) continue;
+      if (n <= 0 || static_cast<std::size_t>(n) >= model.nodes.size()) continue;
       const SceneNode& node = model.nodes[static_cast<std::size_t>(n)];
       if (node.geometry < 0 || static_cast<std::size_t>(node.geometry) >= d.geometries.size())
         continue;
