@@ -387,7 +387,13 @@ void ViewerCore::toggleGrid(bool visible) {
 }
 
 void ViewerCore::toggleWireframe(bool on) {
-  if (renderer_ && !meshes_.empty()) frameSettings_.wireframe = on;
+  if (!renderer_ || !model_) return;
+  auto& states = renderer_->materialStates();
+  for (int n : meshes_) {
+    const int material = model_->nodes[static_cast<std::size_t>(n)].material;
+    if (material >= 0 && static_cast<std::size_t>(material) < states.size())
+      states[static_cast<std::size_t>(material)].wireframe = on;
+  }
 }
 
 void ViewerCore::playAnimation(int index, bool playing) {

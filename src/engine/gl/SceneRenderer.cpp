@@ -135,7 +135,8 @@ struct SceneRenderer::Impl {
   GLuint texture(const Model& model, int index, bool srgb);
   void bindSlot(const Model& model, const char* slot, const char* sampler, const TextureRef& ref,
                 int unit, bool srgb);
-  void setMaterial(const Model& model, int materialIndex, const GpuGeometry& g);
+  void setMaterial(const Model& model, const std::vector<MaterialState>& states, int materialIndex,
+                   const GpuGeometry& g);
 };
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -269,6 +270,7 @@ void SceneRenderer::Impl::bindDeformation(const Model& model, const std::vector<
 
 void SceneRenderer::setModel(const Model* model) {
   model_ = model;
+  materialStates_.assign(model ? model->materials.size() : 0, MaterialState{});
   impl_->geometries.clear();
   impl_->textures.clear();
   if (!model) return;
@@ -379,7 +381,8 @@ void SceneRenderer::Impl::bindSlot(const Model& model, const char* slot, const c
   mesh->set((s + ".scale").c_str(), ref.scale);
 }
 
-void SceneRenderer::Impl::setMaterial(const Model& model, int materialIndex, const GpuGeometry& g) {
+void SceneRenderer::Impl::setMaterial(const Model& model, const std::vector<MaterialState>& states,
+                                      int materialIndex, const GpuGeometry& g) {
   static const Material kDefault;
   const Material& m =
       materialIndex >= 0 && static_cast<std::size_t>(materialIndex) < model.materials.size()
@@ -402,10 +405,15 @@ void SceneRenderer::Impl::setMaterial(const Model& model, int materialIndex, con
   bindSlot(model, "u_normalSlot", "u_normalTexture", m.normalTexture, 2, false);
   bindSlot(model, "u_occlusionSlot", "u_occlusionTexture", m.occlusionTexture, 3, false);
   bindSlot(model, "u_emissiveSlot", "u_emissiveTexture", m.emissiveTexture, 4, true);
-  if (m.doubleSided || !g.surface)
-    glDisable(GL_CULL_FACE);
-  else
+  const MaterialState state =
+      materialIndex >= 0 && static_cast<std::size_t>(materialIndex) < states.size()
+          ? states[static_cast<std::size_t>(materialIndex)]
+          : MaterialState{};
+  if (state.backFaceCulling && !m.doubleSided && g.surface)
     glEnable(GL_CULL_FACE);
+  else
+    glDisable(GL_CULL_FACE);
+  glPolygonMode(GL_FRONT_AND_BACK, state.wireframe ? GL_LINE : GL_FILL);
 }
 
 void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
@@ -545,7 +553,7 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
     for (GLuint c = 0; c < 4; ++c)
       glVertexAttribPointer(kModelMatrix + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                             reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
-    d.setMaterial(*model_, item.material, g);
+    d.setMaterial(*model_, materialStates_, item.material, g);
     d.bindDeformation(*model_, world, item, g);
     // glTF winds front faces counter-clockwise in its right-handed space; seen through our
     // left-handed view they stay counter-clockwise only after a mirroring transform (the root
@@ -562,7 +570,6 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
     stats_.instances += static_cast<std::uint64_t>(count);
   };
 
-  if (settings.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   for (const auto& item : solid) drawItem(item);
 
   auto drawGridNow = [&] {
@@ -584,7 +591,6 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
     glDrawArrays(GL_TRIANGLES, 0, 6);
     ++stats_.drawCalls;
     p.use();
-    if (settings.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   };
 
   glEnable(GL_BLEND);

@@ -59,7 +59,14 @@ struct FrameView {
 
 struct FrameSettings {
   glm::vec4 clearColor{0.039f, 0.039f, 0.043f, 1.0f};
+};
+
+// Display flags of one of the model's materials, changed by the viewer while the model shows.
+struct MaterialState {
   bool wireframe = false;
+  // Cull back faces. A glTF material marked double-sided is never culled: its back faces are
+  // part of the model.
+  bool backFaceCulling = true;
 };
 
 class SceneRenderer {
@@ -73,6 +80,8 @@ class SceneRenderer {
   // unchanged) until the next setModel; node transforms may change between frames.
   void setModel(const Model* model);
   const Model* model() const { return model_; }
+  // One entry per material of the model, reset when a model is set.
+  std::vector<MaterialState>& materialStates() { return materialStates_; }
 
   void render(const RenderTarget& target, const FrameView& view, const SceneLighting& lighting,
               const GridSettings& grid, const FrameSettings& settings);
@@ -89,6 +98,7 @@ class SceneRenderer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   const Model* model_ = nullptr;
+  std::vector<MaterialState> materialStates_;
   Stats stats_;
 };
 

@@ -74,7 +74,6 @@ Model quadModel(std::vector<std::pair<float, Material>> layers, float half = 1) 
     g.indexed = true;
     g.indices = {0, 2, 1, 0, 3, 2};  // counter-clockwise from above in glTF's right-handed space
     for (auto& p : g.positions) g.localBounds.extend(p);
-    material.doubleSided = true;
     m.geometries.push_back(std::move(g));
     m.materials.push_back(material);
     SceneNode node;
@@ -211,6 +210,32 @@ TEST_F(SceneRendererTest, BlendedSurfacesAreDrawnBackToFront) {
   const Pixel p = at(target_.readPixels(), 32, 32);
   EXPECT_NEAR(p.r, 255 * 0.5, 2);   // red over (blue over black)
   EXPECT_NEAR(p.b, 255 * 0.25, 2);  // blue, half covered by red
+}
+
+TEST_F(SceneRendererTest, BackFacesAreCulledUnlessDoubleSidedOrCullingIsOff) {
+  Material m;
+  m.unlit = true;
+  Model model = quadModel({{0.0f, m}}, 3);
+  GridSettings noGrid;
+  noGrid.visible = false;
+  // Seen from below, the square shows its back.
+  FrameView below = topView(-3);
+  below.view = glm::lookAtLH(below.cameraPosition, glm::vec3(0), glm::vec3(0, 0, 1));
+  auto centre = [&] {
+    renderer_->render(target_, below, noLights(), noGrid, {});
+    return at(target_.readPixels(), 20, 40).r;  // off the diagonal edge
+  };
+  renderer_->setModel(&model);
+  EXPECT_EQ(centre(), 10);  // culled: the clear colour
+  renderer_->materialStates()[0].backFaceCulling = false;
+  EXPECT_EQ(centre(), 255);
+  renderer_->materialStates()[0].backFaceCulling = true;
+  model.materials[0].doubleSided = true;
+  EXPECT_EQ(centre(), 255);
+
+  // Wireframe draws the edges only: the square's middle shows the background.
+  renderer_->materialStates()[0].wireframe = true;
+  EXPECT_EQ(centre(), 10);
 }
 
 }  // namespace
