@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server with a window manager and checks what the
 # window system sees: the splash card, the hidden main window, the hand-over and the exit code.
-#   smoke_splash.sh VIEWER OUTPUT_DIR [DPI]
-# DPI is the desktop's font resolution (Xft.dpi); 144 means a scale factor of 1.5.
+#   smoke_splash.sh VIEWER OUTPUT_DIR [DPI] [close-splash]
+# DPI is the desktop's font resolution (Xft.dpi); 144 means a scale factor of 1.5. With
+# "close-splash" the user closes the splash during its progress: the main window must come at once.
 # Leaves OUTPUT_DIR/splash.png (the screen in mid-progress) and the program's log.
 set -euo pipefail
 
 viewer=$1
 out=${2:-.}
 dpi=${3:-96}
+mode=${4:-}
 mkdir -p "$out"
 for tool in Xvfb openbox xprop xwininfo xdotool wmctrl xrdb bc; do
   command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (run scripts/setup)"; exit 1; }
@@ -90,6 +92,23 @@ state=$(xprop -id "$splash" _NET_WM_STATE)
 [[ $state == *_NET_WM_STATE_ABOVE* ]] || fail "splash not on top: $state"
 [[ $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] || fail "splash has a taskbar button: $state"
 xwininfo -id "$main" | grep -q "Map State: IsUnMapped" || fail "main shown before the hand-over"
+
+if [[ $mode == close-splash ]]; then
+  sleep 0.5
+  wmctrl -i -c "$splash"
+  wait_for 2 mapped "$main" || fail "main not shown when the splash was closed"
+  wait_for 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $main ]" || fail "main not focused"
+  # The progress still running out must not disturb the main window.
+  sleep 3.5
+  mapped "$main" || fail "main hidden again"
+  wmctrl -i -c "$main"
+  wait_for 20 sh -c "! kill -0 $viewer_pid" || fail "the program did not end when main closed"
+  code=0
+  wait "$viewer_pid" || code=$?
+  [[ $code == 0 ]] || fail "exit code $code"
+  echo "smoke: ok"
+  exit 0
+fi
 
 # Mid-progress: the screen as the user sees it.
 sleep 1.2
