@@ -63,9 +63,11 @@ void RenderTarget::resolve() const {
 void RenderTarget::blitTo(GLuint framebuffer, int width, int height) const {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-  // Same size: a plain copy. The render buffer follows the surface, so it is never stretched.
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, std::min(width, width_), std::min(height, height_),
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // The render buffer has the surface's size in layout pixels; on a high-density display the
+  // window has more pixels than that and the frame is scaled up to fill it.
+  const bool same = width == width_ && height == height_;
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                    same ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
