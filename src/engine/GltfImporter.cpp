@@ -127,7 +127,10 @@ class SceneBuilder {
   int addNode(std::uint32_t gltfIndex, int parent) {
     const Node& n = doc_.nodes[gltfIndex];
     SceneNode node;
-    node.name = n.name.empty() ? "node" + str(gltfIndex) : n.name;
+    // Unnamed nodes take their mesh's name, then an engine name.
+    node.name = n.name;
+    if (node.name.empty() && n.mesh) node.name = doc_.meshes[*n.mesh].name;
+    if (node.name.empty()) node.name = "node" + str(gltfIndex);
     node.transform = n.transform;
     node.gltfNode = static_cast<int>(gltfIndex);
     node.camera = n.camera ? static_cast<int>(*n.camera) : -1;
@@ -154,6 +157,7 @@ class SceneBuilder {
       part.name = baseName + "_primitive" + str(p);
       part.gltfNode = static_cast<int>(gltfIndex);
       part.skin = skin;
+      part.morphWeights = n.weights;
       fillMesh(part, meshIndex, p, reuse, instances);
       const int index = append(std::move(part), self);
       if (!reuse) firstUse_[meshIndex].push_back(index);

@@ -65,7 +65,7 @@ TEST(Importer, ReusedMeshesBecomeInstancesAndCountOnce) {
   EXPECT_EQ(first.kind, NodeKind::Mesh);
   EXPECT_EQ(first.name, "a");
   EXPECT_EQ(second.kind, NodeKind::Instance);
-  EXPECT_EQ(second.name, "node1");
+  EXPECT_EQ(second.name, "quad");  // an unnamed node takes its mesh's name
   EXPECT_EQ(second.geometry, first.geometry);
   EXPECT_EQ(second.sourceMesh, model.meshes[1]);
   EXPECT_EQ(model.geometries.size(), 1u);
@@ -305,6 +305,9 @@ TEST(Importer, FileWithoutScenesShowsAllRootNodes) {
   ASSERT_EQ(model.root().children.size(), 2u);
   EXPECT_EQ(model.nodes[static_cast<std::size_t>(model.root().children[0])].name, "p");
   EXPECT_EQ(model.nodes[static_cast<std::size_t>(model.root().children[1])].name, "q");
+  // Neither the node nor its mesh has a name: the engine names it after the glTF node.
+  const SceneNode& p = model.nodes[static_cast<std::size_t>(model.root().children[0])];
+  EXPECT_EQ(model.nodes[static_cast<std::size_t>(p.children[0])].name, "node1");
 }
 
 TEST(Importer, MeshoptCompressedViewsAreDecoded) {
