@@ -192,7 +192,13 @@ void AnimationGroupPlayer::apply(double frame) {
         t.matrix.reset();
         break;
       case AnimationPath::Weights:
+        // A glTF mesh of several primitives is one engine mesh per primitive below the node:
+        // they all take the weights.
         node.morphWeights.assign(scratch_.begin(), scratch_.end());
+        for (int child : node.children)
+          if (child >= 0 && static_cast<std::size_t>(child) < model_->nodes.size() &&
+              model_->nodes[static_cast<std::size_t>(child)].gltfNode == node.gltfNode)
+            model_->nodes[static_cast<std::size_t>(child)].morphWeights = node.morphWeights;
         break;
     }
   }
