@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -162,6 +163,34 @@ TEST(Corpus, TexturesAreDecodedAndKtx2IsLeftEmpty) {
   EXPECT_TRUE(
       log.contains(LogLevel::Warning,
                    "Image 0 is a KTX2 image, which is not decoded yet; its textures stay empty"));
+}
+
+TEST(Corpus, DamagedDracoDataIsRefusedOrLoads) {
+  const auto original = readFile(kCorpus / "models/HeartDraco.glb");
+  std::uint32_t jsonLength;
+  std::memcpy(&jsonLength, original.data() + 12, 4);
+  const std::size_t draco = 20 + jsonLength + 8;  // its one buffer view starts the BIN chunk
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(original.data() + draco), 5), "DRACO");
+
+  auto wrongMagic = original;
+  wrongMagic[draco] = 'X';
+  auto refused = importGlb(wrongMagic);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Mesh 0 primitive 0: Draco data cannot be decoded");
+
+  // Damage spread over the compressed data: whatever decodes must still be consistent.
+  for (std::size_t at = draco + 8; at < draco + 3144; at += 97) {
+    auto damaged = original;
+    damaged[at] ^= 0x5A;
+    damaged[at + 1] ^= 0xA5;
+    auto model = importGlb(damaged);
+    if (!model.ok()) continue;
+    for (const Geometry& g : model->geometries) {
+      for (std::uint32_t i : g.indices) {
+        ASSERT_LT(i, g.vertexCount()) << at;
+      }
+    }
+  }
 }
 
 TEST(Corpus, LightsAndCamerasAreKept) {
