@@ -134,6 +134,31 @@ TEST(AnimationGroupPlayerTest, OnePassEndsAtTheLastFrameAndCountsAsNotStarted) {
   EXPECT_EQ(p.currentFrame(), std::nullopt);
 }
 
+TEST(AnimationGroupPlayerTest, WeightsReachEveryPrimitiveOfTheTargetedNode) {
+  Model m;
+  m.nodes.resize(4);
+  m.nodes[0].name = kRootName;
+  m.nodes[0].children = {1};
+  m.nodes[1].parent = 0;
+  m.nodes[1].gltfNode = 0;
+  m.nodes[1].children = {2, 3};
+  m.nodes[2].parent = m.nodes[3].parent = 1;
+  m.nodes[2].gltfNode = 0;  // a primitive of the same glTF node
+  m.nodes[3].gltfNode = 5;  // a child node of its own
+  for (auto& n : m.nodes) n.morphWeights = {0, 0};
+  AnimationGroup g;
+  g.to = 60;
+  auto a = channel(AnimationPath::Weights, Interpolation::Linear, 2, {0, 60}, {0, 0, 1, 0.5f});
+  g.animations.push_back(a);
+  m.animationGroups.push_back(g);
+  AnimationGroupPlayer p(m, 0);
+  p.play(false);
+  p.goToFrame(60);
+  EXPECT_EQ(m.nodes[1].morphWeights, (std::vector<float>{1, 0.5f}));
+  EXPECT_EQ(m.nodes[2].morphWeights, (std::vector<float>{1, 0.5f}));
+  EXPECT_EQ(m.nodes[3].morphWeights, (std::vector<float>{0, 0}));
+}
+
 TEST(DeformationTest, MorphThenSkinThenNothingElse) {
   // One vertex at (1, 0, 0), half on each of two joints moved to (0, 2, 0) and (0, 0, 4), and a
   // morph target that moves it by (1, 0, 0) at half weight.
