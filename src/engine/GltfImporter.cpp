@@ -141,7 +141,12 @@ class SceneBuilder {
 
     const std::uint32_t meshIndex = *n.mesh;
     const Mesh& mesh = doc_.meshes[meshIndex];
-    std::vector<glm::mat4> instances = instanceTransforms(gltfIndex);
+    std::vector<glm::mat4> instances;
+    try {
+      instances = instanceTransforms(gltfIndex);
+    } catch (const MissingDataError& e) {
+      log::warning("Node " + str(gltfIndex) + " instance transforms are left out: " + e.what());
+    }
     const bool reuse = !firstUse_[meshIndex].empty();
     if (mesh.primitives.size() == 1) {
       fillMesh(node, meshIndex, 0, reuse, std::move(instances));
@@ -167,8 +172,9 @@ class SceneBuilder {
 
   void fillMesh(SceneNode& node, std::uint32_t meshIndex, std::uint32_t primitive, bool reuse,
                 std::vector<glm::mat4> instances) {
-    node.kind = reuse ? NodeKind::Instance : NodeKind::Mesh;
     node.geometry = geometry(meshIndex, primitive);
+    if (node.geometry < 0) return;  // left out: the node stays a plain transform
+    node.kind = reuse ? NodeKind::Instance : NodeKind::Mesh;
     const auto& material = doc_.meshes[meshIndex].primitives[primitive].material;
     node.material = material ? static_cast<int>(*material) : -1;
     if (reuse) node.sourceMesh = firstUse_[meshIndex][primitive];
@@ -176,12 +182,18 @@ class SceneBuilder {
   }
 
   int geometry(std::uint32_t mesh, std::uint32_t primitive) {
-    int& index = geometries_[mesh][primitive];
-    if (index < 0) {
-      index = static_cast<int>(model_.geometries.size());
-      model_.geometries.push_back(buildGeometry(doc_, reader_, data_, budget_, mesh, primitive));
+    int& index = geometries_[mesh][primitive];  // -1: not built yet, -2: left out
+    if (index == -1) {
+      try {
+        model_.geometries.push_back(buildGeometry(doc_, reader_, data_, budget_, mesh, primitive));
+        index = static_cast<int>(model_.geometries.size()) - 1;
+      } catch (const MissingDataError& e) {
+        log::warning("Mesh " + str(mesh) + " primitive " + str(primitive) +
+                     " is left out: " + e.what());
+        index = -2;
+      }
     }
-    return index;
+    return index >= 0 ? index : -1;
   }
 
   std::vector<glm::mat4> instanceTransforms(std::uint32_t gltfIndex) {
@@ -231,14 +243,16 @@ class SceneBuilder {
         }
       }
       skin.skeleton = def.skeleton ? nodeMap_[*def.skeleton] : -1;
+      skin.inverseBindMatrices.assign(def.joints.size(), glm::mat4(1.0f));
       if (def.inverseBindMatrices) {
-        std::vector<float> m =
-            reader_.floats(*def.inverseBindMatrices, 16, "Skin " + str(s) + " inverseBindMatrices");
-        skin.inverseBindMatrices.resize(def.joints.size());
-        std::memcpy(static_cast<void*>(skin.inverseBindMatrices.data()), m.data(),
-                    def.joints.size() * sizeof(glm::mat4));
-      } else {
-        skin.inverseBindMatrices.assign(def.joints.size(), glm::mat4(1.0f));
+        try {
+          std::vector<float> m = reader_.floats(*def.inverseBindMatrices, 16,
+                                                "Skin " + str(s) + " inverseBindMatrices");
+          std::memcpy(static_cast<void*>(skin.inverseBindMatrices.data()), m.data(),
+                      def.joints.size() * sizeof(glm::mat4));
+        } catch (const MissingDataError& e) {
+          log::warning("Skin " + str(s) + " inverse bind matrices are left out: " + e.what());
+        }
       }
       model_.skins.push_back(std::move(skin));
     }

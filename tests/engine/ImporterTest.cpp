@@ -278,7 +278,7 @@ TEST(Importer, ImagesDecodeAndBrokenOrExternalOnesLeaveTheirTextureEmpty) {
   EXPECT_FALSE(undecoded->images[0].decoded());
 }
 
-TEST(Importer, ExternalBuffersAreLeftOutAndWhatReadsThemFails) {
+TEST(Importer, ExternalBuffersAreNeverFetchedAndWhatNeedsThemIsLeftOut) {
   LogCapture log;
   const std::string json =
       R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":60},{"byteLength":8,"uri":"../../etc/passwd"}],)"
@@ -286,17 +286,27 @@ TEST(Importer, ExternalBuffersAreLeftOutAndWhatReadsThemFails) {
       R"("accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3"},)"
       R"({"bufferView":1,"componentType":5123,"count":4,"type":"SCALAR"}],)"
       R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]},{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
+      R"("animations":[{"samplers":[{"input":1,"output":0}],)"
+      R"("channels":[{"sampler":0,"target":{"node":0,"path":"translation"}}]}],)"
       R"("nodes":[{"mesh":0},{"mesh":1}],"scenes":[{"nodes":[0]},{"nodes":[1]}]})";
   auto unused = importGlb(test::makeGlb(json, quadBin()));
   ASSERT_TRUE(unused.ok()) << unused.error();
   EXPECT_TRUE(
       log.contains(LogLevel::Warning,
                    "Buffer 1 refers to an external file, which is not loaded: ../../etc/passwd"));
+  ASSERT_EQ(unused->animationGroups.size(), 1u);
+  EXPECT_TRUE(unused->animationGroups[0].animations.empty());
+  EXPECT_TRUE(log.contains(
+      LogLevel::Warning,
+      "Animation 0 channel 0 is left out: Buffer view 1 reads buffer 1, which has no data"));
   std::string second = json;
   second.replace(second.find(R"("scenes")"), 0, R"("scene":1,)");
   auto used = importGlb(test::makeGlb(second, quadBin()));
-  ASSERT_FALSE(used.ok());
-  EXPECT_EQ(used.error(), "Buffer view 1 reads buffer 1, which has no data");
+  ASSERT_TRUE(used.ok()) << used.error();
+  EXPECT_EQ(used->meshes.size(), 1u);  // the root only: the mesh that needs the file is left out
+  EXPECT_TRUE(log.contains(
+      LogLevel::Warning,
+      "Mesh 1 primitive 0 is left out: Buffer view 1 reads buffer 1, which has no data"));
 }
 
 TEST(Importer, FileWithoutScenesShowsAllRootNodes) {

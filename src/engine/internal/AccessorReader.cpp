@@ -79,8 +79,8 @@ std::span<const std::uint8_t> BufferData::view(std::uint32_t index) {
   if (!v.meshopt) {
     const Buffer& b = doc_.buffers[v.buffer];
     if (!b.available) {
-      throw GltfError("Buffer view " + str(index) + " reads buffer " + str(v.buffer) +
-                      ", which has no data");
+      throw MissingDataError("Buffer view " + str(index) + " reads buffer " + str(v.buffer) +
+                             ", which has no data");
     }
     // The parser checked the range against byteLength, and data holds byteLength bytes.
     return b.data.subspan(static_cast<std::size_t>(v.byteOffset),
@@ -90,8 +90,8 @@ std::span<const std::uint8_t> BufferData::view(std::uint32_t index) {
   const MeshoptCompression& m = *v.meshopt;
   const Buffer& source = doc_.buffers[m.buffer];
   if (!source.available) {
-    throw GltfError("Buffer view " + str(index) + " reads compressed buffer " + str(m.buffer) +
-                    ", which has no data");
+    throw MissingDataError("Buffer view " + str(index) + " reads compressed buffer " +
+                           str(m.buffer) + ", which has no data");
   }
   const std::string what = "Buffer view " + str(index);
   budget_.take(v.byteLength, what);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include "platform/Log.h"
 
 namespace ombrix::engine::internal {
 namespace {
@@ -15,6 +18,48 @@ std::uint32_t pathComponents(AnimationPath path) {
   return path == AnimationPath::Rotation ? 4 : 3;
 }
 
+std::optional<TargetedAnimation> buildChannel(const Document& doc, AccessorReader& reader,
+                                              std::uint32_t index,
+                                              const AnimationChannelDef& channel,
+                                              const std::vector<int>& nodeMap,
+                                              const std::vector<std::uint32_t>& morphTargets) {
+  const AnimationDef& def = doc.animations[index];
+  if (!channel.node || !channel.path || nodeMap[*channel.node] < 0) return std::nullopt;
+  const AnimationSamplerDef& sampler = def.samplers[channel.sampler];
+  const std::string what = "Animation " + str(index) + " sampler " + str(channel.sampler);
+  const bool weights = *channel.path == AnimationPath::Weights;
+  const std::uint32_t components =
+      weights ? morphTargets[*channel.node] : pathComponents(*channel.path);
+  if (components == 0) return std::nullopt;  // weights of a node without morph targets
+
+  std::vector<float> times = reader.floats(sampler.input, 1, what + " input");
+  if (times.empty()) return std::nullopt;
+  for (std::size_t k = 0; k < times.size(); ++k) {
+    if (!std::isfinite(times[k]))
+      throw GltfError(what + ": input time " + str(k) + " is not finite");
+    if (k > 0 && times[k] < times[k - 1])
+      throw GltfError(what + ": input times are not in ascending order");
+  }
+  const Accessor& output = doc.accessors[sampler.output];
+  std::vector<float> values = weights ? reader.floats(sampler.output, 1, what + " output")
+                                      : reader.floats(sampler.output, components, what + " output");
+  const std::uint64_t perKey =
+      std::uint64_t{components} * (sampler.interpolation == Interpolation::CubicSpline ? 3 : 1);
+  if (values.size() != times.size() * perKey) {
+    throw GltfError(what + ": output accessor " + str(sampler.output) + " has " +
+                    str(output.count) + " elements for " + str(times.size()) + " keys");
+  }
+  TargetedAnimation animation;
+  animation.node = nodeMap[*channel.node];
+  animation.path = *channel.path;
+  animation.interpolation = sampler.interpolation;
+  animation.components = components;
+  animation.frames.resize(times.size());
+  for (std::size_t k = 0; k < times.size(); ++k) animation.frames[k] = times[k] * kFramesPerSecond;
+  animation.values = std::move(values);
+  return animation;
+}
+
 }  // namespace
 
 AnimationGroup buildAnimationGroup(const Document& doc, AccessorReader& reader, std::uint32_t index,
@@ -24,43 +69,14 @@ AnimationGroup buildAnimationGroup(const Document& doc, AccessorReader& reader, 
   AnimationGroup group;
   group.name = def.name.empty() ? "animation" + str(index) : def.name;
   for (std::size_t c = 0; c < def.channels.size(); ++c) {
-    const AnimationChannelDef& channel = def.channels[c];
-    if (!channel.node || !channel.path || nodeMap[*channel.node] < 0) continue;
-    const AnimationSamplerDef& sampler = def.samplers[channel.sampler];
-    const std::string what = "Animation " + str(index) + " sampler " + str(channel.sampler);
-    const bool weights = *channel.path == AnimationPath::Weights;
-    const std::uint32_t components =
-        weights ? morphTargets[*channel.node] : pathComponents(*channel.path);
-    if (components == 0) continue;  // weights of a node without morph targets
-
-    std::vector<float> times = reader.floats(sampler.input, 1, what + " input");
-    if (times.empty()) continue;
-    for (std::size_t k = 0; k < times.size(); ++k) {
-      if (!std::isfinite(times[k]))
-        throw GltfError(what + ": input time " + str(k) + " is not finite");
-      if (k > 0 && times[k] < times[k - 1])
-        throw GltfError(what + ": input times are not in ascending order");
+    try {
+      if (auto animation =
+              buildChannel(doc, reader, index, def.channels[c], nodeMap, morphTargets)) {
+        group.animations.push_back(std::move(*animation));
+      }
+    } catch (const MissingDataError& e) {
+      log::warning("Animation " + str(index) + " channel " + str(c) + " is left out: " + e.what());
     }
-    const Accessor& output = doc.accessors[sampler.output];
-    std::vector<float> values = weights
-                                    ? reader.floats(sampler.output, 1, what + " output")
-                                    : reader.floats(sampler.output, components, what + " output");
-    const std::uint64_t perKey =
-        std::uint64_t{components} * (sampler.interpolation == Interpolation::CubicSpline ? 3 : 1);
-    if (values.size() != times.size() * perKey) {
-      throw GltfError(what + ": output accessor " + str(sampler.output) + " has " +
-                      str(output.count) + " elements for " + str(times.size()) + " keys");
-    }
-    TargetedAnimation animation;
-    animation.node = nodeMap[*channel.node];
-    animation.path = *channel.path;
-    animation.interpolation = sampler.interpolation;
-    animation.components = components;
-    animation.frames.resize(times.size());
-    for (std::size_t k = 0; k < times.size(); ++k)
-      animation.frames[k] = times[k] * kFramesPerSecond;
-    animation.values = std::move(values);
-    group.animations.push_back(std::move(animation));
   }
   padToGroupRange(group);
   return group;

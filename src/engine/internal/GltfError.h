@@ -13,6 +13,13 @@ class GltfError : public std::runtime_error {
   explicit GltfError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Data the file does not carry (an external URI, a buffer without bytes): what needs it is left
+// out of the model instead of failing the import.
+class MissingDataError : public GltfError {
+ public:
+  using GltfError::GltfError;
+};
+
 // Limits on what a file may declare, before any data is read.
 inline constexpr std::uint64_t kMaxAccessorCount = 1u << 30;
 inline constexpr std::size_t kMaxMorphTargets = 256;

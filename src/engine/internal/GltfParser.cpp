@@ -298,7 +298,7 @@ class DocumentParser {
           b.data = bin_->first(static_cast<std::size_t>(b.byteLength));
           b.available = true;
         } else if (!fallback) {
-          log::warning(r.what() + " has no data; whatever reads it is left out");
+          log::warning(r.what() + " has no data; what needs it is left out");
         }
       } else if (uri.rfind("data:", 0) == 0) {
         auto decoded = decodeDataUri(uri);
