@@ -125,6 +125,7 @@ struct SceneRenderer::Impl {
   GlTexture jointTexture;
   GlTexture weightTexture;
   GlTexture emptyTexture;  // bound where a draw has no joints or morph targets
+  GlTexture checkerTexture;
   std::vector<float> scratch;
   std::vector<glm::mat4> joints;
 
@@ -136,7 +137,7 @@ struct SceneRenderer::Impl {
   void bindSlot(const Model& model, const char* slot, const char* sampler, const TextureRef& ref,
                 int unit, bool srgb);
   void setMaterial(const Model& model, const std::vector<MaterialState>& states, int materialIndex,
-                   const GpuGeometry& g);
+                   const GpuGeometry& g, const MeshAppearance* appearance = nullptr);
 };
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -268,9 +269,24 @@ void SceneRenderer::Impl::bindDeformation(const Model& model, const std::vector<
   p.set("u_morphTangents", g.morphTangents ? 1 : 0);
 }
 
+void SceneRenderer::setCheckerImage(const Image* image) {
+  impl_->checkerTexture.reset();
+  if (!image || !image->decoded()) return;
+  impl_->checkerTexture = GlTexture::create();
+  glBindTexture(GL_TEXTURE_2D, impl_->checkerTexture.id());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image->width),
+               static_cast<GLsizei>(image->height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image->rgba.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
 void SceneRenderer::setModel(const Model* model) {
   model_ = model;
   materialStates_.assign(model ? model->materials.size() : 0, MaterialState{});
+  meshAppearances_.assign(model ? model->nodes.size() : 0, MeshAppearance{});
   impl_->geometries.clear();
   impl_->textures.clear();
   if (!model) return;
@@ -382,10 +398,22 @@ void SceneRenderer::Impl::bindSlot(const Model& model, const char* slot, const c
 }
 
 void SceneRenderer::Impl::setMaterial(const Model& model, const std::vector<MaterialState>& states,
-                                      int materialIndex, const GpuGeometry& g) {
+                                      int materialIndex, const GpuGeometry& g,
+                                      const MeshAppearance* appearance) {
+  // A primitive without a material gets glTF's default material; the scene's default
+  // material is a lit white.
   static const Material kDefault;
+  static const Material kSceneDefault = [] {
+    Material m;
+    m.metallicFactor = 0;
+    return m;
+  }();
+  using Kind = MeshAppearance::Kind;
+  if (appearance && appearance->kind == Kind::Default) materialIndex = -2;
+  if (appearance && appearance->kind == Kind::Diagnostic) materialIndex = appearance->source;
   const Material& m =
-      materialIndex >= 0 && static_cast<std::size_t>(materialIndex) < model.materials.size()
+      materialIndex == -2 ? kSceneDefault
+      : materialIndex >= 0 && static_cast<std::size_t>(materialIndex) < model.materials.size()
           ? model.materials[static_cast<std::size_t>(materialIndex)]
           : kDefault;
   ShaderProgram& p = *mesh;
@@ -405,11 +433,24 @@ void SceneRenderer::Impl::setMaterial(const Model& model, const std::vector<Mate
   bindSlot(model, "u_normalSlot", "u_normalTexture", m.normalTexture, 2, false);
   bindSlot(model, "u_occlusionSlot", "u_occlusionTexture", m.occlusionTexture, 3, false);
   bindSlot(model, "u_emissiveSlot", "u_emissiveTexture", m.emissiveTexture, 4, true);
-  const MaterialState state =
+  MaterialState state =
       materialIndex >= 0 && static_cast<std::size_t>(materialIndex) < states.size()
           ? states[static_cast<std::size_t>(materialIndex)]
           : MaterialState{};
-  if (state.backFaceCulling && !m.doubleSided && g.surface)
+  int channel = 0;
+  if (appearance && appearance->kind != Kind::Own) {
+    state = appearance->state;
+    if (appearance->kind == Kind::Diagnostic) channel = static_cast<int>(appearance->channel);
+  }
+  p.set("u_channel", channel);
+  p.set("u_flatColor", appearance ? appearance->color : glm::vec3(1));
+  p.set("u_hasColors", g.hasColors ? 1 : 0);
+  glActiveTexture(GL_TEXTURE8);
+  glBindTexture(GL_TEXTURE_2D, checkerTexture ? checkerTexture.id() : emptyTexture.id());
+  p.set("u_checkerTexture", 8);
+  // Diagnostic materials are plain materials: back faces culled whatever the file says.
+  const bool doubleSided = channel == 0 && m.doubleSided;
+  if (state.backFaceCulling && !doubleSided && g.surface)
     glEnable(GL_CULL_FACE);
   else
     glDisable(GL_CULL_FACE);
@@ -465,17 +506,22 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
       const GpuGeometry& gpu = d.geometries[static_cast<std::size_t>(node.geometry)];
       const bool skinned = gpu.skinnable && node.skin >= 0 &&
                            static_cast<std::size_t>(node.skin) < model.skins.size();
-      if (skinned || gpu.morphTargetCount > 0) {
+      const bool ownLook =
+          static_cast<std::size_t>(n) >= meshAppearances_.size() ||
+          meshAppearances_[static_cast<std::size_t>(n)].kind == MeshAppearance::Kind::Own;
+      if (skinned || gpu.morphTargetCount > 0 || !ownLook) {
         // Deformed meshes are drawn one by one. A skinned mesh follows its joints' world
         // matrices, which already hold every parent transform.
         const glm::mat4 w = skinned ? glm::mat4(1.0f) : worlds.front();
+        // Diagnostic materials are opaque whatever the own material's alpha mode.
+        const bool blendNow = blend && ownLook;
         const bool mirrored = glm::determinant(glm::mat3(world[n])) < 0;
         const Aabb box =
             model.geometries[static_cast<std::size_t>(node.geometry)].localBounds.transformed(
                 world[n]);
         DrawItem item{n,        node.geometry, node.material,
                       mirrored, {w},           glm::length(box.center() - view.cameraPosition)};
-        (blend ? blended : solid).push_back(std::move(item));
+        (blendNow ? blended : solid).push_back(std::move(item));
         continue;
       }
       for (const glm::mat4& w : worlds) {
@@ -553,7 +599,14 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
     for (GLuint c = 0; c < 4; ++c)
       glVertexAttribPointer(kModelMatrix + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                             reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
-    d.setMaterial(*model_, materialStates_, item.material, g);
+    const MeshAppearance* appearance =
+        item.node >= 0 && static_cast<std::size_t>(item.node) < meshAppearances_.size()
+            ? &meshAppearances_[static_cast<std::size_t>(item.node)]
+            : nullptr;
+    d.setMaterial(*model_, materialStates_, item.material, g, appearance);
+    if (appearance && appearance->kind == MeshAppearance::Kind::Diagnostic &&
+        appearance->channel == DiagnosticChannel::Normals && !world.empty())
+      p.set("u_normalToGltf", glm::mat3(glm::inverse(glm::mat3(world[0]))));
     d.bindDeformation(*model_, world, item, g);
     // glTF winds front faces counter-clockwise in its right-handed space; seen through our
     // left-handed view they stay counter-clockwise only after a mirroring transform (the root

@@ -69,6 +69,31 @@ struct MaterialState {
   bool backFaceCulling = true;
 };
 
+// Diagnostic output of a mesh instead of its shading.
+enum class DiagnosticChannel : int {
+  Albedo = 1,        // base colour factor x texture x vertex colour
+  Metallic = 2,      // factor x the metallic-roughness texture's blue channel, grey
+  Roughness = 3,     // factor x its green channel, grey
+  Emissive = 4,      // factor x strength x emissive texture
+  Occlusion = 5,     // 1 + strength x (red channel - 1), grey; white without a texture
+  Normals = 6,       // shading normal in the model's own glTF world space, 0.5 + 0.5 n
+  UvChecker = 7,     // the checker image, its top row at v = 1
+  VertexColors = 8,  // the vertex colours, or grey 0.5 without them
+  Flat = 9,          // one colour
+};
+
+// What one mesh node shows: its own material, the renderer's default material (lit white), or
+// a diagnostic material made for it, which reads the factors and textures of `source`.
+struct MeshAppearance {
+  enum class Kind { Own, Default, Diagnostic };
+  Kind kind = Kind::Own;
+  std::string name;
+  DiagnosticChannel channel = DiagnosticChannel::Flat;
+  int source = -1;
+  glm::vec3 color{1};
+  MaterialState state;  // the diagnostic or default material's own flags
+};
+
 class SceneRenderer {
  public:
   static Result<std::unique_ptr<SceneRenderer>> create();
@@ -82,6 +107,10 @@ class SceneRenderer {
   const Model* model() const { return model_; }
   // One entry per material of the model, reset when a model is set.
   std::vector<MaterialState>& materialStates() { return materialStates_; }
+  // One entry per node of the model (only mesh nodes matter), reset when a model is set.
+  std::vector<MeshAppearance>& meshAppearances() { return meshAppearances_; }
+  // The image the UV checker channel shows (rows top first); nothing: black.
+  void setCheckerImage(const Image* image);
 
   void render(const RenderTarget& target, const FrameView& view, const SceneLighting& lighting,
               const GridSettings& grid, const FrameSettings& settings);
@@ -99,6 +128,7 @@ class SceneRenderer {
   std::unique_ptr<Impl> impl_;
   const Model* model_ = nullptr;
   std::vector<MaterialState> materialStates_;
+  std::vector<MeshAppearance> meshAppearances_;
   Stats stats_;
 };
 

@@ -111,6 +111,15 @@ const int MAX_LIGHTS = 4;
 
 uniform vec3 u_cameraPosition;
 
+// Diagnostic channels instead of shading: 0 shaded, 1 albedo, 2 metallic, 3 roughness,
+// 4 emissive, 5 occlusion, 6 normals, 7 UV checker, 8 vertex colours, 9 a flat colour.
+// Diagnostic output is opaque; colours are shown sRGB-encoded, data channels as they are.
+uniform int u_channel;
+uniform vec3 u_flatColor;
+uniform bool u_hasColors;
+uniform sampler2D u_checkerTexture;
+uniform mat3 u_normalToGltf;  // world normal -> the model's own glTF world space
+
 uniform vec4 u_baseColorFactor;
 uniform float u_metallicFactor;
 uniform float u_roughnessFactor;
@@ -180,10 +189,28 @@ void main() {
   vec4 base = u_baseColorFactor * v_color;
   if (u_baseColorSlot.present) base *= texture(u_baseColorTexture, slotUv(u_baseColorSlot));
 
-  if (u_alphaMode == 1 && base.a < u_alphaCutoff) discard;
+  if (u_channel == 1) {
+    fragColor = vec4(linearToSrgb(base.rgb), 1.0);
+    return;
+  }
+  if (u_channel == 7) {
+    // The checker's top row lies at v = 1.
+    fragColor = vec4(texture(u_checkerTexture, vec2(v_uv0.x, 1.0 - v_uv0.y)).rgb, 1.0);
+    return;
+  }
+  if (u_channel == 8) {
+    fragColor = vec4(u_hasColors ? v_color.rgb : vec3(0.5), 1.0);
+    return;
+  }
+  if (u_channel == 9) {
+    fragColor = vec4(u_flatColor, 1.0);
+    return;
+  }
+
+  if (u_channel == 0 && u_alphaMode == 1 && base.a < u_alphaCutoff) discard;
   float alpha = u_alphaMode == 2 ? base.a : 1.0;
 
-  if (u_unlit) {
+  if (u_unlit && u_channel == 0) {
     fragColor = vec4(linearToSrgb(base.rgb), alpha);
     return;
   }
@@ -217,6 +244,10 @@ void main() {
     tn.xy *= u_normalSlot.scale;
     n = normalize(mat3(t, b, n) * tn);
   }
+  if (u_channel == 6) {
+    fragColor = vec4(0.5 + 0.5 * normalize(u_normalToGltf * n), 1.0);
+    return;
+  }
 
   float metallic = u_metallicFactor;
   float roughness = u_roughnessFactor;
@@ -227,6 +258,24 @@ void main() {
   }
   metallic = clamp(metallic, 0.0, 1.0);
   roughness = clamp(roughness, 0.0, 1.0);
+  if (u_channel == 2 || u_channel == 3) {
+    fragColor = vec4(vec3(u_channel == 2 ? metallic : roughness), 1.0);
+    return;
+  }
+  if (u_channel == 4) {
+    vec3 e = u_emissive;
+    if (u_emissiveSlot.present) e *= texture(u_emissiveTexture, slotUv(u_emissiveSlot)).rgb;
+    fragColor = vec4(linearToSrgb(e), 1.0);
+    return;
+  }
+  if (u_channel == 5) {
+    float occlusion = 1.0;
+    if (u_occlusionSlot.present)
+      occlusion = 1.0 + u_occlusionSlot.scale *
+                            (texture(u_occlusionTexture, slotUv(u_occlusionSlot)).r - 1.0);
+    fragColor = vec4(vec3(occlusion), 1.0);
+    return;
+  }
   float a = max(roughness * roughness, 0.002);
   float a2 = a * a;
 

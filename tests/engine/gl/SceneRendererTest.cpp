@@ -238,5 +238,89 @@ TEST_F(SceneRendererTest, BackFacesAreCulledUnlessDoubleSidedOrCullingIsOff) {
   EXPECT_EQ(centre(), 10);
 }
 
+TEST_F(SceneRendererTest, DiagnosticChannelsShowTheirValues) {
+  Material m;
+  m.metallicFactor = 0.25f;
+  m.roughnessFactor = 0.75f;
+  m.baseColorFactor = {0.5f, 0.25f, 1, 1};
+  m.emissiveFactor = {1, 0, 0};
+  m.emissiveStrength = 0.5f;
+  Model model = quadModel({{0.0f, m}}, 3);
+  renderer_->setModel(&model);
+  GridSettings noGrid;
+  noGrid.visible = false;
+  struct Row {
+    DiagnosticChannel channel;
+    Pixel expected;
+  };
+  const auto e = [](float linear) { return int(std::lround(srgbEncode(linear) * 255)); };
+  const Row rows[] = {
+      {DiagnosticChannel::Normals, {128, 255, 128, 255}},  // facing +Y in glTF space
+      {DiagnosticChannel::VertexColors, {128, 128, 128, 255}},
+      {DiagnosticChannel::Metallic, {64, 64, 64, 255}},
+      {DiagnosticChannel::Roughness, {191, 191, 191, 255}},
+      {DiagnosticChannel::Occlusion, {255, 255, 255, 255}},
+      {DiagnosticChannel::Albedo, {e(0.5f), e(0.25f), 255, 255}},
+      {DiagnosticChannel::Emissive, {e(0.5f), 0, 0, 255}},
+  };
+  for (const Row& row : rows) {
+    auto& look = renderer_->meshAppearances()[1];
+    look.kind = MeshAppearance::Kind::Diagnostic;
+    look.channel = row.channel;
+    look.source = 0;
+    renderer_->render(target_, topView(3), noLights(), noGrid, {});
+    const Pixel p = at(target_.readPixels(), 32, 32);
+    EXPECT_NEAR(p.r, row.expected.r, 1) << int(row.channel);
+    EXPECT_NEAR(p.g, row.expected.g, 1) << int(row.channel);
+    EXPECT_NEAR(p.b, row.expected.b, 1) << int(row.channel);
+    EXPECT_EQ(p.a, 255) << int(row.channel);
+  }
+
+  // From a texture: metallic in blue, roughness in green, times the factors.
+  model.images.push_back({"mr", "image/png", 1, 1, {0, 100, 200, 255}});
+  model.textures.push_back({"mr", 0, -1});
+  model.materials[0].metallicFactor = 0.5f;
+  model.materials[0].roughnessFactor = 1;
+  model.materials[0].metallicRoughnessTexture.texture = 0;
+  renderer_->setModel(&model);
+  auto& look = renderer_->meshAppearances()[1];
+  look.kind = MeshAppearance::Kind::Diagnostic;
+  look.source = 0;
+  look.channel = DiagnosticChannel::Metallic;
+  renderer_->render(target_, topView(3), noLights(), noGrid, {});
+  EXPECT_NEAR(at(target_.readPixels(), 32, 32).r, 100, 1);
+  look.channel = DiagnosticChannel::Roughness;
+  renderer_->render(target_, topView(3), noLights(), noGrid, {});
+  EXPECT_NEAR(at(target_.readPixels(), 32, 32).r, 100, 1);
+}
+
+TEST_F(SceneRendererTest, UvCheckerTopRowLiesAtVOne) {
+  // Quadrants: top left magenta, top right black, bottom left white, bottom right black.
+  Image checker{"UVChecker", "image/png", 64, 64, {}};
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool top = y < 32, left = x < 32;
+      const std::uint8_t r = top && left ? 255 : (!top && left ? 255 : 0);
+      const std::uint8_t g = !top && left ? 255 : 0;
+      const std::uint8_t b = r;
+      checker.rgba.insert(checker.rgba.end(), {r, g, b, 255});
+    }
+  renderer_->setCheckerImage(&checker);
+  Model model = quadModel({{0.0f, Material{}}}, 1);
+  renderer_->setModel(&model);
+  auto& look = renderer_->meshAppearances()[1];
+  look.kind = MeshAppearance::Kind::Diagnostic;
+  look.channel = DiagnosticChannel::UvChecker;
+  GridSettings noGrid;
+  noGrid.visible = false;
+  renderer_->render(target_, topView(3), noLights(), noGrid, {});
+  const auto px = target_.readPixels();
+  // Seen from above, glTF's -X is on the right: uv (0.25, 0.75) lands top right.
+  const Pixel magenta = at(px, 44, 19), white = at(px, 44, 44), black = at(px, 19, 19);
+  EXPECT_EQ(std::make_tuple(magenta.r, magenta.g, magenta.b), std::make_tuple(255, 0, 255));
+  EXPECT_EQ(std::make_tuple(white.r, white.g, white.b), std::make_tuple(255, 255, 255));
+  EXPECT_EQ(std::make_tuple(black.r, black.g, black.b), std::make_tuple(0, 0, 0));
+}
+
 }  // namespace
 }  // namespace ombrix::engine::gl
