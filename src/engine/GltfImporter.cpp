@@ -61,6 +61,7 @@ class SceneBuilder {
                                         t.sampler ? static_cast<int>(*t.sampler) : -1});
     }
     buildSkins();
+    checkJointIndices();
     buildAnimations();
     buildImages();
     return std::move(model_);
@@ -227,6 +228,34 @@ class SceneBuilder {
       out.push_back(x.local());
     }
     return out;
+  }
+
+  // A vertex joint index beyond its skin's joint list would read past the skinning matrices;
+  // such influences are dropped (joint 0, weight 0).
+  void checkJointIndices() {
+    for (const SceneNode& node : model_.nodes) {
+      if (node.skin < 0 || node.geometry < 0) continue;
+      const std::size_t joints = model_.skins[static_cast<std::size_t>(node.skin)].joints.size();
+      Geometry& g = model_.geometries[static_cast<std::size_t>(node.geometry)];
+      bool dropped = false;
+      auto check = [&](std::vector<glm::u16vec4>& indices, std::vector<glm::vec4>& weights) {
+        for (std::size_t v = 0; v < indices.size(); ++v) {
+          for (int i = 0; i < 4; ++i) {
+            if (indices[v][i] < joints) continue;
+            indices[v][i] = 0;
+            if (v < weights.size()) weights[v][i] = 0.0f;
+            dropped = true;
+          }
+        }
+      };
+      check(g.joints0, g.weights0);
+      check(g.joints1, g.weights1);
+      if (dropped) {
+        log::warning(node.name + ": joint indices beyond skin " +
+                     str(static_cast<std::uint64_t>(node.skin)) + " (" + str(joints) +
+                     " joints) are dropped");
+      }
+    }
   }
 
   void buildSkins() {

@@ -191,7 +191,7 @@ struct Texture {
 
 struct Skin {
   std::string name;
-  std::vector<int> joints;                     // scene node indices
+  std::vector<int> joints;  // scene node indices; -1 for a joint outside the shown scene
   std::vector<glm::mat4> inverseBindMatrices;  // one per joint
   int skeleton = -1;
 };

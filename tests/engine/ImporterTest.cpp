@@ -449,5 +449,35 @@ TEST(Importer, SkinsMapJointsToSceneNodes) {
   EXPECT_EQ(summarizeModel(model, "s.glb", 0).boneCount, 2u);
 }
 
+TEST(Importer, JointIndicesBeyondTheSkinAreDropped) {
+  auto bin = quadBin();
+  test::Bin extra;
+  extra.add<std::uint8_t>({0, 1, 0, 0, 1, 7, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1});  // joints at 60
+  extra.add<float>(
+      {1, 0, 0, 0, 0.5f, 0.5f, 0, 0, 1, 0, 0, 0, 0.25f, 0.25f, 0.25f, 0.25f});  // at 76
+  bin.insert(bin.end(), extra.bytes().begin(), extra.bytes().end());
+  std::string json = quadFile(
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":2,"WEIGHTS_0":3}}]}],)"
+      R"("skins":[{"joints":[1,2]}],"nodes":[{"name":"body","mesh":0,"skin":0},{},{}],)"
+      R"("scenes":[{"nodes":[0,1,2]}])",
+      140);
+  json.replace(
+      json.find("],"
+                R"("accessors")"),
+      1,
+      R"(,{"buffer":0,"byteOffset":60,"byteLength":16},{"buffer":0,"byteOffset":76,"byteLength":64}])");
+  json.replace(json.find(R"(}],"meshes")") + 1, 1,
+               R"(,{"bufferView":2,"componentType":5121,"count":4,"type":"VEC4"},)"
+               R"({"bufferView":3,"componentType":5126,"count":4,"type":"VEC4"}])");
+  LogCapture log;
+  Model model = load(json, bin);
+  const Geometry& g = model.geometries[0];
+  EXPECT_EQ(g.joints0[1], glm::u16vec4(1, 0, 0, 0));
+  EXPECT_EQ(g.weights0[1], glm::vec4(0.5f, 0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(g.joints0[3], glm::u16vec4(1, 1, 1, 1));
+  EXPECT_TRUE(
+      log.contains(LogLevel::Warning, "body: joint indices beyond skin 0 (2 joints) are dropped"));
+}
+
 }  // namespace
 }  // namespace ombrix::engine
