@@ -348,8 +348,11 @@ class SceneBuilder {
     std::atomic<std::uint64_t> budget{options_.imageLimits.maxBytes};
     auto work = [&] {
       for (std::size_t i = next++; i < count; i = next++) {
-        if (encoded[i] && !isKtx2(*encoded[i])) {
+        if (!encoded[i] || isKtx2(*encoded[i])) continue;
+        try {  // nothing may escape a worker thread
           results[i] = decodeImage(*encoded[i], options_.imageLimits, &budget);
+        } catch (const std::bad_alloc&) {
+          results[i] = Result<Image>::failure("out of memory");
         }
       }
     };
