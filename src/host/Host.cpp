@@ -273,6 +273,13 @@ int Host::run() {
     return kCannotRun;
   }
   sdlStarted_ = true;
+  // Without a display SDL settles on a driver that draws nowhere; only a test asks for that.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
+    log::error("The application cannot run: no display found");
+    return kCannotRun;
+  }
   wakeEvent_ = SDL_RegisterEvents(1);
 
   // 2 and 3: the services (constructed with the host, in order) and the command dispatcher.
