@@ -156,6 +156,12 @@ TEST(BrokenInput, TheUnbrokenFixtureLoads) {
   EXPECT_EQ(model->geometries[0].indices, (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
+TEST(BrokenInput, JsonPaddedWithZeroBytesLoads) {
+  auto bytes = test::makeGlb(std::string(kTriangle) + std::string(3, '\0'), triangleBin());
+  auto model = importGlb(bytes);
+  EXPECT_TRUE(model.ok()) << model.error();
+}
+
 TEST(BrokenInput, DecodedDataIsBoundedBeforeAllocating) {
   // An accessor without a buffer view is all zeros: its size comes from the JSON alone.
   std::string json = replaced(kTriangle, R"({"bufferView":0,"componentType":5126,"count":3)",

@@ -55,6 +55,10 @@ Result<GlbChunks> readGlbContainer(std::span<const std::uint8_t> bytes) {
       if (chunkLength == 0) return R::failure("Invalid GLB: JSON chunk is empty");
       chunks.json =
           std::string_view(reinterpret_cast<const char*>(file.data() + offset), chunkLength);
+      // Some writers pad the JSON with zero bytes instead of spaces.
+      while (!chunks.json.empty() && (chunks.json.back() == '\0' || chunks.json.back() == ' ')) {
+        chunks.json.remove_suffix(1);
+      }
       haveJson = true;
     } else if (type == kChunkBin) {
       if (index != 1) return R::failure("Invalid GLB: BIN chunk is not the second chunk");
