@@ -16,6 +16,15 @@ int roundHalfUp(double value) {
   return static_cast<int>(std::floor(value + 0.5));
 }
 
+SplashProgressStep splashProgressStep(double previousProgress, double elapsedMs) {
+  const double target = std::min(elapsedMs / splash::kProgressMs * 100, 100.0);
+  const double progress = previousProgress + (target - previousProgress) * splash::kSmoothing;
+  // The smoothed value trails the target; the last step completes it in one move.
+  if (elapsedMs >= splash::kProgressMs) return {progress, 100, "Ready!", true};
+  const int shown = roundHalfUp(progress);
+  return {progress, shown, splashStatusFor(shown), false};
+}
+
 double cubicBezier(double x1, double y1, double x2, double y2, double t) {
   if (t <= 0) return 0;
   if (t >= 1) return 1;
@@ -45,17 +54,12 @@ void SplashSequence::frame() {
   timers_.runDue();
   if (!started_ || phase_ != Phase::Progressing) return;
 
-  const double now = clock_.nowMs();
-  const double elapsed = now - startMs_;
-  const double target = std::min(elapsed / splash::kProgressMs * 100, 100.0);
-  progress_ += (target - progress_) * splash::kSmoothing;
-  setShown(roundHalfUp(progress_));
-  status_ = splashStatusFor(shown_);
-  if (elapsed < splash::kProgressMs) return;
+  const auto step = splashProgressStep(progress_, clock_.nowMs() - startMs_);
+  progress_ = step.progress;
+  setShown(step.shown);
+  status_ = step.status;
+  if (!step.ready) return;
 
-  // The smoothed value trails the target; the last step completes it in one move.
-  setShown(100);
-  status_ = "Ready!";
   phase_ = Phase::Ready;
   timers_.once(splash::kPauseMs, [this] {
     phase_ = Phase::Fading;

@@ -43,6 +43,16 @@ inline constexpr double kFillEaseMs = 150;
 
 // The text of the highest threshold reached.
 std::string_view splashStatusFor(int shownPercent);
+
+// One frame of the progress: the smoothed value moved towards the timed target, what it shows,
+// and whether the progress is over (then 100 % and "Ready!" are shown instead).
+struct SplashProgressStep {
+  double progress;  // the smoothed value this frame computed
+  int shown;        // the percentage shown
+  std::string_view status;
+  bool ready;
+};
+SplashProgressStep splashProgressStep(double previousProgress, double elapsedMs);
 // Rounds to the nearest integer, halves up.
 int roundHalfUp(double value);
 

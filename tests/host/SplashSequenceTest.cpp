@@ -85,16 +85,18 @@ TEST(SplashSequence, ThirtyFramesPerSecond) {
 }
 
 TEST(SplashSequence, LateFrameUsesTheRealElapsedTime) {
-  ManualClock clock;
-  SplashSequence seq(clock, nullptr);
-  seq.start();
-  clock.set(100);
-  seq.frame();  // target 4: 0.6
-  clock.set(1100);
-  seq.frame();  // target jumps to 44: 0.6 + 43.4 * 0.15
-  EXPECT_NEAR(seq.progress(), 0.6 + (44 - 0.6) * 0.15, 1e-9);
-  EXPECT_EQ(seq.shownPercent(), 7);
-  EXPECT_EQ(seq.phase(), SplashSequence::Phase::Progressing);
+  auto first = splashProgressStep(0, 100);               // target 4: 0.6
+  auto late = splashProgressStep(first.progress, 1100);  // the target jumps to 44
+  EXPECT_NEAR(late.progress, 0.6 + (44 - 0.6) * 0.15, 1e-9);
+  EXPECT_EQ(late.shown, 7);
+  EXPECT_EQ(late.status, "Initializing...");
+  EXPECT_FALSE(late.ready);
+
+  auto last = splashProgressStep(90, 2500);
+  EXPECT_NEAR(last.progress, 91.5, 1e-9);
+  EXPECT_EQ(last.shown, 100);
+  EXPECT_EQ(last.status, "Ready!");
+  EXPECT_TRUE(last.ready);
 }
 
 TEST(SplashSequence, StatusIsTheHighestThresholdReached) {
