@@ -182,6 +182,7 @@ void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> co
   groups_.clear();
   model_.reset();
   meshes_.clear();
+  ++meshesGeneration_;
   loads_.push_back(std::async(std::launch::async,
                               [file = std::move(file), corrections = std::move(corrections)] {
                                 auto out = std::make_unique<LoadResult>();
@@ -230,6 +231,7 @@ void ViewerCore::finishLoad(LoadResult& result) {
     camera_->upperRadiusLimit = 30;
   }
   renderer_->setModel(model_.get());
+  ++meshesGeneration_;
 
   // The import leaves the first group playing; the load stops and resets every group, in
   // order, so nothing plays and every animated node stands at frame 0.
@@ -387,12 +389,46 @@ void ViewerCore::toggleGrid(bool visible) {
 }
 
 void ViewerCore::toggleWireframe(bool on) {
-  if (!renderer_ || !model_) return;
+  for (int n : meshes_)
+    if (gl::MaterialState* state = currentMaterialState(n)) state->wireframe = on;
+}
+
+gl::MaterialState* ViewerCore::currentMaterialState(int node) {
+  if (!renderer_ || !model_ || node < 0 || static_cast<std::size_t>(node) >= model_->nodes.size())
+    return nullptr;
+  auto& looks = renderer_->meshAppearances();
+  if (static_cast<std::size_t>(node) < looks.size() &&
+      looks[static_cast<std::size_t>(node)].kind != gl::MeshAppearance::Kind::Own)
+    return &looks[static_cast<std::size_t>(node)].state;
+  const int material = model_->nodes[static_cast<std::size_t>(node)].material;
   auto& states = renderer_->materialStates();
-  for (int n : meshes_) {
-    const int material = model_->nodes[static_cast<std::size_t>(n)].material;
-    if (material >= 0 && static_cast<std::size_t>(material) < states.size())
-      states[static_cast<std::size_t>(material)].wireframe = on;
+  if (material < 0 || static_cast<std::size_t>(material) >= states.size()) return nullptr;
+  return &states[static_cast<std::size_t>(material)];
+}
+
+void ViewerCore::setEnvironment(const std::string& preset) {
+  if (!renderer_) return;
+  struct Row {
+    const char* id;
+    glm::vec4 clear;
+    float hemiIntensity;
+    glm::vec3 ground;
+    float dirIntensity;
+  };
+  static const Row kRows[] = {
+      {"dark", {0.039f, 0.039f, 0.043f, 1}, 0.8f, {0.15f, 0.15f, 0.18f}, 1.0f},
+      {"studio", {0.18f, 0.18f, 0.2f, 1}, 1.0f, {0.2f, 0.2f, 0.22f}, 1.2f},
+      {"outdoor", {0.55f, 0.65f, 0.8f, 1}, 1.2f, {0.3f, 0.35f, 0.4f}, 1.4f},
+  };
+  for (const Row& row : kRows) {
+    if (preset != row.id) continue;
+    frameSettings_.clearColor = row.clear;
+    if (lighting_.hemi.name == "hemiLight") {
+      lighting_.hemi.intensity = row.hemiIntensity;
+      lighting_.hemi.groundColor = row.ground;
+    }
+    for (auto& light : lighting_.directional)
+      if (light.name == "dirLight") light.intensity = row.dirIntensity;
   }
 }
 

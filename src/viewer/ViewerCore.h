@@ -88,6 +88,9 @@ class ViewerCore {
   void setAutoRotate(bool on);
   void toggleGrid(bool visible);
   void toggleWireframe(bool on);
+  // "dark", "studio" or "outdoor": clear colour, "hemiLight" intensity and ground colour,
+  // "dirLight" intensity. Any other id changes nothing.
+  void setEnvironment(const std::string& preset);
   // Animation: the group at a clip index plays (looping) or pauses; nothing without a group.
   void playAnimation(int index, bool playing);
   void stopAllAnimations();
@@ -112,6 +115,14 @@ class ViewerCore {
   engine::gl::SceneLighting& lighting() { return lighting_; }
   engine::gl::FrameSettings& frameSettings() { return frameSettings_; }
   int renderWidth() const { return target_.width(); }
+  // Counts the changes of the meshes list (a load starting or finishing).
+  std::uint64_t meshesGeneration() const { return meshesGeneration_; }
+  // For the overlay controller: per-mesh appearance and per-material flags; null before the
+  // scene exists.
+  engine::gl::SceneRenderer* renderer() { return renderer_.get(); }
+  // The display flags of the material mesh node `node` carries now (own, default or
+  // diagnostic); null when it has none.
+  engine::gl::MaterialState* currentMaterialState(int node);
   int renderHeight() const { return target_.height(); }
 
  private:
@@ -137,6 +148,7 @@ class ViewerCore {
   std::unique_ptr<engine::Model> model_;
   std::vector<int> meshes_;
   std::vector<std::shared_ptr<EngineAnimationGroup>> groups_;
+  std::uint64_t meshesGeneration_ = 0;
 
   // Pointer state on the surface.
   bool leftDown_ = false, middleDown_ = false, rightDown_ = false, panDrag_ = false;

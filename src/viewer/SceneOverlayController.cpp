@@ -1,0 +1,171 @@
+#include "viewer/SceneOverlayController.h"
+
+#include <cstdio>
+
+#include "platform/Log.h"
+#include "viewer/UvChecker.h"
+
+namespace ombrix {
+namespace {
+
+using engine::gl::DiagnosticChannel;
+using engine::gl::MeshAppearance;
+
+std::string flag(bool b) {
+  return b ? "1" : "0";
+}
+
+}  // namespace
+
+SceneOverlayController::SceneOverlayController(OmbrixViewerStore& store, ViewerCore& core)
+    : store_(store), core_(core) {
+  visualization_ = store_.subscribe(visualizationState, [this](const auto&) { evaluate(); });
+  environment_ = store_.subscribe(environmentState, [this](const auto&) { evaluate(); });
+  evaluate();
+}
+
+SceneOverlayController::~SceneOverlayController() {
+  if (auto* r = core_.renderer()) r->setCheckerImage(nullptr);
+}
+
+void SceneOverlayController::refresh() {
+  evaluate();
+}
+
+void SceneOverlayController::evaluate() {
+  lastRules_.clear();
+  const StoreState& s = store_.state();
+  const Visualization& v = *s.visualization;
+  const Environment& e = *s.environment;
+  const bool scene = core_.isEngineReady();
+  const std::string meshes = std::to_string(core_.meshesGeneration());
+
+  // A rule runs when the text of its inputs differs from the one it last ran with.
+  auto due = [&](const char* rule, const std::string& inputs) {
+    auto [it, added] = seen_.try_emplace(rule, inputs);
+    if (!added && it->second == inputs) return false;
+    it->second = inputs;
+    lastRules_.push_back(rule);
+    return true;
+  };
+
+  if (due("grid", flag(scene) + flag(v.showGrid)) && scene) core_.toggleGrid(v.showGrid);
+  if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode) && scene && !core_.meshes().empty())
+    applyViewMode(v.viewMode);
+  if (due("culling", meshes + flag(v.backfaceCulling))) applyCulling(v.backfaceCulling);
+
+  if (!scene) return;
+  auto& clear = core_.frameSettings().clearColor;
+  if (due("preset", flag(scene) + e.preset) && e.preset != "custom")
+    if (auto c = presetColor(e.preset)) clear = *c;
+  if (due("custom", flag(scene) + e.backgroundColor + "|" + e.preset) && e.preset == "custom")
+    if (auto c = customColor(e.backgroundColor)) clear = *c;
+  if (due("transparency", flag(scene) + flag(e.backgroundTransparent) + "|" + e.preset)) {
+    if (e.backgroundTransparent) {
+      clear = {0, 0, 0, 0};
+    } else if (e.preset == "custom") {
+      if (auto c = customColor(e.backgroundColor)) clear = *c;
+    } else if (auto c = presetColor(e.preset)) {
+      clear = *c;
+    }
+  }
+}
+
+std::optional<glm::vec4> SceneOverlayController::presetColor(const std::string& preset) const {
+  if (preset == "dark") return glm::vec4(0.039f, 0.039f, 0.043f, 1);
+  if (preset == "studio") return glm::vec4(0.18f, 0.18f, 0.2f, 1);
+  if (preset == "outdoor") return glm::vec4(0.55f, 0.65f, 0.8f, 1);
+  return std::nullopt;
+}
+
+std::optional<glm::vec4> SceneOverlayController::customColor(const std::string& text) const {
+  // "#rrggbb": anything after the seventh character is ignored; a shorter text, or one whose
+  // digits are not hexadecimal, leaves the background as it is.
+  if (text.size() < 7) return std::nullopt;
+  auto hex = [&](std::size_t at) -> int {
+    int value = 0;
+    for (std::size_t i = at; i < at + 2; ++i) {
+      const char c = text[i];
+      int d = c >= '0' && c <= '9'   ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : -1;
+      if (d < 0) return -1;
+      value = value * 16 + d;
+    }
+    return value;
+  };
+  const int r = hex(1), g = hex(3), b = hex(5);
+  if (r < 0 || g < 0 || b < 0) return std::nullopt;
+  return glm::vec4(r / 255.0f, g / 255.0f, b / 255.0f, 1);
+}
+
+void SceneOverlayController::applyViewMode(const std::string& requested) {
+  engine::gl::SceneRenderer* renderer = core_.renderer();
+  const engine::Model* model = core_.model();
+  if (!renderer || !model) return;
+  // Own materials belong to one loaded model: a new model starts a new record.
+  if (ownMaterialsGeneration_ != core_.meshesGeneration()) {
+    ownMaterials_.clear();
+    ownMaterialsGeneration_ = core_.meshesGeneration();
+  }
+  auto& looks = renderer->meshAppearances();
+  auto& states = renderer->materialStates();
+  // 1. Record own materials.
+  for (int n : core_.meshes()) {
+    const int material = model->nodes[static_cast<std::size_t>(n)].material;
+    if (material >= 0) ownMaterials_.try_emplace(n, material);
+  }
+  // 2. The previous run's diagnostic materials go; their meshes show the default material.
+  renderer->setCheckerImage(nullptr);
+  for (int n : core_.meshes())
+    if (looks[static_cast<std::size_t>(n)].kind == MeshAppearance::Kind::Diagnostic)
+      looks[static_cast<std::size_t>(n)] = MeshAppearance{MeshAppearance::Kind::Default};
+
+  static const std::map<std::string, std::pair<const char*, DiagnosticChannel>> kModes = {
+      {"normals", {"normalsMat_", DiagnosticChannel::Normals}},
+      {"uv", {"uvMat_", DiagnosticChannel::UvChecker}},
+      {"vertexColors", {"vertexColorMat_", DiagnosticChannel::VertexColors}},
+      {"albedo", {"albedoMat_", DiagnosticChannel::Albedo}},
+      {"metallic", {"metallicMat_", DiagnosticChannel::Metallic}},
+      {"roughness", {"roughnessMat_", DiagnosticChannel::Roughness}},
+      {"emissive", {"emissiveMat_", DiagnosticChannel::Emissive}},
+      {"ao", {"aoMat_", DiagnosticChannel::Occlusion}},
+  };
+  const auto mode = kModes.find(requested);
+  if (mode != kModes.end() && mode->second.second == DiagnosticChannel::UvChecker) {
+    const engine::Image checker = makeUvChecker();
+    renderer->setCheckerImage(&checker);
+  }
+  // 3. Every mesh gets the mode.
+  for (int n : core_.meshes()) {
+    MeshAppearance& look = looks[static_cast<std::size_t>(n)];
+    const auto own = ownMaterials_.find(n);
+    const bool hasOwn = own != ownMaterials_.end();
+    if (mode == kModes.end()) {  // "shaded", "wireframe" and unknown ids
+      if (!hasOwn) continue;
+      look = MeshAppearance{};
+      if (static_cast<std::size_t>(own->second) < states.size())
+        states[static_cast<std::size_t>(own->second)].wireframe = requested == "wireframe";
+      continue;
+    }
+    const DiagnosticChannel channel = mode->second.second;
+    // Channels that read the own material's values need one; the others do not.
+    const bool needsOwn =
+        channel == DiagnosticChannel::Albedo || channel == DiagnosticChannel::Metallic ||
+        channel == DiagnosticChannel::Roughness || channel == DiagnosticChannel::Emissive;
+    if (needsOwn && !hasOwn) continue;
+    look = MeshAppearance{MeshAppearance::Kind::Diagnostic};
+    look.name = mode->second.first + model->nodes[static_cast<std::size_t>(n)].name;
+    look.channel = channel;
+    look.source = hasOwn ? own->second : -1;
+  }
+}
+
+void SceneOverlayController::applyCulling(bool on) {
+  for (int n : core_.meshes())
+    if (engine::gl::MaterialState* state = core_.currentMaterialState(n))
+      state->backFaceCulling = on;
+}
+
+}  // namespace ombrix

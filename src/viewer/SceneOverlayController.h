@@ -1,0 +1,52 @@
+// SceneOverlayController: keeps the scene in line with the store's display settings: grid,
+// view mode (diagnostic materials per mesh), back-face culling and the background. Each rule
+// runs once at start and again whenever one of its inputs changes; rules that are due together
+// run in the order grid, axes, skeleton, bounds, view mode, culling, preset, custom,
+// transparency. The owner calls refresh() after the viewer core's scene or meshes changed.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Scene.h"
+#include "platform/Subscription.h"
+#include "state/OmbrixViewerStore.h"
+#include "viewer/ViewerCore.h"
+
+namespace ombrix {
+
+class SceneOverlayController {
+ public:
+  SceneOverlayController(OmbrixViewerStore& store, ViewerCore& core);
+  ~SceneOverlayController();
+  SceneOverlayController(const SceneOverlayController&) = delete;
+  SceneOverlayController& operator=(const SceneOverlayController&) = delete;
+
+  // The core's scene, meshes or skeletons may have changed (readiness, a load reported).
+  void refresh();
+
+  // The names of the rules that ran in the last evaluation, in order (for tests and logs).
+  const std::vector<std::string>& lastRules() const { return lastRules_; }
+
+ private:
+  struct Inputs;
+  void evaluate();
+  void applyViewMode(const std::string& mode);
+  void applyCulling(bool on);
+  std::optional<glm::vec4> presetColor(const std::string& preset) const;
+  std::optional<glm::vec4> customColor(const std::string& text) const;
+
+  OmbrixViewerStore& store_;
+  ViewerCore& core_;
+  Subscription visualization_, environment_;
+  // Inputs each rule saw when it last ran.
+  std::map<std::string, std::string> seen_;
+  // Each mesh's own material, recorded the first time the mesh is seen with one.
+  std::map<int, int> ownMaterials_;
+  std::uint64_t ownMaterialsGeneration_ = ~std::uint64_t{0};
+  std::vector<std::string> lastRules_;
+};
+
+}  // namespace ombrix
