@@ -61,7 +61,7 @@ class SceneBuilder {
                                         t.sampler ? static_cast<int>(*t.sampler) : -1});
     }
     buildSkins();
-    checkJointIndices();
+    finishSkinnedMeshes();
     buildAnimations();
     buildImages();
     return std::move(model_);
@@ -232,11 +232,13 @@ class SceneBuilder {
 
   // A vertex joint index beyond its skin's joint list would read past the skinning matrices;
   // such influences are dropped (joint 0, weight 0).
-  void checkJointIndices() {
+  void finishSkinnedMeshes() {
     for (const SceneNode& node : model_.nodes) {
       if (node.skin < 0 || node.geometry < 0) continue;
       const std::size_t joints = model_.skins[static_cast<std::size_t>(node.skin)].joints.size();
       Geometry& g = model_.geometries[static_cast<std::size_t>(node.geometry)];
+      // A skinned mesh's box is that of its rest-pose vertices, whatever the file declares.
+      g.localBounds = vertexBounds(g.positions);
       bool dropped = false;
       auto check = [&](std::vector<glm::u16vec4>& indices, std::vector<glm::vec4>& weights) {
         for (std::size_t v = 0; v < indices.size(); ++v) {

@@ -433,6 +433,8 @@ TEST(Importer, SkinsMapJointsToSceneNodes) {
                R"("nodes":[{"mesh":0,"skin":0},{"name":"hip","children":[2]},{"name":"knee"}],)"
                R"("scenes":[{"nodes":[0,1]}])",
                188);
+  json.replace(json.find(R"("min":[0,0,0],"max":[1,1,0])"), 27,
+               R"("min":[-5,-5,-5],"max":[5,5,5])");
   json.replace(json.find("],"
                          R"("accessors")"),
                1, R"(,{"buffer":0,"byteOffset":60,"byteLength":128}])");
@@ -446,6 +448,9 @@ TEST(Importer, SkinsMapJointsToSceneNodes) {
   EXPECT_EQ(model.nodes[static_cast<std::size_t>(skin.joints[1])].name, "knee");
   EXPECT_EQ(skin.skeleton, skin.joints[0]);
   EXPECT_EQ(skin.inverseBindMatrices[1][3], glm::vec4(1, 0, 0, 1));
+  // Skinned: the box of the vertices, not the declared one.
+  EXPECT_EQ(model.geometries[0].localBounds.min, glm::vec3(0, 0, 0));
+  EXPECT_EQ(model.geometries[0].localBounds.max, glm::vec3(1, 1, 0));
   EXPECT_EQ(summarizeModel(model, "s.glb", 0).boneCount, 2u);
 }
 

@@ -136,18 +136,17 @@ std::optional<Aabb> declaredBounds(const Accessor& a) {
   return box;
 }
 
+bool allFinite(const std::vector<glm::vec3>& positions) {
+  for (const glm::vec3& p : positions)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+  return true;
+}
+
 // Draco quantizes positions, so its vertices may lie slightly outside the declared box.
 Aabb boundsOf(const std::vector<glm::vec3>& positions, const Accessor& accessor, float tolerance,
               const std::string& what) {
-  Aabb data;
-  bool nonFinite = false;
-  for (const glm::vec3& p : positions) {
-    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
-      data.extend(p);
-    else
-      nonFinite = true;
-  }
-  if (nonFinite)
+  const Aabb data = vertexBounds(positions);
+  if (data.empty() != positions.empty() || !allFinite(positions))
     log::warning(what +
                  ": POSITION holds values that are not finite; they are left out of its bounds");
   auto declared = declaredBounds(accessor);
@@ -166,6 +165,13 @@ Aabb boundsOf(const std::vector<glm::vec3>& positions, const Accessor& accessor,
 }
 
 }  // namespace
+
+Aabb vertexBounds(const std::vector<glm::vec3>& positions) {
+  Aabb box;
+  for (const glm::vec3& p : positions)
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) box.extend(p);
+  return box;
+}
 
 Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& data,
                        Budget& budget, std::uint32_t meshIndex, std::uint32_t primitiveIndex) {
