@@ -50,6 +50,8 @@ void SceneOverlayController::evaluate() {
   };
 
   if (due("grid", flag(scene) + flag(v.showGrid)) && scene) core_.toggleGrid(v.showGrid);
+  if (due("axes", flag(scene) + flag(v.showAxes)) && scene) core_.frameSettings().axes = v.showAxes;
+  if (due("bounds", meshes + flag(v.showBounds))) core_.frameSettings().bounds = v.showBounds;
   if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode) && scene && !core_.meshes().empty())
     applyViewMode(v.viewMode);
   if (due("culling", meshes + flag(v.backfaceCulling))) applyCulling(v.backfaceCulling);

@@ -1,5 +1,6 @@
 // SceneOverlayController: keeps the scene in line with the store's display settings: grid,
-// view mode (diagnostic materials per mesh), back-face culling and the background. Each rule
+// world axes, bounding boxes, view mode (diagnostic materials per mesh), back-face culling and
+// the background. Each rule
 // runs once at start and again whenever one of its inputs changes; rules that are due together
 // run in the order grid, axes, skeleton, bounds, view mode, culling, preset, custom,
 // transparency. The owner calls refresh() after the viewer core's scene or meshes changed.

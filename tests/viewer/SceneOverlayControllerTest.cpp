@@ -56,9 +56,13 @@ class SceneOverlayControllerTest : public ::testing::Test {
 TEST_F(SceneOverlayControllerTest, RulesRunInTheirOrderWhenTheSceneArrives) {
   // SetUp's refresh was the scene's arrival; the view mode and culling rules wait for meshes.
   SceneOverlayController fresh(store_, core_);
-  EXPECT_EQ(fresh.lastRules(), (std::vector<std::string>{"grid", "viewMode", "culling", "preset",
-                                                         "custom", "transparency"}));
-  store_.toggleAxes();  // no rule reads it yet: nothing runs
+  EXPECT_EQ(fresh.lastRules(),
+            (std::vector<std::string>{"grid", "axes", "bounds", "viewMode", "culling", "preset",
+                                      "custom", "transparency"}));
+  store_.toggleAxes();
+  EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"axes"});
+  EXPECT_TRUE(core_.frameSettings().axes);
+  store_.setGridSize(10);  // no rule reads it: nothing runs
   EXPECT_TRUE(fresh.lastRules().empty());
   store_.setPreset("studio");  // preset, custom and transparency all read the preset
   EXPECT_EQ(fresh.lastRules(), (std::vector<std::string>{"preset", "custom", "transparency"}));

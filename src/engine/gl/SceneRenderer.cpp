@@ -100,6 +100,42 @@ glm::mat3 textureMatrix(const TextureRef& ref) {
   return translation * rotation * scale;
 }
 
+// Three arrows along +X, +Y and +Z: a shaft of diameter 0.04 from 0 to 2.2 and a cone of base
+// diameter 0.3 from 2.1 to its tip at 2.7, 96 segments around, as position + colour triangles.
+std::vector<float> axesTriangles() {
+  constexpr int kSegments = 96;
+  std::vector<float> out;
+  const glm::vec3 colours[3] = {{0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}};
+  for (int axis = 0; axis < 3; ++axis) {
+    // Arrow along +Y, then turned onto its axis.
+    auto place = [&](glm::vec3 p) {
+      if (axis == 0) return glm::vec3(p.y, -p.x, p.z);
+      if (axis == 2) return glm::vec3(p.x, p.z, p.y);
+      return p;
+    };
+    auto vertex = [&](glm::vec3 p) {
+      const glm::vec3 q = place(p);
+      out.insert(out.end(), {q.x, q.y, q.z, colours[axis].r, colours[axis].g, colours[axis].b});
+    };
+    auto ring = [&](float radius, float y, int i) {
+      const float a = 2 * 3.14159265f * static_cast<float>(i) / kSegments;
+      return glm::vec3(radius * std::cos(a), y, radius * std::sin(a));
+    };
+    for (int i = 0; i < kSegments; ++i) {
+      // Shaft side and its bottom cap.
+      const glm::vec3 a0 = ring(0.02f, 0, i), a1 = ring(0.02f, 0, i + 1);
+      const glm::vec3 b0 = ring(0.02f, 2.2f, i), b1 = ring(0.02f, 2.2f, i + 1);
+      for (const glm::vec3& p : {a0, b0, a1, a1, b0, b1}) vertex(p);
+      for (const glm::vec3& p : {glm::vec3(0), a1, a0}) vertex(p);
+      // Cone side and base.
+      const glm::vec3 c0 = ring(0.15f, 2.1f, i), c1 = ring(0.15f, 2.1f, i + 1);
+      for (const glm::vec3& p : {c0, glm::vec3(0, 2.7f, 0), c1}) vertex(p);
+      for (const glm::vec3& p : {glm::vec3(0, 2.1f, 0), c1, c0}) vertex(p);
+    }
+  }
+  return out;
+}
+
 struct DrawItem {
   int node = -1;  // set for items drawn alone: skinned or morphed
   int geometry = -1;
@@ -114,6 +150,11 @@ struct DrawItem {
 struct SceneRenderer::Impl {
   std::optional<ShaderProgram> mesh;
   std::optional<ShaderProgram> grid;
+  std::optional<ShaderProgram> flat;
+  GlVertexArray flatVao;
+  GlBuffer flatVertices;
+  std::vector<float> axes;  // position and colour per vertex, triangles
+  std::vector<float> lines;
   GlVertexArray gridVao;
   GlBuffer gridVertices;
   GlBuffer instances;
@@ -149,6 +190,20 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
   if (!mesh) return Error{mesh.error()};
   auto grid = ShaderProgram::build("grid", kGridVertex, kGridFragment);
   if (!grid) return Error{grid.error()};
+  auto flat = ShaderProgram::build("flat", kFlatVertex, kFlatFragment);
+  if (!flat) return Error{flat.error()};
+  r->impl_->flat.emplace(std::move(*flat));
+  r->impl_->flatVao = GlVertexArray::create();
+  r->impl_->flatVertices = GlBuffer::create();
+  glBindVertexArray(r->impl_->flatVao.id());
+  glBindBuffer(GL_ARRAY_BUFFER, r->impl_->flatVertices.id());
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+  r->impl_->axes = axesTriangles();
   r->impl_->mesh.emplace(std::move(*mesh));
   r->impl_->grid.emplace(std::move(*grid));
 
@@ -661,6 +716,60 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+
+  if ((settings.bounds && model_) || settings.axes) {
+    ShaderProgram& fp = *d.flat;
+    fp.use();
+    fp.set("u_viewProjection", viewProjection);
+    glBindVertexArray(d.flatVao.id());
+    glBindBuffer(GL_ARRAY_BUFFER, d.flatVertices.id());
+    glDisable(GL_CULL_FACE);
+    if (settings.bounds && model_) {
+      d.lines.clear();
+      for (int n : model_->meshes) {
+        if (n <= 0 || static_cast<std::size_t>(n) >= model_->nodes.size()) continue;
+        const SceneNode& node = model_->nodes[static_cast<std::size_t>(n)];
+        if (node.geometry < 0 ||
+            static_cast<std::size_t>(node.geometry) >= model_->geometries.size())
+          continue;
+        const Aabb& box = model_->geometries[static_cast<std::size_t>(node.geometry)].localBounds;
+        if (box.empty()) continue;
+        glm::vec3 corner[8];
+        for (int i = 0; i < 8; ++i) {
+          const glm::vec3 local((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                                (i & 4) ? box.max.z : box.min.z);
+          corner[i] = glm::vec3(world[static_cast<std::size_t>(n)] * glm::vec4(local, 1));
+        }
+        static const int kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                          {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+        for (const auto& e : kEdges)
+          for (int k : e)
+            d.lines.insert(d.lines.end(), {corner[k].x, corner[k].y, corner[k].z, 1, 1, 1});
+      }
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.lines.size() * sizeof(float)),
+                   d.lines.data(), GL_STREAM_DRAW);
+      const auto count = static_cast<GLsizei>(d.lines.size() / 6);
+      glDepthMask(GL_FALSE);
+      fp.set("u_useColor", 1);
+      // Hidden parts first, in the dark colour; then the visible ones in white.
+      glDepthFunc(GL_GREATER);
+      fp.set("u_color", glm::vec3(0.1f));
+      glDrawArrays(GL_LINES, 0, count);
+      glDepthFunc(GL_LEQUAL);
+      fp.set("u_color", glm::vec3(1.0f));
+      glDrawArrays(GL_LINES, 0, count);
+      glDepthMask(GL_TRUE);
+      stats_.drawCalls += 2;
+    }
+    if (settings.axes) {
+      glClear(GL_DEPTH_BUFFER_BIT);
+      fp.set("u_useColor", 0);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.axes.size() * sizeof(float)),
+                   d.axes.data(), GL_STATIC_DRAW);
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.axes.size() / 6));
+      ++stats_.drawCalls;
+    }
+  }
   glBindVertexArray(0);
   target.resolve();
 }

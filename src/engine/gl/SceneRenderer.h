@@ -59,6 +59,11 @@ struct FrameView {
 
 struct FrameSettings {
   glm::vec4 clearColor{0.039f, 0.039f, 0.043f, 1.0f};
+  // World axes: three arrows from the origin, drawn after the model over a cleared depth
+  // buffer, so always in front of it.
+  bool axes = false;
+  // Each mesh's box: twelve edges, white in front of the geometry, dark where it hides them.
+  bool bounds = false;
 };
 
 // Display flags of one of the model's materials, changed by the viewer while the model shows.

@@ -384,4 +384,23 @@ void main() {
 }
 )";
 
+const char* const kFlatVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_color;
+uniform mat4 u_viewProjection;
+out vec3 v_color;
+void main() {
+  v_color = a_color;
+  gl_Position = u_viewProjection * vec4(a_position, 1.0);
+}
+)";
+
+const char* const kFlatFragment = R"(#version 330 core
+in vec3 v_color;
+uniform bool u_useColor;
+uniform vec3 u_color;
+out vec4 fragColor;
+void main() { fragColor = vec4(u_useColor ? u_color : v_color, 1.0); }
+)";
+
 }  // namespace ombrix::engine::gl::shaders

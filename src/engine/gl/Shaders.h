@@ -7,6 +7,9 @@ extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kGridVertex;
 extern const char* const kGridFragment;
+// Plain coloured geometry in world space: axes arrows and box edges.
+extern const char* const kFlatVertex;
+extern const char* const kFlatFragment;
 
 // Vertex attribute locations shared by the mesh program and the vertex arrays.
 enum Attribute : unsigned {

@@ -322,5 +322,57 @@ TEST_F(SceneRendererTest, UvCheckerTopRowLiesAtVOne) {
   EXPECT_EQ(std::make_tuple(black.r, black.g, black.b), std::make_tuple(0, 0, 0));
 }
 
+TEST_F(SceneRendererTest, AxesAreDrawnInFrontOfTheModel) {
+  Material white;
+  white.unlit = true;
+  Model model = quadModel({{0.5f, white}}, 4);  // hides the origin from above
+  renderer_->setModel(&model);
+  GridSettings noGrid;
+  noGrid.visible = false;
+  FrameSettings settings;
+  settings.axes = true;
+  renderer_->render(target_, topView(8), noLights(), noGrid, settings);
+  const auto px = target_.readPixels();
+  // +Y points at the camera: its cone is a green disc in the middle.
+  const Pixel y = at(px, 32, 32);
+  EXPECT_EQ(std::make_tuple(y.r, y.g, y.b), std::make_tuple(0, 128, 0));
+  // +X runs to the right, the wide end of its cone just past x = 2.1.
+  const int coneX = 32 + int(2.15f / (8 * std::tan(0.4f)) * 32);
+  const Pixel x = at(px, coneX, 32);
+  EXPECT_EQ(std::make_tuple(x.r, x.g, x.b), std::make_tuple(128, 0, 0));
+}
+
+TEST_F(SceneRendererTest, BoxEdgesAreWhiteInFrontAndDarkWhereHidden) {
+  Material lower, upper;
+  lower.unlit = upper.unlit = true;
+  upper.baseColorFactor = {0.2f, 0.2f, 0.2f, 1};
+  // The lower square's box lies under the upper square, which hides it completely.
+  Model model = quadModel({{0.0f, lower}, {1.0f, upper}}, 1);
+  model.geometries[1].positions = {{-2, 1, -2}, {2, 1, -2}, {2, 1, 2}, {-2, 1, 2}};
+  model.geometries[1].localBounds = {};
+  for (auto& p : model.geometries[1].positions) model.geometries[1].localBounds.extend(p);
+  renderer_->setModel(&model);
+  GridSettings noGrid;
+  noGrid.visible = false;
+  FrameSettings settings;
+  settings.bounds = true;
+  renderer_->render(target_, topView(8), noLights(), noGrid, settings);
+  const auto px = target_.readPixels();
+  auto column = [&](float worldX, bool darkest) {
+    const int centre = 32 + int(std::lround(worldX / (8 * std::tan(0.4f)) * 32));
+    int value = darkest ? 255 : 0;
+    for (int x = centre - 2; x <= centre + 2; ++x) {
+      const int r = at(px, x, 32).r;
+      value = darkest ? std::min(value, r) : std::max(value, r);
+    }
+    return value;
+  };
+  const int surface = at(px, 32, 20).r;
+  EXPECT_NEAR(column(1, true), 26, 12);  // hidden edge: dark on the grey square
+  EXPECT_GT(column(2, false), 240);      // the upper square's own edge: white
+  EXPECT_GT(surface, 100);               // the grey square itself
+  EXPECT_LT(surface, 160);
+}
+
 }  // namespace
 }  // namespace ombrix::engine::gl
