@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/Log.h"
+#include "viewer/SkeletonDisplay.h"
 #include "viewer/UvChecker.h"
 
 namespace ombrix {
@@ -51,6 +52,8 @@ void SceneOverlayController::evaluate() {
 
   if (due("grid", flag(scene) + flag(v.showGrid)) && scene) core_.toggleGrid(v.showGrid);
   if (due("axes", flag(scene) + flag(v.showAxes)) && scene) core_.frameSettings().axes = v.showAxes;
+  if (due("skeleton", flag(scene) + meshes + flag(v.showSkeleton)) && scene)
+    applySkeleton(v.showSkeleton);
   if (due("bounds", meshes + flag(v.showBounds))) core_.frameSettings().bounds = v.showBounds;
   if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode) && scene && !core_.meshes().empty())
     applyViewMode(v.viewMode);
@@ -162,6 +165,30 @@ void SceneOverlayController::applyViewMode(const std::string& requested) {
     look.channel = channel;
     look.source = hasOwn ? own->second : -1;
   }
+}
+
+void SceneOverlayController::applySkeleton(bool on) {
+  engine::gl::SceneRenderer* renderer = core_.renderer();
+  if (!renderer) return;
+  renderer->setSkeletonOverlays({});
+  const engine::Model* model = core_.model();
+  if (!on || !model) return;
+  // "#ff6600", in linear terms.
+  const glm::vec3 kColor(1.0f, 0.13287f, 0.0f);
+  std::vector<engine::Geometry> displays;
+  std::vector<int> skins;
+  for (std::size_t skin = 0; skin < model->skins.size(); ++skin) {
+    const int mesh = firstMeshSkinnedBy(*model, core_.meshes(), static_cast<int>(skin));
+    if (mesh < 0) continue;  // a skeleton that moves no model mesh gets no display
+    if (auto display = buildSkeletonDisplay(*model, static_cast<int>(skin), mesh)) {
+      displays.push_back(std::move(*display));
+      skins.push_back(static_cast<int>(skin));
+    }
+  }
+  std::vector<engine::gl::SkeletonOverlay> overlays;
+  for (std::size_t i = 0; i < displays.size(); ++i)
+    overlays.push_back({&displays[i], skins[i], kColor});
+  renderer->setSkeletonOverlays(overlays);
 }
 
 void SceneOverlayController::applyCulling(bool on) {

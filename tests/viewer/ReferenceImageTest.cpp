@@ -9,6 +9,7 @@
 
 #include "engine/ImageDecoder.h"
 #include "engine/gl/EglHeadless.h"
+#include "viewer/SceneOverlayController.h"
 #include "viewer/ViewerCore.h"
 
 namespace ombrix {
@@ -29,12 +30,18 @@ TEST_P(ReferenceImageTest, MatchesTheAcceptedImage) {
   if (!ctx) GTEST_SKIP() << ctx.error();
   ViewerCore core;
   ASSERT_TRUE(core.attachSurface(320, 240));
+  // "Model" or "Model.setting": a setting of the store applied through the overlay controller.
   const std::string name = GetParam();
+  const std::string model = name.substr(0, name.find('.'));
+  OmbrixViewerStore store;
+  SceneOverlayController overlays(store, core);
+  if (name.ends_with(".skeleton")) store.toggleSkeleton(true);
   InputFile file;
-  file.name = name + ".glb";
+  file.name = model + ".glb";
   file.path = std::filesystem::path(OMBRIX_CORPUS_DIR) / "models" / file.name;
   core.loadModel(file);
   core.waitForIdle();
+  overlays.refresh();
   core.renderFrame(0);
   auto png = core.takeScreenshot();
   ASSERT_TRUE(png);
@@ -65,7 +72,8 @@ TEST_P(ReferenceImageTest, MatchesTheAcceptedImage) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ReferenceImageTest,
                          ::testing::Values("DamagedHelmet", "Fox", "AlphaBlend", "CornellBox",
-                                           "GeodesicSphere93", "Mesh_PrimitiveMode_04_TriStrip"));
+                                           "GeodesicSphere93", "Mesh_PrimitiveMode_04_TriStrip",
+                                           "Fox.skeleton", "RiggedFigure.skeleton"));
 
 }  // namespace
 }  // namespace ombrix

@@ -57,8 +57,8 @@ TEST_F(SceneOverlayControllerTest, RulesRunInTheirOrderWhenTheSceneArrives) {
   // SetUp's refresh was the scene's arrival; the view mode and culling rules wait for meshes.
   SceneOverlayController fresh(store_, core_);
   EXPECT_EQ(fresh.lastRules(),
-            (std::vector<std::string>{"grid", "axes", "bounds", "viewMode", "culling", "preset",
-                                      "custom", "transparency"}));
+            (std::vector<std::string>{"grid", "axes", "skeleton", "bounds", "viewMode", "culling",
+                                      "preset", "custom", "transparency"}));
   store_.toggleAxes();
   EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"axes"});
   EXPECT_TRUE(core_.frameSettings().axes);

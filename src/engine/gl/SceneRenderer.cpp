@@ -171,6 +171,14 @@ struct SceneRenderer::Impl {
   std::vector<glm::mat4> joints;
 
   void uploadMorphTargets(const Geometry& src, GpuGeometry& g);
+  void uploadGeometry(const Geometry& src, GpuGeometry& g);
+  void bindSkin(const Model& model, const std::vector<glm::mat4>& world, int skin);
+  struct Overlay {
+    GpuGeometry gpu;
+    int skin = -1;
+    glm::vec3 color{1};
+  };
+  std::vector<Overlay> skeletons;
   void bindDeformation(const Model& model, const std::vector<glm::mat4>& world,
                        const DrawItem& item, const GpuGeometry& g);
 
@@ -324,6 +332,84 @@ void SceneRenderer::Impl::bindDeformation(const Model& model, const std::vector<
   p.set("u_morphTangents", g.morphTangents ? 1 : 0);
 }
 
+void SceneRenderer::Impl::uploadGeometry(const Geometry& src, GpuGeometry& g) {
+  g.vao = GlVertexArray::create();
+  glBindVertexArray(g.vao.id());
+  uploadAttribute(g.positions, src.positions, kPosition, 3, GL_FLOAT);
+  uploadAttribute(g.normals, src.normals, kNormal, 3, GL_FLOAT);
+  uploadAttribute(g.tangents, src.tangents, kTangent, 4, GL_FLOAT);
+  uploadAttribute(g.uv0, src.uv0, kUv0, 2, GL_FLOAT);
+  uploadAttribute(g.uv1, src.uv1, kUv1, 2, GL_FLOAT);
+  uploadAttribute(g.colors, src.colors, kColor, 4, GL_FLOAT);
+  uploadAttribute(g.joints, src.joints0, kJoints0, 4, GL_UNSIGNED_SHORT);
+  uploadAttribute(g.weights, src.weights0, kWeights0, 4, GL_FLOAT);
+  uploadAttribute(g.joints1, src.joints1, kJoints1, 4, GL_UNSIGNED_SHORT);
+  uploadAttribute(g.weights1, src.weights1, kWeights1, 4, GL_FLOAT);
+  g.skinnable = !src.joints0.empty() && !src.weights0.empty();
+  g.twoInfluenceSets = g.skinnable && !src.joints1.empty() && !src.weights1.empty();
+  uploadMorphTargets(src, g);
+  g.hasNormals = !src.normals.empty();
+  g.hasTangents = !src.tangents.empty();
+  g.hasColors = !src.colors.empty();
+  g.mode = primitive(src.mode);
+  g.surface = isSurface(src.mode);
+  g.indexed = src.indexed;
+  if (src.indexed) {
+    g.indices = GlBuffer::create();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.id());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(src.indices.size() * sizeof(std::uint32_t)),
+                 src.indices.data(), GL_STATIC_DRAW);
+    g.count = static_cast<GLsizei>(src.indices.size());
+  } else {
+    g.count = static_cast<GLsizei>(src.positions.size());
+  }
+  // Per-instance matrices come from the shared instance buffer, pointed at per draw.
+  glBindBuffer(GL_ARRAY_BUFFER, instances.id());
+  for (GLuint c = 0; c < 4; ++c) {
+    glEnableVertexAttribArray(kModelMatrix + c);
+    glVertexAttribDivisor(kModelMatrix + c, 1);
+  }
+  glBindVertexArray(0);
+}
+
+void SceneRenderer::Impl::bindSkin(const Model& model, const std::vector<glm::mat4>& world,
+                                   int skinIndex) {
+  ShaderProgram& p = *mesh;
+  const Skin& skin = model.skins[static_cast<std::size_t>(skinIndex)];
+  computeJointMatrices(world, skin, joints);
+  if (joints.empty()) joints.emplace_back(1.0f);
+  glActiveTexture(GL_TEXTURE5);
+  glBindTexture(GL_TEXTURE_2D, jointTexture.id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4, static_cast<GLsizei>(joints.size()), 0, GL_RGBA,
+               GL_FLOAT, &joints[0][0][0]);
+  glActiveTexture(GL_TEXTURE6);
+  glBindTexture(GL_TEXTURE_2D, emptyTexture.id());
+  glActiveTexture(GL_TEXTURE7);
+  glBindTexture(GL_TEXTURE_2D, emptyTexture.id());
+  p.set("u_jointMatrices", 5);
+  p.set("u_morphTargets", 6);
+  p.set("u_morphWeights", 7);
+  p.set("u_skinned", 1);
+  p.set("u_twoInfluenceSets", 0);
+  p.set("u_morphTargetCount", 0);
+}
+
+void SceneRenderer::setSkeletonOverlays(const std::vector<SkeletonOverlay>& overlays) {
+  impl_->skeletons.clear();
+  for (const SkeletonOverlay& o : overlays) {
+    if (!o.geometry) continue;
+    Impl::Overlay& out = impl_->skeletons.emplace_back();
+    impl_->uploadGeometry(*o.geometry, out.gpu);
+    // Drawn once, with the identity as its model matrix.
+    glBindVertexArray(out.gpu.vao.id());
+    for (GLuint c = 0; c < 4; ++c) glDisableVertexAttribArray(kModelMatrix + c);
+    glBindVertexArray(0);
+    out.skin = o.skin;
+    out.color = o.color;
+  }
+}
+
 void SceneRenderer::setCheckerImage(const Image* image) {
   impl_->checkerTexture.reset();
   if (!image || !image->decoded()) return;
@@ -346,48 +432,8 @@ void SceneRenderer::setModel(const Model* model) {
   impl_->textures.clear();
   if (!model) return;
   impl_->geometries.resize(model->geometries.size());
-  for (std::size_t i = 0; i < model->geometries.size(); ++i) {
-    const Geometry& src = model->geometries[i];
-    GpuGeometry& g = impl_->geometries[i];
-    g.vao = GlVertexArray::create();
-    glBindVertexArray(g.vao.id());
-    uploadAttribute(g.positions, src.positions, kPosition, 3, GL_FLOAT);
-    uploadAttribute(g.normals, src.normals, kNormal, 3, GL_FLOAT);
-    uploadAttribute(g.tangents, src.tangents, kTangent, 4, GL_FLOAT);
-    uploadAttribute(g.uv0, src.uv0, kUv0, 2, GL_FLOAT);
-    uploadAttribute(g.uv1, src.uv1, kUv1, 2, GL_FLOAT);
-    uploadAttribute(g.colors, src.colors, kColor, 4, GL_FLOAT);
-    uploadAttribute(g.joints, src.joints0, kJoints0, 4, GL_UNSIGNED_SHORT);
-    uploadAttribute(g.weights, src.weights0, kWeights0, 4, GL_FLOAT);
-    uploadAttribute(g.joints1, src.joints1, kJoints1, 4, GL_UNSIGNED_SHORT);
-    uploadAttribute(g.weights1, src.weights1, kWeights1, 4, GL_FLOAT);
-    g.skinnable = !src.joints0.empty() && !src.weights0.empty();
-    g.twoInfluenceSets = g.skinnable && !src.joints1.empty() && !src.weights1.empty();
-    impl_->uploadMorphTargets(src, g);
-    g.hasNormals = !src.normals.empty();
-    g.hasTangents = !src.tangents.empty();
-    g.hasColors = !src.colors.empty();
-    g.mode = primitive(src.mode);
-    g.surface = isSurface(src.mode);
-    g.indexed = src.indexed;
-    if (src.indexed) {
-      g.indices = GlBuffer::create();
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.id());
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(src.indices.size() * sizeof(std::uint32_t)),
-                   src.indices.data(), GL_STATIC_DRAW);
-      g.count = static_cast<GLsizei>(src.indices.size());
-    } else {
-      g.count = static_cast<GLsizei>(src.positions.size());
-    }
-    // Per-instance matrices come from the shared instance buffer, pointed at per draw.
-    glBindBuffer(GL_ARRAY_BUFFER, impl_->instances.id());
-    for (GLuint c = 0; c < 4; ++c) {
-      glEnableVertexAttribArray(kModelMatrix + c);
-      glVertexAttribDivisor(kModelMatrix + c, 1);
-    }
-    glBindVertexArray(0);
-  }
+  for (std::size_t i = 0; i < model->geometries.size(); ++i)
+    impl_->uploadGeometry(model->geometries[i], impl_->geometries[i]);
   // Colour textures in sRGB, data textures linear; made now so the first frame does not stall.
   for (const Material& m : model->materials) {
     if (m.baseColorTexture.present()) impl_->texture(*model, m.baseColorTexture.texture, true);
@@ -464,10 +510,14 @@ void SceneRenderer::Impl::setMaterial(const Model& model, const std::vector<Mate
     return m;
   }();
   using Kind = MeshAppearance::Kind;
-  if (appearance && appearance->kind == Kind::Default) materialIndex = -2;
+  Material sceneDefault = kSceneDefault;
+  if (appearance && appearance->kind == Kind::Default) {
+    materialIndex = -2;
+    sceneDefault.baseColorFactor = glm::vec4(appearance->color, 1);
+  }
   if (appearance && appearance->kind == Kind::Diagnostic) materialIndex = appearance->source;
   const Material& m =
-      materialIndex == -2 ? kSceneDefault
+      materialIndex == -2 ? sceneDefault
       : materialIndex >= 0 && static_cast<std::size_t>(materialIndex) < model.materials.size()
           ? model.materials[static_cast<std::size_t>(materialIndex)]
           : kDefault;
@@ -767,6 +817,32 @@ void SceneRenderer::render(const RenderTarget& target, const FrameView& view,
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.axes.size() * sizeof(float)),
                    d.axes.data(), GL_STATIC_DRAW);
       glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.axes.size() / 6));
+      ++stats_.drawCalls;
+    }
+  }
+  // Skeleton displays: their own layer over a cleared depth buffer, lit only by the layer's
+  // hemispheric light.
+  if (!d.skeletons.empty() && model_) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    p.use();
+    p.set("u_hemiDirection", glm::vec3(0, 1, 0));
+    p.set("u_hemiSky", glm::vec3(0.7f));
+    p.set("u_hemiGround", glm::vec3(0.5f * 0.7f));
+    p.set("u_hemiSpecular", glm::vec3(0));
+    p.set("u_lightCount", 0);
+    for (const Impl::Overlay& o : d.skeletons) {
+      if (o.skin < 0 || static_cast<std::size_t>(o.skin) >= model_->skins.size()) continue;
+      glBindVertexArray(o.gpu.vao.id());
+      const glm::mat4 identity(1.0f);
+      for (GLuint c = 0; c < 4; ++c) glVertexAttrib4fv(kModelMatrix + c, &identity[c][0]);
+      glVertexAttrib4f(kColor, 1, 1, 1, 1);
+      MeshAppearance look{MeshAppearance::Kind::Default};
+      look.color = o.color;
+      look.state.backFaceCulling = false;
+      d.setMaterial(*model_, materialStates_, -1, o.gpu, &look);
+      d.bindSkin(*model_, world, o.skin);
+      glFrontFace(GL_CCW);
+      glDrawArrays(GL_TRIANGLES, 0, o.gpu.count);
       ++stats_.drawCalls;
     }
   }

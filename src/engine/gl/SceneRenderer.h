@@ -99,6 +99,14 @@ struct MeshAppearance {
   MaterialState state;  // the diagnostic or default material's own flags
 };
 
+// A skinned display drawn over the scene (the skeleton display): its geometry is bound to the
+// joints of `skin` of the current model.
+struct SkeletonOverlay {
+  const Geometry* geometry = nullptr;  // uploaded at once; need not outlive the call
+  int skin = -1;
+  glm::vec3 color{1};  // linear
+};
+
 class SceneRenderer {
  public:
   static Result<std::unique_ptr<SceneRenderer>> create();
@@ -116,6 +124,8 @@ class SceneRenderer {
   std::vector<MeshAppearance>& meshAppearances() { return meshAppearances_; }
   // The image the UV checker channel shows (rows top first); nothing: black.
   void setCheckerImage(const Image* image);
+  // Replaces the skeleton displays (none: an empty list).
+  void setSkeletonOverlays(const std::vector<SkeletonOverlay>& overlays);
 
   void render(const RenderTarget& target, const FrameView& view, const SceneLighting& lighting,
               const GridSettings& grid, const FrameSettings& settings);
