@@ -188,6 +188,7 @@ class Host final : public WindowRegistry, public LoopPoster {
   }
 
   int run();
+  void setMainViewFactory(MainViewFactory f) { makeMainView_ = std::move(f); }
 
   WindowControl* find(std::string_view label) override {
     for (auto& w : windows_)
@@ -247,6 +248,7 @@ class Host final : public WindowRegistry, public LoopPoster {
   bool handedOver_ = false;
   bool quit_ = false;
   int exitCode_ = 0;
+  MainViewFactory makeMainView_;
 
   mutable std::mutex mutex_;  // guards what other threads touch: open labels, posted work
   std::vector<std::string> openLabels_;
@@ -402,7 +404,8 @@ bool Host::createWindow(const WindowSpec& row, const AppContext& context) {
           });
         });
   } else {
-    hostWindow->view = std::make_unique<MainView>();
+    if (makeMainView_) hostWindow->view = makeMainView_(window);
+    if (!hostWindow->view) hostWindow->view = std::make_unique<MainView>();
   }
   if (row.visible) {
     int width = 0, height = 0;
@@ -506,8 +509,9 @@ void Host::closeRequested() {
 
 }  // namespace
 
-int run() {
+int run(MainViewFactory makeMainView) {
   Host host;
+  host.setMainViewFactory(std::move(makeMainView));
   return host.run();
 }
 

@@ -4,8 +4,20 @@
 // program cannot start.
 #pragma once
 
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+
+#include "host/WindowView.h"
+
 namespace ombrix::host {
 
-int run();
+// Makes the interface module of the window "main" once the window and its GL context exist
+// (called on the event loop's thread with the context current). Without one, the main window
+// shows the background colour.
+using MainViewFactory = std::function<std::unique_ptr<WindowView>(SDL_Window* window)>;
+
+int run(MainViewFactory makeMainView = {});
 
 }  // namespace ombrix::host

@@ -16,40 +16,9 @@ for tool in Xvfb openbox xprop xwininfo xdotool wmctrl xrdb bc; do
   command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (run scripts/setup)"; exit 1; }
 done
 
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -f "$displayfile"
-}
-displayfile=$(mktemp)
-trap cleanup EXIT
+source "$(dirname "$0")/../support/x_session.sh"
 
-fail() {
-  echo "smoke: FAIL: $*"
-  echo "--- program log"; cat "$out/viewer.log" 2>/dev/null || true
-  exit 1
-}
-now() { date +%s.%N; }
-elapsed() { echo "$(now) - $1" | bc; }
-# wait_for SECONDS COMMAND...: polls every 50 ms until the command succeeds.
-wait_for() {
-  local limit=$1; shift
-  local start; start=$(now)
-  until "$@" >/dev/null 2>&1; do
-    (($(echo "$(elapsed "$start") > $limit" | bc))) && return 1
-    sleep 0.05
-  done
-}
-
-# The server picks a free display number itself, so parallel runs cannot collide.
-screen_w=2560 screen_h=1440
-Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset 3>"$displayfile" \
-  >"$out/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 20 test -s "$displayfile" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$displayfile")
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+start_x_session 2560 1440
 printf 'Xft.dpi: %s\n' "$dpi" | xrdb -nocpp -merge -
 scale=$(echo "scale=4; $dpi / 96" | bc)
 # Expected geometry of a centred window of logical size W x H: "WxH+X+Y" in pixels.
@@ -60,9 +29,7 @@ centred() {
   echo "${w}x${h}+$(((screen_w - w) / 2))+$(((screen_h - h) / 2))"
 }
 px() { printf '%.0f' "$(echo "$1 * $scale" | bc)"; }
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+start_window_manager
 
 # The leak checker is left to the unit tests: the GL and bus libraries that SDL loads and unloads
 # keep a few blocks for the process's lifetime that cannot be told apart by name.

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Starts the real program under a virtual X server and uses the 3D view as a person would: drops
+# a model on the main window, orbits with the mouse, toggles the grid, then closes the window.
+# Each step must change what the window shows.
+#   smoke_viewport.sh VIEWER XDND_DROP MODEL OUTPUT_DIR
+# Leaves OUTPUT_DIR/{empty,loaded,orbited,nogrid}.png and the program's log.
+set -euo pipefail
+
+viewer=$1 drop=$2 model=$3 out=$4
+mkdir -p "$out"
+for tool in Xvfb openbox xprop xwininfo xdotool wmctrl bc import compare; do
+  command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (run scripts/setup)"; exit 1; }
+done
+source "$(dirname "$0")/../support/x_session.sh"
+start_x_session 1600 1000
+start_window_manager
+
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$viewer" </dev/null >"$out/viewer.log" 2>&1 &
+viewer_pid=$!
+pids+=($viewer_pid)
+
+main_window() {
+  local id
+  for id in $(xdotool search --all --pid "$viewer_pid" 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | grep -q "Width: 1280\$" &&
+      xwininfo -id "$id" | grep -q "Map State: IsViewable" && { echo "$id"; return 0; }
+  done
+  return 1
+}
+wait_for 30 main_window || fail "the main window never showed"
+main=$(main_window)
+read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+cx=$((x + 640)) cy=$((y + 400))
+
+shot() { sleep "${2:-0.6}"; import -window "$main" "$out/$1.png"; }
+# differs A B: more than 1 % of the window's pixels changed between two screenshots.
+differs() {
+  local n
+  n=$(compare -metric AE -fuzz 2% "$out/$1.png" "$out/$2.png" null: 2>&1 || true)
+  n=${n%% *}
+  echo "smoke: $1 -> $2: $n pixels differ"
+  (($(printf '%.0f' "$n") > 10240))
+}
+
+shot empty 1
+"$drop" "$main" "$cx" "$cy" "$model" || fail "the drop did not go through"
+wait_for 30 grep -q "Loaded $(basename "$model")" "$out/viewer.log" || fail "the dropped model was not loaded"
+shot loaded
+differs empty loaded || fail "the model does not show"
+
+xdotool mousemove "$cx" "$cy" mousedown 1
+for dx in 40 80 120 160 200; do xdotool mousemove $((cx + dx)) "$cy"; sleep 0.05; done
+xdotool mouseup 1
+shot orbited 2
+differs loaded orbited || fail "dragging did not orbit the camera"
+
+xdotool key g
+shot nogrid
+differs orbited nogrid || fail "G did not toggle the grid"
+
+test -s "$XDG_CONFIG_HOME/ombrix-viewer/ombrix-viewer-v5" || fail "no settings record was written"
+
+wmctrl -i -c "$main"
+wait_for 20 sh -c "! kill -0 $viewer_pid" || fail "the program did not end when main closed"
+code=0
+wait "$viewer_pid" || code=$?
+[[ $code == 0 ]] || fail "exit code $code"
+echo "smoke: ok"

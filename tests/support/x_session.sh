@@ -1,0 +1,50 @@
+# Sourced by the smoke tests: a private X server with a window manager, torn down on exit.
+# Needs $out (a folder for logs) and, for fail(), writes the program's log from $out/viewer.log.
+# After start_x_session SCREEN_W SCREEN_H: DISPLAY is set; pids holds what to stop.
+
+pids=()
+displayfile=$(mktemp)
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -f "$displayfile"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "smoke: FAIL: $*"
+  echo "--- program log"; cat "$out/viewer.log" 2>/dev/null || true
+  exit 1
+}
+now() { date +%s.%N; }
+elapsed() { echo "$(now) - $1" | bc; }
+# wait_for SECONDS COMMAND...: polls every 50 ms until the command succeeds.
+wait_for() {
+  local limit=$1; shift
+  local start; start=$(now)
+  until "$@" >/dev/null 2>&1; do
+    (($(echo "$(elapsed "$start") > $limit" | bc))) && return 1
+    sleep 0.05
+  done
+}
+
+start_x_session() {
+  screen_w=$1 screen_h=$2
+  # The server picks a free display number itself, so parallel runs cannot collide.
+  Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset 3>"$displayfile" \
+    >"$out/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_for 20 test -s "$displayfile" || fail "Xvfb did not start"
+  export DISPLAY=:$(head -n1 "$displayfile")
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+  # The program keeps its settings here, never in the user's own folder.
+  export XDG_CONFIG_HOME="$out/config"
+  rm -rf "$XDG_CONFIG_HOME"
+}
+
+start_window_manager() {
+  openbox --sm-disable >"$out/openbox.log" 2>&1 &
+  pids+=($!)
+  wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "openbox did not start"
+}
