@@ -408,6 +408,9 @@ Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions
     return Result<Model>::failure(e.what());
   } catch (const std::bad_alloc&) {
     return Result<Model>::failure("The model needs more memory than is available");
+  } catch (const std::exception& e) {
+    // Not expected: every check above throws GltfError. Still a refusal, never a crash.
+    return Result<Model>::failure(std::string("The model cannot be imported: ") + e.what());
   }
 }
 
