@@ -113,7 +113,7 @@ BENCHMARK(BM_Frame_Renderer)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRe
 static void BM_Frame_MinimalDraw(benchmark::State& state) {
   Setup& s = setup();
   const Geometry& g = s.model.geometries[0];
-  auto program = ShaderProgram::build("anchor", shaders::kMeshVertex, shaders::kMeshFragment);
+  auto program = ShaderProgram::build("anchor", shaders::meshVertex(), shaders::meshFragment());
   if (!program) {
     state.SkipWithError(program.error().c_str());
     return;

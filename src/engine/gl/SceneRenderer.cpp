@@ -194,11 +194,11 @@ SceneRenderer::~SceneRenderer() = default;
 
 Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
   auto r = std::unique_ptr<SceneRenderer>(new SceneRenderer());
-  auto mesh = ShaderProgram::build("mesh", kMeshVertex, kMeshFragment);
+  auto mesh = ShaderProgram::build("mesh", meshVertex(), meshFragment());
   if (!mesh) return Error{mesh.error()};
-  auto grid = ShaderProgram::build("grid", kGridVertex, kGridFragment);
+  auto grid = ShaderProgram::build("grid", gridVertex(), gridFragment());
   if (!grid) return Error{grid.error()};
-  auto flat = ShaderProgram::build("flat", kFlatVertex, kFlatFragment);
+  auto flat = ShaderProgram::build("flat", flatVertex(), flatFragment());
   if (!flat) return Error{flat.error()};
   r->impl_->flat.emplace(std::move(*flat));
   r->impl_->flatVao = GlVertexArray::create();

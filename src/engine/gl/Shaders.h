@@ -1,15 +1,35 @@
-// GLSL sources of the renderer's programs (OpenGL 3.3 core).
+// GLSL sources of the renderer's programs (OpenGL 3.3 core), kept as embedded resources.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 namespace ombrix::engine::gl::shaders {
 
-extern const char* const kMeshVertex;
-extern const char* const kMeshFragment;
-extern const char* const kGridVertex;
-extern const char* const kGridFragment;
+// A program's source from the embedded resources ("/shaders/mesh.vert", ...). The program
+// carries them inside the executable; a missing or damaged entry gives an empty text, which
+// then fails to compile with a message naming the program.
+std::string source(std::string_view name);
+
+inline std::string meshVertex() {
+  return source("/shaders/mesh.vert");
+}
+inline std::string meshFragment() {
+  return source("/shaders/mesh.frag");
+}
+inline std::string gridVertex() {
+  return source("/shaders/grid.vert");
+}
+inline std::string gridFragment() {
+  return source("/shaders/grid.frag");
+}
 // Plain coloured geometry in world space: axes arrows and box edges.
-extern const char* const kFlatVertex;
-extern const char* const kFlatFragment;
+inline std::string flatVertex() {
+  return source("/shaders/flat.vert");
+}
+inline std::string flatFragment() {
+  return source("/shaders/flat.frag");
+}
 
 // Vertex attribute locations shared by the mesh program and the vertex arrays.
 enum Attribute : unsigned {

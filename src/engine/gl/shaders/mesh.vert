@@ -1,0 +1,89 @@
+#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_tangent;
+layout(location = 3) in vec2 a_uv0;
+layout(location = 4) in vec2 a_uv1;
+layout(location = 5) in vec4 a_color;
+layout(location = 6) in uvec4 a_joints0;
+layout(location = 7) in vec4 a_weights0;
+layout(location = 8) in mat4 a_model;
+layout(location = 12) in uvec4 a_joints1;
+layout(location = 13) in vec4 a_weights1;
+
+uniform mat4 u_viewProjection;
+
+// Skinning: one world matrix per joint (joint world x inverse bind), four texels per matrix.
+uniform bool u_skinned;
+uniform bool u_twoInfluenceSets;
+uniform sampler2D u_jointMatrices;
+
+// Morphing: deltas per target and attribute, weights per target.
+uniform int u_morphTargetCount;
+uniform int u_vertexCount;
+uniform bool u_morphNormals;
+uniform bool u_morphTangents;
+uniform sampler2D u_morphTargets;
+uniform sampler2D u_morphWeights;
+
+out vec3 v_worldPosition;
+out vec3 v_normal;
+out vec4 v_tangent;
+out vec2 v_uv0;
+out vec2 v_uv1;
+out vec4 v_color;
+
+const int MORPH_WIDTH = 4096;
+
+mat4 jointMatrix(uint joint) {
+  int row = int(joint);
+  return mat4(texelFetch(u_jointMatrices, ivec2(0, row), 0),
+              texelFetch(u_jointMatrices, ivec2(1, row), 0),
+              texelFetch(u_jointMatrices, ivec2(2, row), 0),
+              texelFetch(u_jointMatrices, ivec2(3, row), 0));
+}
+
+vec3 morphDelta(int target, int slot) {
+  int index = (target * 3 + slot) * u_vertexCount + gl_VertexID;
+  return texelFetch(u_morphTargets, ivec2(index % MORPH_WIDTH, index / MORPH_WIDTH), 0).xyz;
+}
+
+// The matrix for normals: the cofactor matrix, which is the inverse transpose up to a factor,
+// with the determinant's sign so that mirroring transforms keep normals pointing outward.
+mat3 normalMatrix(mat3 m) {
+  mat3 c = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+  return dot(m[0], c[0]) < 0.0 ? -c : c;
+}
+
+void main() {
+  vec3 position = a_position;
+  vec3 normal = a_normal;
+  vec3 tangent = a_tangent.xyz;
+  for (int t = 0; t < u_morphTargetCount; ++t) {
+    float w = texelFetch(u_morphWeights, ivec2(t, 0), 0).r;
+    if (w == 0.0) continue;
+    position += w * morphDelta(t, 0);
+    if (u_morphNormals) normal += w * morphDelta(t, 1);
+    if (u_morphTangents) tangent += w * morphDelta(t, 2);
+  }
+
+  mat4 model = a_model;
+  if (u_skinned) {
+    mat4 skin = a_weights0.x * jointMatrix(a_joints0.x) + a_weights0.y * jointMatrix(a_joints0.y) +
+                a_weights0.z * jointMatrix(a_joints0.z) + a_weights0.w * jointMatrix(a_joints0.w);
+    if (u_twoInfluenceSets)
+      skin += a_weights1.x * jointMatrix(a_joints1.x) + a_weights1.y * jointMatrix(a_joints1.y) +
+              a_weights1.z * jointMatrix(a_joints1.z) + a_weights1.w * jointMatrix(a_joints1.w);
+    model = skin;
+  }
+
+  vec4 world = model * vec4(position, 1.0);
+  v_worldPosition = world.xyz;
+  v_normal = normalMatrix(mat3(model)) * normal;
+  v_tangent = vec4(mat3(model) * tangent, a_tangent.w);
+  v_uv0 = a_uv0;
+  v_uv1 = a_uv1;
+  v_color = a_color;
+  gl_Position = u_viewProjection * world;
+  gl_PointSize = 1.0;
+}
