@@ -398,11 +398,11 @@ class SceneBuilder {
 }  // namespace
 
 Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions& options) {
-  auto chunks = readGlbContainer(bytes);
-  if (!chunks) return Result<Model>::failure(chunks.error());
-  auto doc = parseGltfJson(chunks->json, chunks->bin);
-  if (!doc) return Result<Model>::failure(doc.error());
   try {
+    auto chunks = readGlbContainer(bytes);
+    if (!chunks) return Result<Model>::failure(chunks.error());
+    auto doc = parseGltfJson(chunks->json, chunks->bin);
+    if (!doc) return Result<Model>::failure(doc.error());
     return SceneBuilder(*doc, options).build();
   } catch (const GltfError& e) {
     return Result<Model>::failure(e.what());
