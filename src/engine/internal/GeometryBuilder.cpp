@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/internal/DracoDecoder.h"
 #include "platform/Log.h"
@@ -136,17 +137,12 @@ std::optional<Aabb> declaredBounds(const Accessor& a) {
   return box;
 }
 
-bool allFinite(const std::vector<glm::vec3>& positions) {
-  for (const glm::vec3& p : positions)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-  return true;
-}
-
 // Draco quantizes positions, so its vertices may lie slightly outside the declared box.
 Aabb boundsOf(const std::vector<glm::vec3>& positions, const Accessor& accessor, float tolerance,
               const std::string& what) {
-  const Aabb data = vertexBounds(positions);
-  if (data.empty() != positions.empty() || !allFinite(positions))
+  bool finite = true;
+  const Aabb data = vertexBounds(positions, &finite);
+  if (!finite)
     log::warning(what +
                  ": POSITION holds values that are not finite; they are left out of its bounds");
   auto declared = declaredBounds(accessor);
@@ -166,8 +162,26 @@ Aabb boundsOf(const std::vector<glm::vec3>& positions, const Accessor& accessor,
 
 }  // namespace
 
-Aabb vertexBounds(const std::vector<glm::vec3>& positions) {
+Aabb vertexBounds(const std::vector<glm::vec3>& positions, bool* allFinite) {
+  // Fast pass: x - x is 0 for every finite x and NaN for infinities and NaN.
+  glm::vec3 lo(std::numeric_limits<float>::infinity());
+  glm::vec3 hi(-std::numeric_limits<float>::infinity());
+  float check = 0.0f;
+  for (const glm::vec3& p : positions) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+    check += (p.x - p.x) + (p.y - p.y) + (p.z - p.z);
+  }
+  const bool finite = check == 0.0f;
+  if (allFinite) *allFinite = finite;
   Aabb box;
+  if (finite) {
+    if (!positions.empty()) {
+      box.min = lo;
+      box.max = hi;
+    }
+    return box;
+  }
   for (const glm::vec3& p : positions)
     if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) box.extend(p);
   return box;
