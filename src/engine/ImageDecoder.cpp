@@ -88,8 +88,10 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits&
   image.width = static_cast<std::uint32_t>(width);
   image.height = static_cast<std::uint32_t>(height);
   image.rgba.resize(std::size_t{image.width} * image.height * 4);
+  // A progressive file with a huge number of scans is refused rather than decoded for minutes.
   if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
-                    image.rgba.data(), width, 0, height, TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0) {
+                    image.rgba.data(), width, 0, height, TJPF_RGBA,
+                    TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0) {
     // A warning (a truncated but readable file, say) still gives an image.
     if (tjGetErrorCode(handle.get()) != TJERR_WARNING) {
       return Result<Image>::failure(std::string("JPEG: ") + tjGetErrorStr2(handle.get()));
