@@ -1,6 +1,7 @@
 #include "viewer/ViewerCore.h"
 
 #include <fstream>
+#include <glm/gtc/matrix_transform.hpp>
 #include <numbers>
 
 #include "engine/GltfImporter.h"
@@ -107,10 +108,18 @@ void ViewerCore::renderFrame(double nowMs) {
     autoRotation_->step(*camera_, nowMs, dt, leftDown_ || middleDown_ || rightDown_);
 
   gl::FrameView view;
-  view.view = glm::mat4(camera_->viewMatrix());
-  view.projection =
-      glm::mat4(camera_->projectionMatrix(static_cast<double>(target_.width()) / target_.height()));
-  view.cameraPosition = glm::vec3(camera_->position());
+  const float aspect = static_cast<float>(target_.width()) / static_cast<float>(target_.height());
+  if (fixedView_) {
+    view.view = fixedView_->view;
+    view.projection = glm::perspectiveLH_NO(
+        fixedView_->yfov, fixedView_->aspect > 0 ? fixedView_->aspect : aspect, fixedView_->znear,
+        fixedView_->zfar);
+    view.cameraPosition = glm::vec3(glm::inverse(fixedView_->view)[3]);
+  } else {
+    view.view = glm::mat4(camera_->viewMatrix());
+    view.projection = glm::mat4(camera_->projectionMatrix(aspect));
+    view.cameraPosition = glm::vec3(camera_->position());
+  }
   renderer_->render(target_, view, lighting_, grid_, frameSettings_);
 }
 
@@ -201,6 +210,50 @@ void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> co
                                   out->model.emplace(std::move(*model));
                                 return out;
                               }));
+}
+
+void ViewerCore::loadImported(const std::string& fileName, std::uint64_t fileSize,
+                              engine::Model model,
+                              std::optional<TimeCorrectionTable> corrections) {
+  if (!renderer_) return;
+  if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(true);
+  renderer_->setModel(nullptr);
+  for (auto& g : groups_) g->dispose();
+  groups_.clear();
+  model_.reset();
+  meshes_.clear();
+  ++meshesGeneration_;
+  LoadResult result;
+  result.file.name = fileName;
+  result.fileSize = fileSize;
+  result.model.emplace(std::move(model));
+  result.corrections = std::move(corrections);
+  finishLoad(result);
+}
+
+bool ViewerCore::useModelCamera(int index) {
+  if (!model_ || index < 0 || static_cast<std::size_t>(index) >= model_->cameras.size())
+    return false;
+  for (std::size_t n = 0; n < model_->nodes.size(); ++n) {
+    if (model_->nodes[n].camera != index) continue;
+    const glm::mat4 world = model_->worldMatrix(static_cast<int>(n));
+    // glTF cameras look down their local -Z with +Y up; the world matrix carries them through the
+    // root's mirror and the fit's scale, which the view takes out again.
+    const glm::vec3 eye(world[3]);
+    const glm::vec3 forward = glm::normalize(glm::vec3(world * glm::vec4(0, 0, -1, 0)));
+    const glm::vec3 up = glm::normalize(glm::vec3(world * glm::vec4(0, 1, 0, 0)));
+    const float scale = glm::length(glm::vec3(world[1]));
+    const engine::Camera& cam = model_->cameras[static_cast<std::size_t>(index)];
+    FixedView v;
+    v.view = glm::lookAtLH(eye, eye + forward, up);
+    v.yfov = cam.perspective ? cam.yfov : 0.8f;
+    v.znear = std::max(cam.znear * scale, 1e-6f);
+    v.zfar = cam.zfar > cam.znear ? cam.zfar * scale : 1000.0f * std::max(scale, 1e-6f) + v.znear;
+    v.aspect = cam.aspectRatio;
+    fixedView_ = v;
+    return true;
+  }
+  return false;
 }
 
 void ViewerCore::failLoad(const std::string& message) {

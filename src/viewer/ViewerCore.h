@@ -83,6 +83,14 @@ class ViewerCore {
 
   // Operations.
   void loadModel(InputFile file, std::optional<TimeCorrectionTable> corrections = std::nullopt);
+  // The same load for a model imported by the caller (tools that time the phases themselves):
+  // it is in place, framed and reported when this returns.
+  void loadImported(const std::string& fileName, std::uint64_t fileSize, engine::Model model,
+                    std::optional<TimeCorrectionTable> corrections = std::nullopt);
+  // Shows the scene through the model's glTF camera `index` (its node transform, field of view
+  // and clip planes, carried through the root's conversion and the scale to fit) instead of the
+  // orbit camera. False when the model has no such camera on a node.
+  bool useModelCamera(int index);
   void applyTexture(InputFile file, bool flip = true);
   void resetCamera();
   void setAutoRotate(bool on);
@@ -149,6 +157,11 @@ class ViewerCore {
   std::vector<int> meshes_;
   std::vector<std::shared_ptr<EngineAnimationGroup>> groups_;
   std::uint64_t meshesGeneration_ = 0;
+  struct FixedView {
+    glm::mat4 view;
+    float yfov, znear, zfar, aspect;
+  };
+  std::optional<FixedView> fixedView_;
 
   // Pointer state on the surface.
   bool leftDown_ = false, middleDown_ = false, rightDown_ = false, panDrag_ = false;

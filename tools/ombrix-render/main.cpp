@@ -1,10 +1,21 @@
-// ombrix-render: the headless tool. `ombrix-render MODEL.glb --info` imports the model with the
-// product's importer and prints its model info, fit and clips as one JSON object.
-// Exit codes: 0 success, 1 the model cannot be loaded, 2 usage error.
+// ombrix-render: the headless tool, built on the product's own importer, viewer and renderer.
+//   ombrix-render MODEL.glb --info
+//       prints the model info, fit and clips as one JSON object
+//   ombrix-render MODEL.glb --out FILE.png [--size WxH] [--frames N] [--timings] [settings]
+//       renders the model as the viewer shows it right after a load (EGL surfaceless: no display)
+// Settings: --clip N --time SECONDS (pose the model in a clip), --camera N (the model's glTF
+// camera), --view-mode MODE, --grid|--axes|--bounds|--skeleton|--culling on|off,
+// --environment dark|studio|outdoor, --preset dark|studio|outdoor|custom, --background #rrggbb,
+// --transparent.
+// Exit codes: 0 success, 1 the model cannot be loaded or the image not written, 2 usage error.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,19 +23,32 @@
 
 #include "engine/GltfImporter.h"
 #include "engine/ModelAnalysis.h"
+#include "engine/gl/EglHeadless.h"
 #include "platform/Log.h"
+#include "state/OmbrixViewerStore.h"
+#include "viewer/SceneOverlayController.h"
+#include "viewer/ViewerCore.h"
 
 namespace {
 
+using namespace ombrix;
 constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{4} << 30;
+constexpr int kMaxSize = 16384;
 
-int usage() {
-  std::cerr << "usage: ombrix-render MODEL.glb --info\n";
+int usage(const std::string& why = {}) {
+  if (!why.empty()) std::cerr << "ombrix-render: " << why << "\n";
+  std::cerr << "usage: ombrix-render MODEL.glb --info\n"
+               "       ombrix-render MODEL.glb --out FILE.png [--size WxH] [--frames N] "
+               "[--timings]\n"
+               "         [--clip N --time SECONDS] [--camera N] [--view-mode MODE]\n"
+               "         [--grid|--axes|--bounds|--skeleton|--culling on|off]\n"
+               "         [--environment dark|studio|outdoor] [--preset NAME] "
+               "[--background #rrggbb] [--transparent]\n";
   return 2;
 }
 
-ombrix::Result<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
-  using R = ombrix::Result<std::vector<std::uint8_t>>;
+Result<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
+  using R = Result<std::vector<std::uint8_t>>;
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) return R::failure("Cannot read " + path.string() + ": " + ec.message());
@@ -32,9 +56,8 @@ ombrix::Result<std::vector<std::uint8_t>> readFile(const std::filesystem::path& 
     return R::failure("Cannot read " + path.string() + ": file is too large");
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
     return R::failure("Cannot read " + path.string());
-  }
   return bytes;
 }
 
@@ -42,40 +65,9 @@ nlohmann::ordered_json vec(const glm::vec3& v) {
   return {v.x, v.y, v.z};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string model;
-  bool info = false;
-  for (const std::string& a : args) {
-    if (a == "--info")
-      info = true;
-    else if (!a.empty() && a[0] == '-')
-      return usage();
-    else if (model.empty())
-      model = a;
-    else
-      return usage();
-  }
-  if (model.empty() || !info) return usage();
-
-  const std::filesystem::path path(model);
-  auto bytes = readFile(path);
-  if (!bytes) {
-    std::cerr << bytes.error() << "\n";
-    return 1;
-  }
-  auto imported = ombrix::engine::importGlb(*bytes);
-  if (!imported) {
-    ombrix::log::error("Error loading model: " + imported.error());
-    return 1;
-  }
-  ombrix::engine::Model& scene = *imported;
-  const std::string fileName = path.filename().string();
-  const auto summary = ombrix::engine::summarizeModel(scene, fileName, bytes->size());
-  const auto fit = ombrix::engine::fitModel(scene);
-
+void printInfo(engine::Model scene, const std::string& fileName, std::uint64_t fileSize) {
+  const auto summary = engine::summarizeModel(scene, fileName, fileSize);
+  const auto fit = engine::fitModel(scene);
   nlohmann::ordered_json out;
   out["name"] = summary.name;
   out["path"] = summary.path;
@@ -95,9 +87,230 @@ int main(int argc, char** argv) {
     out["bounds"] = nullptr;
   }
   out["clips"] = nlohmann::ordered_json::array();
-  for (const auto& group : scene.animationGroups) {
+  for (const auto& group : scene.animationGroups)
     out["clips"].push_back({{"name", group.name}, {"from", group.from}, {"to", group.to}});
-  }
   std::cout << out.dump(2) << "\n";
+}
+
+struct Options {
+  std::string model;
+  bool info = false;
+  std::optional<std::string> out;
+  int width = 1280, height = 800;
+  int frames = 1;
+  bool timings = false;
+  std::optional<int> clip;
+  double time = 0;
+  std::optional<int> camera;
+  // Store settings, applied in order through the store's actions.
+  std::vector<std::function<void(OmbrixViewerStore&)>> settings;
+  std::optional<std::string> environment;
+};
+
+std::optional<bool> onOff(const std::string& v) {
+  if (v == "on") return true;
+  if (v == "off") return false;
+  return std::nullopt;
+}
+
+std::optional<int> whole(const std::string& v, int min, int max) {
+  try {
+    std::size_t used = 0;
+    const long n = std::stol(v, &used);
+    if (used != v.size() || n < min || n > max) return std::nullopt;
+    return static_cast<int>(n);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// Fills `o` from the arguments; a text saying what is wrong on a usage error.
+std::optional<std::string> parse(const std::vector<std::string>& args, Options& o) {
+  using Toggle = void (OmbrixViewerStore::*)(std::optional<bool>);
+  static const std::map<std::string, Toggle> kToggles = {
+      {"--grid", &OmbrixViewerStore::toggleGrid},
+      {"--axes", &OmbrixViewerStore::toggleAxes},
+      {"--bounds", &OmbrixViewerStore::toggleBounds},
+      {"--skeleton", &OmbrixViewerStore::toggleSkeleton},
+      {"--culling", &OmbrixViewerStore::toggleBackfaceCulling},
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    if (a == "--info") {
+      o.info = true;
+    } else if (a == "--timings") {
+      o.timings = true;
+    } else if (a == "--transparent") {
+      o.settings.push_back([](OmbrixViewerStore& s) { s.setBackgroundTransparent(true); });
+    } else if (auto it = kToggles.find(a); it != kToggles.end()) {
+      auto v = value();
+      auto flag = v ? onOff(*v) : std::nullopt;
+      if (!flag) return a + " takes on or off";
+      o.settings.push_back([m = it->second, f = *flag](OmbrixViewerStore& s) { (s.*m)(f); });
+    } else if (a == "--out" || a == "--size" || a == "--frames" || a == "--clip" || a == "--time" ||
+               a == "--camera" || a == "--view-mode" || a == "--environment" || a == "--preset" ||
+               a == "--background") {
+      auto v = value();
+      if (!v) return a + " needs a value";
+      if (a == "--out") {
+        o.out = *v;
+      } else if (a == "--size") {
+        const auto x = v->find('x');
+        auto w = x == std::string::npos ? std::nullopt : whole(v->substr(0, x), 1, kMaxSize);
+        auto h = x == std::string::npos ? std::nullopt : whole(v->substr(x + 1), 1, kMaxSize);
+        if (!w || !h) return "--size takes WIDTHxHEIGHT, each 1 to 16384";
+        o.width = *w;
+        o.height = *h;
+      } else if (a == "--frames") {
+        auto n = whole(*v, 1, 100000);
+        if (!n) return "--frames takes a number from 1";
+        o.frames = *n;
+      } else if (a == "--clip" || a == "--camera") {
+        auto n = whole(*v, 0, 1 << 20);
+        if (!n) return a + " takes a number from 0";
+        (a == "--clip" ? o.clip : o.camera) = *n;
+      } else if (a == "--time") {
+        try {
+          o.time = std::stod(*v);
+        } catch (...) {
+          return "--time takes seconds";
+        }
+      } else if (a == "--environment") {
+        o.environment = *v;
+      } else if (a == "--view-mode") {
+        o.settings.push_back([m = *v](OmbrixViewerStore& s) { s.setViewMode(m); });
+      } else if (a == "--preset") {
+        o.settings.push_back([p = *v](OmbrixViewerStore& s) { s.setPreset(p); });
+      } else {
+        o.settings.push_back([c = *v](OmbrixViewerStore& s) { s.setBackgroundColor(c); });
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      return "unknown option " + a;
+    } else if (o.model.empty()) {
+      o.model = a;
+    } else {
+      return "one model at a time";
+    }
+  }
+  if (o.model.empty()) return "no model";
+  if (!o.info && !o.out) return "say --info or --out FILE.png";
+  return std::nullopt;
+}
+
+class Stopwatch {
+ public:
+  double lap() {
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
+    last_ = now;
+    return ms;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+int render(const Options& o, std::vector<std::uint8_t> bytes, Stopwatch& clock, double readMs) {
+  const std::filesystem::path path(o.model);
+  std::map<std::string, double> phases{{"read", readMs}};
+  // Timing the image decoding apart costs a second pass over the JSON and geometry.
+  if (o.timings) {
+    engine::ImportOptions noImages;
+    noImages.decodeImages = false;
+    (void)engine::importGlb(bytes, noImages);
+    phases["parse"] = clock.lap();
+  }
+  auto imported = engine::importGlb(bytes);
+  const double importMs = clock.lap();
+  if (!imported) {
+    log::error("Error loading model: " + imported.error());
+    return 1;
+  }
+  if (o.timings)
+    phases["decode images"] = std::max(0.0, importMs - phases["parse"]);
+  else
+    phases["parse"] = importMs;
+
+  auto context = engine::gl::EglHeadless::create();
+  if (!context) {
+    std::cerr << "ombrix-render: no OpenGL: " << context.error() << "\n";
+    return 1;
+  }
+  OmbrixViewerStore store;
+  ViewerCore core;
+  if (auto r = core.attachSurface(o.width, o.height); !r) {
+    std::cerr << "ombrix-render: " << r.error() << "\n";
+    return 1;
+  }
+  SceneOverlayController overlays(store, core);
+  for (const auto& apply : o.settings) apply(store);
+  if (o.environment) core.setEnvironment(*o.environment);
+  clock.lap();
+  core.loadImported(path.filename().string(), bytes.size(), std::move(*imported));
+  overlays.refresh();
+  phases["upload"] = clock.lap();
+  if (core.meshes().empty() && !core.model()) return 1;
+
+  if (o.clip) {
+    if (static_cast<std::size_t>(*o.clip) >= core.animationGroups().size()) {
+      std::cerr << "ombrix-render: the model has no clip " << *o.clip << "\n";
+      return 1;
+    }
+    core.playAnimation(*o.clip, true);
+    core.setAnimationFrame(*o.clip, o.time * 60);
+    core.playAnimation(*o.clip, false);
+  }
+  if (o.camera && !core.useModelCamera(*o.camera)) {
+    std::cerr << "ombrix-render: the model has no camera " << *o.camera << " on a node\n";
+    return 1;
+  }
+  double now = 0;
+  for (int f = 0; f < o.frames; ++f) {
+    core.renderFrame(now);
+    now += 1000.0 / 60;
+  }
+  auto png = core.takeScreenshot();  // reads the frame back: the GPU has finished
+  phases["first frame"] = clock.lap();
+  if (!png) return 1;
+  std::ofstream file(*o.out, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  if (!file) {
+    std::cerr << "ombrix-render: cannot write " << *o.out << "\n";
+    return 1;
+  }
+  if (o.timings)
+    for (const char* phase : {"read", "parse", "decode images", "upload", "first frame"})
+      std::fprintf(stderr, "%-14s %9.2f ms\n", phase, phases[phase]);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (auto problem = parse({argv + 1, argv + argc}, o)) return usage(*problem);
+
+  Stopwatch clock;
+  const std::filesystem::path path(o.model);
+  auto bytes = readFile(path);
+  const double readMs = clock.lap();
+  if (!bytes) {
+    std::cerr << bytes.error() << "\n";
+    return 1;
+  }
+  if (o.info) {
+    auto imported = engine::importGlb(*bytes);
+    if (!imported) {
+      log::error("Error loading model: " + imported.error());
+      return 1;
+    }
+    printInfo(std::move(*imported), path.filename().string(), bytes->size());
+    clock.lap();
+  }
+  if (o.out) return render(o, std::move(*bytes), clock, readMs);
   return 0;
 }

@@ -1,0 +1,45 @@
+#!/bin/sh
+# ombrix-render --out: a PNG of the asked size, rendered without any display; --timings lists
+# the phases on standard error; the settings reach the image; errors give exit codes 1 and 2.
+set -u
+tool=$1
+corpus=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; cat "$dir/err" 2>/dev/null; exit 1; }
+unset DISPLAY WAYLAND_DISPLAY
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+pixel() { convert "$1" -format "%[fx:int(255*u.p{$2,$3}.r)],%[fx:int(255*u.p{$2,$3}.g)],%[fx:int(255*u.p{$2,$3}.b)],%[fx:int(255*u.p{$2,$3}.a)]" info:; }
+
+"$tool" "$corpus/models/Fox.glb" --out "$dir/fox.png" --size 320x200 --timings 2>"$dir/err" ||
+  fail "Fox.glb: exit code $?"
+[ "$(identify -format %wx%h "$dir/fox.png")" = 320x200 ] || fail "size $(identify -format %wx%h "$dir/fox.png")"
+for phase in read parse "decode images" upload "first frame"; do
+  grep -q "^$phase  *[0-9.]* ms$" "$dir/err" || fail "no timing for $phase"
+done
+[ "$(pixel "$dir/fox.png" 0 0)" = "10,10,11,255" ] || fail "background $(pixel "$dir/fox.png" 0 0)"
+
+"$tool" "$corpus/models/Fox.glb" --out "$dir/t.png" --size 64x64 --transparent --grid off 2>"$dir/err" ||
+  fail "transparent: exit code $?"
+[ "$(pixel "$dir/t.png" 0 0)" = "0,0,0,0" ] || fail "transparent corner $(pixel "$dir/t.png" 0 0)"
+"$tool" "$corpus/models/Fox.glb" --out "$dir/c.png" --size 64x64 --preset custom \
+  --background '#ff0000' --grid off 2>"$dir/err" || fail "custom colour: exit code $?"
+[ "$(pixel "$dir/c.png" 0 0)" = "255,0,0,255" ] || fail "custom corner $(pixel "$dir/c.png" 0 0)"
+
+# A pose inside a clip differs from the rest pose.
+"$tool" "$corpus/models/Fox.glb" --out "$dir/walk.png" --size 320x200 --clip 1 --time 0.3 2>"$dir/err" ||
+  fail "clip: exit code $?"
+differ=$(compare -metric AE "$dir/fox.png" "$dir/walk.png" null: 2>&1)
+[ "${differ%% *}" -gt 100 ] || fail "the clip's pose does not show ($differ pixels differ)"
+
+"$tool" "$corpus/models/Fox.glb" --out "$dir/x.png" --clip 9 2>"$dir/err"
+[ $? -eq 1 ] || fail "a clip the model lacks: exit code not 1"
+"$tool" "$corpus/bad/sdk_WrongJsonLength.glb" --out "$dir/x.png" 2>"$dir/err"
+[ $? -eq 1 ] || fail "broken file: exit code not 1"
+[ -e "$dir/x.png" ] && fail "an image was written for a broken file"
+for bad in "--size 0x10" "--size 10" "--grid maybe" "--frames 0" "--nonsense"; do
+  # shellcheck disable=SC2086
+  "$tool" "$corpus/models/Fox.glb" --out "$dir/x.png" $bad 2>"$dir/err"
+  [ $? -eq 2 ] || fail "$bad: exit code not 2"
+done
+echo ok
