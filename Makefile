@@ -27,7 +27,9 @@ release: setup
 	@cmake --build build-release -j $(JOBS)
 
 bench: release
+	@BUILD_DIR=$(abspath $(BUILD_DIR)) scripts/setup --bench
 	@for b in build-release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@bench/open_to_first_frame.sh build-release/tools/ombrix-render/ombrix-render
 
 # Builds only what the viewer needs, so an unfinished benchmark never stands in its way.
 run: setup
