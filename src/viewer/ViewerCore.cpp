@@ -111,9 +111,9 @@ void ViewerCore::renderFrame(double nowMs) {
   const float aspect = static_cast<float>(target_.width()) / static_cast<float>(target_.height());
   if (fixedView_) {
     view.view = fixedView_->view;
-    view.projection = glm::perspectiveLH_NO(
-        fixedView_->yfov, fixedView_->aspect > 0 ? fixedView_->aspect : aspect, fixedView_->znear,
-        fixedView_->zfar);
+    view.projection = glm::perspectiveLH_NO(fixedView_->yfov,
+                                            fixedView_->aspect > 0 ? fixedView_->aspect : aspect,
+                                            fixedView_->znear, fixedView_->zfar);
     view.cameraPosition = glm::vec3(glm::inverse(fixedView_->view)[3]);
   } else {
     view.view = glm::mat4(camera_->viewMatrix());
@@ -182,16 +182,19 @@ void ViewerCore::setFocused(bool focused) {
 
 // ---- loading ----
 
-void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> corrections) {
-  if (!renderer_) return;  // no scene yet
-  if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(true);
-  // The previous model goes before the new file is read.
+void ViewerCore::removeModel() {
   renderer_->setModel(nullptr);
   for (auto& g : groups_) g->dispose();
   groups_.clear();
   model_.reset();
   meshes_.clear();
   ++meshesGeneration_;
+}
+
+void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> corrections) {
+  if (!renderer_) return;  // no scene yet
+  if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(true);
+  removeModel();  // before the new file is read
   loads_.push_back(std::async(std::launch::async,
                               [file = std::move(file), corrections = std::move(corrections)] {
                                 auto out = std::make_unique<LoadResult>();
@@ -213,16 +216,10 @@ void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> co
 }
 
 void ViewerCore::loadImported(const std::string& fileName, std::uint64_t fileSize,
-                              engine::Model model,
-                              std::optional<TimeCorrectionTable> corrections) {
+                              engine::Model model, std::optional<TimeCorrectionTable> corrections) {
   if (!renderer_) return;
   if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(true);
-  renderer_->setModel(nullptr);
-  for (auto& g : groups_) g->dispose();
-  groups_.clear();
-  model_.reset();
-  meshes_.clear();
-  ++meshesGeneration_;
+  removeModel();
   LoadResult result;
   result.file.name = fileName;
   result.fileSize = fileSize;

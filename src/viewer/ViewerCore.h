@@ -140,6 +140,8 @@ class ViewerCore {
   void finishLoad(LoadResult& result);
   void finishTexture(TextureResult& result);
   void failLoad(const std::string& message);
+  // The current model's meshes and animation groups go; the meshes list changes.
+  void removeModel();
 
   ViewerCallbacks callbacks_;
   bool engineReady_ = false;

@@ -60,9 +60,4 @@ differs orbited nogrid || fail "G did not toggle the grid"
 
 test -s "$XDG_CONFIG_HOME/ombrix-viewer/ombrix-viewer-v5" || fail "no settings record was written"
 
-wmctrl -i -c "$main"
-wait_for 20 sh -c "! kill -0 $viewer_pid" || fail "the program did not end when main closed"
-code=0
-wait "$viewer_pid" || code=$?
-[[ $code == 0 ]] || fail "exit code $code"
-echo "smoke: ok"
+close_and_expect_clean_exit "$main" "$viewer_pid"

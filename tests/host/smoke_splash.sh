@@ -68,12 +68,7 @@ if [[ $mode == close-splash ]]; then
   # The progress still running out must not disturb the main window.
   sleep 3.5
   mapped "$main" || fail "main hidden again"
-  wmctrl -i -c "$main"
-  wait_for 20 sh -c "! kill -0 $viewer_pid" || fail "the program did not end when main closed"
-  code=0
-  wait "$viewer_pid" || code=$?
-  [[ $code == 0 ]] || fail "exit code $code"
-  echo "smoke: ok"
+  close_and_expect_clean_exit "$main" "$viewer_pid"
   exit 0
 fi
 
@@ -95,9 +90,4 @@ xprop -id "$main" WM_NORMAL_HINTS | grep -q "minimum size: $(px 800) by $(px 600
 wait_for 5 sh -c "[ \"\$(xdotool getwindowfocus)\" = $main ]" || fail "main not focused"
 wait_for 5 sh -c "! xwininfo -id $splash" || fail "splash still there"
 
-wmctrl -i -c "$main"
-wait_for 20 sh -c "! kill -0 $viewer_pid" || fail "the program did not end when main closed"
-code=0
-wait "$viewer_pid" || code=$?
-[[ $code == 0 ]] || fail "exit code $code"
-echo "smoke: ok"
+close_and_expect_clean_exit "$main" "$viewer_pid"

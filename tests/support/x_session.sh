@@ -48,3 +48,14 @@ start_window_manager() {
   wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "openbox did not start"
 }
+
+# close_and_expect_clean_exit WINDOW PID: closes the window and expects the program to end with
+# exit code 0.
+close_and_expect_clean_exit() {
+  wmctrl -i -c "$1"
+  wait_for 20 sh -c "! kill -0 $2" || fail "the program did not end when the window closed"
+  local code=0
+  wait "$2" || code=$?
+  [[ $code == 0 ]] || fail "exit code $code"
+  echo "smoke: ok"
+}
