@@ -27,12 +27,12 @@ done
 [ "$(pixel "$dir/c.png" 0 0)" = "255,0,0,255" ] || fail "custom corner $(pixel "$dir/c.png" 0 0)"
 
 # A pose inside a clip differs from the rest pose.
-"$tool" "$corpus/models/Fox.glb" --out "$dir/walk.png" --size 320x200 --clip 1 --time 0.3 2>"$dir/err" ||
+"$tool" "$corpus/models/Fox.glb" --out "$dir/walk.png" --size 320x200 --animation 1 --frame 18 2>"$dir/err" ||
   fail "clip: exit code $?"
 differ=$(compare -metric AE "$dir/fox.png" "$dir/walk.png" null: 2>&1)
 [ "${differ%% *}" -gt 100 ] || fail "the clip's pose does not show ($differ pixels differ)"
 
-"$tool" "$corpus/models/Fox.glb" --out "$dir/x.png" --clip 9 2>"$dir/err"
+"$tool" "$corpus/models/Fox.glb" --out "$dir/x.png" --animation 9 2>"$dir/err"
 [ $? -eq 1 ] || fail "a clip the model lacks: exit code not 1"
 "$tool" "$corpus/bad/sdk_WrongJsonLength.glb" --out "$dir/x.png" 2>"$dir/err"
 [ $? -eq 1 ] || fail "broken file: exit code not 1"
@@ -42,4 +42,18 @@ for bad in "--size 0x10" "--size 10" "--grid maybe" "--frames 0" "--nonsense"; d
   "$tool" "$corpus/models/Fox.glb" --out "$dir/x.png" $bad 2>"$dir/err"
   [ $? -eq 2 ] || fail "$bad: exit code not 2"
 done
+# Corrections reach the clip records that --info prints, with the log line on standard error.
+printf '{"walk": 34}' >"$dir/anim.json"
+"$tool" "$corpus/models/Fox.glb" --info --corrections "$dir/anim.json" >"$dir/out" 2>"$dir/err" ||
+  fail "corrections: exit code $?"
+grep -qF '[1] Walk (walk): GLB=42.5f -> CORRECT=34.0f, speedRatio=1.250' "$dir/err" ||
+  fail "no correction line"
+for expected in '"totalFrames": 34.0' '"speedRatio": 1.25' '"correctedDuration": 34.0' \
+  '"actualEnd": 42.5' '"timingCorrectionRatio": 1.25'; do
+  grep -qF "$expected" "$dir/out" || { cat "$dir/out"; fail "no $expected"; }
+done
+printf '{walk' >"$dir/bad.json"
+"$tool" "$corpus/models/Fox.glb" --info --corrections "$dir/bad.json" >"$dir/out" 2>"$dir/err"
+[ $? -eq 1 ] || fail "damaged corrections: exit code not 1"
+grep -qF 'Failed to parse animation times JSON:' "$dir/err" || fail "no parse error line"
 echo ok

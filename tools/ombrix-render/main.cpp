@@ -3,8 +3,9 @@
 //       prints the model info, fit and clips as one JSON object
 //   ombrix-render MODEL.glb --out FILE.png [--size WxH] [--frames N] [--timings] [settings]
 //       renders the model as the viewer shows it right after a load (EGL surfaceless: no display)
-// Settings: --clip N --time SECONDS (pose the model in a clip), --camera N (the model's glTF
-// camera), --view-mode MODE, --grid|--axes|--bounds|--skeleton|--culling on|off,
+// Settings: --animation N --frame F (pose the model at frame F of clip N), --corrections
+// FILE.json (time corrections applied at load), --camera N (the model's glTF camera), --view-mode
+// MODE, --grid|--axes|--bounds|--skeleton|--culling on|off,
 // --environment dark|studio|outdoor, --preset dark|studio|outdoor|custom, --background #rrggbb,
 // --transparent.
 // Exit codes: 0 success, 1 the model cannot be loaded or the image not written, 2 usage error.
@@ -26,6 +27,8 @@
 #include "engine/gl/EglHeadless.h"
 #include "platform/Log.h"
 #include "state/OmbrixViewerStore.h"
+#include "viewer/ClipPreparation.h"
+#include "viewer/EngineAnimationGroup.h"
 #include "viewer/SceneOverlayController.h"
 #include "viewer/ViewerCore.h"
 
@@ -40,7 +43,8 @@ int usage(const std::string& why = {}) {
   std::cerr << "usage: ombrix-render MODEL.glb --info\n"
                "       ombrix-render MODEL.glb --out FILE.png [--size WxH] [--frames N] "
                "[--timings]\n"
-               "         [--clip N --time SECONDS] [--camera N] [--view-mode MODE]\n"
+               "         [--animation N --frame F] [--corrections FILE.json] [--camera N]\n"
+               "         [--view-mode MODE]\n"
                "         [--grid|--axes|--bounds|--skeleton|--culling on|off]\n"
                "         [--environment dark|studio|outdoor] [--preset NAME] "
                "[--background #rrggbb] [--transparent]\n";
@@ -65,7 +69,8 @@ nlohmann::ordered_json vec(const glm::vec3& v) {
   return {v.x, v.y, v.z};
 }
 
-void printInfo(engine::Model scene, const std::string& fileName, std::uint64_t fileSize) {
+void printInfo(engine::Model scene, const std::string& fileName, std::uint64_t fileSize,
+               const std::optional<TimeCorrectionTable>& corrections) {
   const auto summary = engine::summarizeModel(scene, fileName, fileSize);
   const auto fit = engine::fitModel(scene);
   nlohmann::ordered_json out;
@@ -86,9 +91,26 @@ void printInfo(engine::Model scene, const std::string& fileName, std::uint64_t f
     out["scaleFactor"] = 1.0;
     out["bounds"] = nullptr;
   }
+  // The clip records as a load makes them.
+  std::vector<std::shared_ptr<AnimationGroup>> groups;
+  for (std::size_t g = 0; g < scene.animationGroups.size(); ++g)
+    groups.push_back(std::make_shared<EngineAnimationGroup>(scene, static_cast<int>(g)));
+  const std::vector<AnimationClip> clips = prepareClips(groups, corrections);
   out["clips"] = nlohmann::ordered_json::array();
-  for (const auto& group : scene.animationGroups)
-    out["clips"].push_back({{"name", group.name}, {"from", group.from}, {"to", group.to}});
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    const AnimationClip& c = clips[i];
+    const engine::AnimationGroup& group = scene.animationGroups[i];
+    nlohmann::ordered_json clip{{"name", group.name},
+                                {"from", group.from},
+                                {"to", group.to},
+                                {"totalFrames", c.totalFrames},
+                                {"speedRatio", c.speedRatio},
+                                {"actualStart", *c.actualStart},
+                                {"actualEnd", *c.actualEnd}};
+    if (c.correctedDuration) clip["correctedDuration"] = *c.correctedDuration;
+    clip["timingCorrectionRatio"] = c.timingCorrectionRatio;
+    out["clips"].push_back(std::move(clip));
+  }
   std::cout << out.dump(2) << "\n";
 }
 
@@ -100,7 +122,9 @@ struct Options {
   int frames = 1;
   bool timings = false;
   std::optional<int> clip;
-  double time = 0;
+  double frame = 0;
+  std::optional<TimeCorrectionTable> corrections;
+  std::optional<std::string> correctionsFile;
   std::optional<int> camera;
   // Store settings, applied in order through the store's actions.
   std::vector<std::function<void(OmbrixViewerStore&)>> settings;
@@ -151,9 +175,9 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       auto flag = v ? onOff(*v) : std::nullopt;
       if (!flag) return a + " takes on or off";
       o.settings.push_back([m = it->second, f = *flag](OmbrixViewerStore& s) { (s.*m)(f); });
-    } else if (a == "--out" || a == "--size" || a == "--frames" || a == "--clip" || a == "--time" ||
-               a == "--camera" || a == "--view-mode" || a == "--environment" || a == "--preset" ||
-               a == "--background") {
+    } else if (a == "--out" || a == "--size" || a == "--frames" || a == "--animation" ||
+               a == "--frame" || a == "--camera" || a == "--view-mode" || a == "--environment" ||
+               a == "--preset" || a == "--background" || a == "--corrections") {
       auto v = value();
       if (!v) return a + " needs a value";
       if (a == "--out") {
@@ -169,16 +193,18 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
         auto n = whole(*v, 1, 100000);
         if (!n) return "--frames takes a number from 1";
         o.frames = *n;
-      } else if (a == "--clip" || a == "--camera") {
+      } else if (a == "--animation" || a == "--camera") {
         auto n = whole(*v, 0, 1 << 20);
         if (!n) return a + " takes a number from 0";
-        (a == "--clip" ? o.clip : o.camera) = *n;
-      } else if (a == "--time") {
+        (a == "--animation" ? o.clip : o.camera) = *n;
+      } else if (a == "--frame") {
         try {
-          o.time = std::stod(*v);
+          o.frame = std::stod(*v);
         } catch (...) {
-          return "--time takes seconds";
+          return "--frame takes a frame number";
         }
+      } else if (a == "--corrections") {
+        o.correctionsFile = *v;
       } else if (a == "--environment") {
         o.environment = *v;
       } else if (a == "--view-mode") {
@@ -250,18 +276,19 @@ int render(const Options& o, std::vector<std::uint8_t> bytes, Stopwatch& clock, 
   for (const auto& apply : o.settings) apply(store);
   if (o.environment) core.setEnvironment(*o.environment);
   clock.lap();
-  core.loadImported(path.filename().string(), bytes.size(), std::move(*imported));
+  core.loadImported(path.filename().string(), bytes.size(), std::move(*imported), o.corrections);
   overlays.refresh();
   phases["upload"] = clock.lap();
   if (core.meshes().empty() && !core.model()) return 1;
 
   if (o.clip) {
     if (static_cast<std::size_t>(*o.clip) >= core.animationGroups().size()) {
-      std::cerr << "ombrix-render: the model has no clip " << *o.clip << "\n";
+      std::cerr << "ombrix-render: the model has no animation " << *o.clip << "\n";
       return 1;
     }
+    // Play, go to the frame and pause: the pose is the group's own.
     core.playAnimation(*o.clip, true);
-    core.setAnimationFrame(*o.clip, o.time * 60);
+    core.setAnimationFrame(*o.clip, o.frame);
     core.playAnimation(*o.clip, false);
   }
   if (o.camera && !core.useModelCamera(*o.camera)) {
@@ -294,6 +321,20 @@ int main(int argc, char** argv) {
   Options o;
   if (auto problem = parse({argv + 1, argv + argc}, o)) return usage(*problem);
 
+  if (o.correctionsFile) {
+    auto text = readFile(*o.correctionsFile);
+    if (!text) {
+      std::cerr << text.error() << "\n";
+      return 1;
+    }
+    auto table = parseTimeCorrections(std::string(text->begin(), text->end()));
+    if (!table) {
+      log::error("Failed to parse animation times JSON: " + table.error());
+      return 1;
+    }
+    o.corrections = std::move(*table);
+  }
+
   Stopwatch clock;
   const std::filesystem::path path(o.model);
   auto bytes = readFile(path);
@@ -308,7 +349,7 @@ int main(int argc, char** argv) {
       log::error("Error loading model: " + imported.error());
       return 1;
     }
-    printInfo(std::move(*imported), path.filename().string(), bytes->size());
+    printInfo(std::move(*imported), path.filename().string(), bytes->size(), o.corrections);
     clock.lap();
   }
   if (o.out) return render(o, std::move(*bytes), clock, readMs);
