@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server and uses the 3D view as a person would: drops
-# a model on the main window, orbits with the mouse, toggles the grid, then closes the window.
+# a model on the main window, orbits with the mouse, toggles the grid, plays the first clip,
+# then closes the window.
 # Each step must change what the window shows.
 #   smoke_viewport.sh VIEWER XDND_DROP MODEL OUTPUT_DIR
 # Leaves OUTPUT_DIR/{empty,loaded,orbited,nogrid}.png and the program's log.
@@ -33,13 +34,13 @@ read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$4} /Absol
 cx=$((x + 640)) cy=$((y + 400))
 
 shot() { sleep "${2:-0.6}"; import -window "$main" "$out/$1.png"; }
-# differs A B: more than 1 % of the window's pixels changed between two screenshots.
+# differs A B [PIXELS]: more than PIXELS (default 1 % of the window) changed between two shots.
 differs() {
   local n
   n=$(compare -metric AE -fuzz 2% "$out/$1.png" "$out/$2.png" null: 2>&1 || true)
   n=${n%% *}
   echo "smoke: $1 -> $2: $n pixels differ"
-  (($(printf '%.0f' "$n") > 10240))
+  (($(printf '%.0f' "$n") > ${3:-10240}))
 }
 
 shot empty 1
@@ -57,6 +58,12 @@ differs loaded orbited || fail "dragging did not orbit the camera"
 xdotool key g
 shot nogrid
 differs orbited nogrid || fail "G did not toggle the grid"
+
+# Space plays the first clip: the fox moves from one shot to the next.
+xdotool key space
+shot playing 0.3
+shot later 0.7
+differs playing later 300 || fail "Space did not play the animation"
 
 test -s "$XDG_CONFIG_HOME/ombrix-viewer/ombrix-viewer-v5" || fail "no settings record was written"
 
