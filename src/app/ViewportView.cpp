@@ -117,7 +117,7 @@ void ViewportView::key(const SDL_KeyboardEvent& key, bool down) {
   core_.setKeys(keys_);
   if (!down || key.repeat) return;
   // Until the viewport's toolbar arrives: F frames the model, G and W toggle grid and
-  // wireframe, Space plays or pauses the first clip.
+  // wireframe, Space plays or pauses the first clip, E steps through the light presets.
   switch (code) {
     case SDLK_f:
       core_.resetCamera();
@@ -134,6 +134,58 @@ void ViewportView::key(const SDL_KeyboardEvent& key, bool down) {
       clipPlaying_ = !clipPlaying_;
       core_.playAnimation(0, clipPlaying_);
       break;
+    case SDLK_e: {
+      // The toolbar's environment button: its own state, dark -> studio -> outdoor -> dark.
+      static const char* kCycle[] = {"dark", "studio", "outdoor"};
+      environment_ = (environment_ + 1) % 3;
+      core_.setEnvironment(kCycle[environment_]);
+      break;
+    }
+    default:
+      storeKey(code);
+      break;
+  }
+}
+
+void ViewportView::storeKey(SDL_Keycode code) {
+  // Until the view and environment panels exist, these keys change the store's display
+  // settings the way the panels will: 1 to 0 pick the view mode, A, B, K and C toggle axes,
+  // bounds, skeleton and back-face culling, P steps through the environment presets and T
+  // toggles the transparent background.
+  static const char* kModes[] = {"shaded",   "wireframe", "albedo",  "metallic", "roughness",
+                                 "emissive", "ao",        "normals", "uv",       "vertexColors"};
+  if (code >= SDLK_1 && code <= SDLK_9) {
+    store_.setViewMode(kModes[code - SDLK_1]);
+    return;
+  }
+  switch (code) {
+    case SDLK_0:
+      store_.setViewMode(kModes[9]);
+      break;
+    case SDLK_a:
+      store_.toggleAxes();
+      break;
+    case SDLK_b:
+      store_.toggleBounds();
+      break;
+    case SDLK_k:
+      store_.toggleSkeleton();
+      break;
+    case SDLK_c:
+      store_.toggleBackfaceCulling();
+      break;
+    case SDLK_t:
+      store_.setBackgroundTransparent(!store_.state().environment->backgroundTransparent);
+      break;
+    case SDLK_p: {
+      static const char* kPresets[] = {"dark", "studio", "outdoor"};
+      const std::string& current = store_.state().environment->preset;
+      int next = 0;
+      for (int i = 0; i < 3; ++i)
+        if (current == kPresets[i]) next = (i + 1) % 3;
+      store_.setPreset(kPresets[next]);
+      break;
+    }
     default:
       break;
   }

@@ -29,6 +29,7 @@ class ViewportView final : public host::WindowView {
  private:
   void dropped(const char* path);
   void key(const SDL_KeyboardEvent& key, bool down);
+  void storeKey(SDL_Keycode code);
 
   SDL_Window* window_;
   OmbrixViewerStore& store_;
@@ -38,6 +39,7 @@ class ViewportView final : public host::WindowView {
   bool gridOn_ = true;
   bool wireframeOn_ = false;
   bool clipPlaying_ = false;
+  int environment_ = 0;  // the toolbar's own preset: 0 dark, 1 studio, 2 outdoor
   engine::OrbitCameraKeys keys_;
 };
 

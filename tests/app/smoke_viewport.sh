@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server and uses the 3D view as a person would: drops
 # a model on the main window, orbits with the mouse, toggles the grid, plays the first clip,
-# then closes the window.
+# switches the view mode and the preset through the store, then closes the window.
 # Each step must change what the window shows.
 #   smoke_viewport.sh VIEWER XDND_DROP MODEL OUTPUT_DIR
 # Leaves OUTPUT_DIR/{empty,loaded,orbited,nogrid}.png and the program's log.
@@ -65,6 +65,17 @@ shot playing 0.3
 shot later 0.7
 differs playing later 300 || fail "Space did not play the animation"
 
-test -s "$XDG_CONFIG_HOME/ombrix-viewer/ombrix-viewer-v5" || fail "no settings record was written"
+# Display settings go through the store: 8 picks the "normals" view mode, P the next preset.
+xdotool key space
+xdotool key 8
+shot normals
+differs later normals || fail "8 did not switch to the normals view"
+xdotool key p
+shot studio
+differs normals studio || fail "P did not change the background"
+
+settings=$XDG_CONFIG_HOME/ombrix-viewer/ombrix-viewer-v5
+test -s "$settings" || fail "no settings record was written"
+grep -q '"preset":"studio"' "$settings" || fail "the preset was not kept: $(cat "$settings")"
 
 close_and_expect_clean_exit "$main" "$viewer_pid"
