@@ -65,6 +65,8 @@ class ViewerCore {
   bool isVulkan() const { return false; }
   const char* backendName() const { return "OpenGL"; }
 
+  // 4 samples per pixel (on) or one (off, for pixel-exact comparisons); before attachSurface.
+  void setAntiAliasing(bool on) { target_.setSamples(on ? engine::gl::RenderTarget::kSamples : 0); }
   // Render buffer size in layout pixels; 100 x 100 when the size is unknown (0).
   void resize(int width, int height);
   // One display refresh: finish what the workers completed, advance the camera and

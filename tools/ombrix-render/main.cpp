@@ -7,7 +7,7 @@
 // FILE.json (time corrections applied at load), --camera N (the model's glTF camera), --view-mode
 // MODE, --grid|--axes|--bounds|--skeleton|--culling on|off,
 // --environment dark|studio|outdoor, --preset dark|studio|outdoor|custom, --background #rrggbb,
-// --transparent.
+// --transparent, --no-aa (one sample per pixel, for comparisons with other renderers).
 // Exit codes: 0 success, 1 the model cannot be loaded or the image not written, 2 usage error.
 #include <chrono>
 #include <cstdio>
@@ -42,7 +42,7 @@ int usage(const std::string& why = {}) {
   if (!why.empty()) std::cerr << "ombrix-render: " << why << "\n";
   std::cerr << "usage: ombrix-render MODEL.glb --info\n"
                "       ombrix-render MODEL.glb --out FILE.png [--size WxH] [--frames N] "
-               "[--timings]\n"
+               "[--timings] [--no-aa]\n"
                "         [--animation N --frame F] [--corrections FILE.json] [--camera N]\n"
                "         [--view-mode MODE]\n"
                "         [--grid|--axes|--bounds|--skeleton|--culling on|off]\n"
@@ -121,6 +121,7 @@ struct Options {
   int width = 1280, height = 800;
   int frames = 1;
   bool timings = false;
+  bool antiAliasing = true;
   std::optional<int> clip;
   double frame = 0;
   std::optional<TimeCorrectionTable> corrections;
@@ -168,6 +169,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       o.info = true;
     } else if (a == "--timings") {
       o.timings = true;
+    } else if (a == "--no-aa") {
+      o.antiAliasing = false;
     } else if (a == "--transparent") {
       o.settings.push_back([](OmbrixViewerStore& s) { s.setBackgroundTransparent(true); });
     } else if (auto it = kToggles.find(a); it != kToggles.end()) {
@@ -268,6 +271,7 @@ int render(const Options& o, std::vector<std::uint8_t> bytes, Stopwatch& clock, 
   }
   OmbrixViewerStore store;
   ViewerCore core;
+  core.setAntiAliasing(o.antiAliasing);
   if (auto r = core.attachSurface(o.width, o.height); !r) {
     std::cerr << "ombrix-render: " << r.error() << "\n";
     return 1;

@@ -15,6 +15,13 @@ class RenderTarget {
  public:
   static constexpr int kSamples = 4;
 
+  // Samples per pixel: 4 by default; 0 (a single sample) for images compared pixel by pixel
+  // with another renderer's. Takes effect at the next resize.
+  void setSamples(int samples) {
+    if (samples != samples_) width_ = height_ = 0;
+    samples_ = samples;
+  }
+
   // Reallocates only when the size differs; sizes below 1 become 1.
   Result<void> resize(int width, int height);
   int width() const { return width_; }
@@ -29,6 +36,7 @@ class RenderTarget {
 
  private:
   int width_ = 0, height_ = 0;
+  int samples_ = kSamples;
   GlFramebuffer msaa_, resolved_;
   GlRenderbuffer msaaColor_, msaaDepth_;
   GlTexture resolvedColor_;
