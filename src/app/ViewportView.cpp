@@ -220,7 +220,8 @@ void ViewportView::frame(int drawableWidth, int drawableHeight) {
     overlays_.refresh();
     core_.resize(width, height);
     core_.renderFrame(nowMs());
-    core_.presentTo(0, drawableWidth, drawableHeight);
+    // The theme's background colour, #09090b, shows where the scene is transparent.
+    core_.presentTo(0, drawableWidth, drawableHeight, glm::vec3(9, 9, 11) / 255.0f);
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, drawableWidth, drawableHeight);

@@ -123,8 +123,15 @@ void ViewerCore::renderFrame(double nowMs) {
   renderer_->render(target_, view, lighting_, grid_, frameSettings_);
 }
 
-void ViewerCore::presentTo(unsigned framebuffer, int width, int height) const {
-  if (renderer_) target_.blitTo(framebuffer, width, height);
+void ViewerCore::presentTo(unsigned framebuffer, int width, int height,
+                           const glm::vec3& background) {
+  if (!renderer_) return;
+  // A transparent background lets the window's own background show behind the model.
+  if (frameSettings_.clearColor.a < 1) {
+    const float rgb[3] = {background.r, background.g, background.b};
+    if (auto r = target_.presentOver(framebuffer, width, height, rgb); r) return;
+  }
+  target_.blitTo(framebuffer, width, height);
 }
 
 // ---- input ----

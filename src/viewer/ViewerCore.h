@@ -72,8 +72,9 @@ class ViewerCore {
   // One display refresh: finish what the workers completed, advance the camera and
   // auto-rotation, draw. `nowMs` is a monotonic clock.
   void renderFrame(double nowMs);
-  // The last frame (resolved), to show it in a window's default framebuffer.
-  void presentTo(unsigned framebuffer, int width, int height) const;
+  // Shows the last frame in a window's framebuffer; where the scene's background is
+  // transparent, `background` (the window's own colour) shows through.
+  void presentTo(unsigned framebuffer, int width, int height, const glm::vec3& background);
 
   // Input from the render surface.
   void pointerDown(PointerButton button, double x, double y, bool ctrl);

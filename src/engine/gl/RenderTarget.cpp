@@ -1,5 +1,8 @@
 #include "engine/gl/RenderTarget.h"
 
+#include "engine/gl/ShaderProgram.h"
+#include "engine/gl/Shaders.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -69,6 +72,40 @@ void RenderTarget::blitTo(GLuint framebuffer, int width, int height) const {
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                     same ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Result<void> RenderTarget::presentOver(GLuint framebuffer, int width, int height,
+                                       const float background[3]) {
+  if (!present_) {
+    auto program =
+        ShaderProgram::build("present", shaders::presentVertex(), shaders::presentFragment());
+    if (!program) return Error{program.error()};
+    present_ = program->release();
+    presentVao_ = GlVertexArray::create();
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glClearColor(background[0], background[1], background[2], 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the frame's colour is premultiplied
+  glUseProgram(present_.id());
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, resolvedColor_.id());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glUniform1i(glGetUniformLocation(present_.id(), "u_frame"), 0);
+  glBindVertexArray(presentVao_.id());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  return {};
 }
 
 std::vector<std::uint8_t> RenderTarget::readPixels() const {

@@ -31,6 +31,9 @@ class RenderTarget {
   void resolve() const;
   // Copies the last resolved frame into the framebuffer bound for drawing (e.g. a window).
   void blitTo(GLuint framebuffer, int width, int height) const;
+  // Draws the last resolved frame over `background`: where the frame is transparent the
+  // background shows, partly covered pixels blend. Fails only when its program cannot be made.
+  Result<void> presentOver(GLuint framebuffer, int width, int height, const float background[3]);
   // The last resolved frame, RGBA, rows top first.
   std::vector<std::uint8_t> readPixels() const;
 
@@ -40,6 +43,8 @@ class RenderTarget {
   GlFramebuffer msaa_, resolved_;
   GlRenderbuffer msaaColor_, msaaDepth_;
   GlTexture resolvedColor_;
+  GlProgram present_;
+  GlVertexArray presentVao_;
 };
 
 }  // namespace ombrix::engine::gl

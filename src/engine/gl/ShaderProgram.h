@@ -18,6 +18,8 @@ class ShaderProgram {
                                      std::string_view fragmentSource);
 
   void use() const { glUseProgram(program_.id()); }
+  // Hands the linked program over to the caller.
+  GlProgram release() { return std::move(program_); }
   GLint location(const char* uniform);
 
   void set(const char* u, int v) { glUniform1i(location(u), v); }

@@ -30,6 +30,13 @@ inline std::string flatVertex() {
 inline std::string flatFragment() {
   return source("/shaders/flat.frag");
 }
+// A stored frame drawn over what a window already shows.
+inline std::string presentVertex() {
+  return source("/shaders/present.vert");
+}
+inline std::string presentFragment() {
+  return source("/shaders/present.frag");
+}
 
 // Vertex attribute locations shared by the mesh program and the vertex arrays.
 enum Attribute : unsigned {

@@ -374,5 +374,34 @@ TEST_F(SceneRendererTest, BoxEdgesAreWhiteInFrontAndDarkWhereHidden) {
   EXPECT_LT(surface, 160);
 }
 
+TEST_F(SceneRendererTest, TransparentFrameShowsTheWindowBackgroundBehindTheModel) {
+  Material red;
+  red.unlit = true;
+  red.baseColorFactor = {1, 0, 0, 1};
+  Model model = quadModel({{0.0f, red}}, 1);
+  renderer_->setModel(&model);
+  GridSettings noGrid;
+  noGrid.visible = false;
+  FrameSettings transparent;
+  transparent.clearColor = {0, 0, 0, 0};
+  renderer_->render(target_, topView(3), noLights(), noGrid, transparent);
+
+  // A stand-in for the window: another 64 x 64 target, read back after presenting.
+  RenderTarget window;
+  ASSERT_TRUE(window.resize(64, 64));
+  window.setSamples(0);
+  ASSERT_TRUE(window.resize(64, 64));
+  GLint framebuffer = 0;
+  window.bindForDrawing();
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+  const float background[3] = {9 / 255.0f, 9 / 255.0f, 11 / 255.0f};
+  ASSERT_TRUE(target_.presentOver(static_cast<GLuint>(framebuffer), 64, 64, background));
+  window.resolve();
+  const auto px = window.readPixels();
+  const Pixel corner = at(px, 2, 2), middle = at(px, 32, 32);
+  EXPECT_EQ(std::make_tuple(corner.r, corner.g, corner.b), std::make_tuple(9, 9, 11));
+  EXPECT_EQ(std::make_tuple(middle.r, middle.g, middle.b), std::make_tuple(255, 0, 0));
+}
+
 }  // namespace
 }  // namespace ombrix::engine::gl
