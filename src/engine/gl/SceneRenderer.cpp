@@ -12,6 +12,7 @@
 #include "engine/gl/GlHandle.h"
 #include "engine/gl/ShaderProgram.h"
 #include "engine/gl/Shaders.h"
+#include "engine/gl/TangentGenerator.h"
 #include "platform/Log.h"
 
 namespace ombrix::engine::gl {
@@ -337,7 +338,9 @@ void SceneRenderer::Impl::uploadGeometry(const Geometry& src, GpuGeometry& g) {
   glBindVertexArray(g.vao.id());
   uploadAttribute(g.positions, src.positions, kPosition, 3, GL_FLOAT);
   uploadAttribute(g.normals, src.normals, kNormal, 3, GL_FLOAT);
-  uploadAttribute(g.tangents, src.tangents, kTangent, 4, GL_FLOAT);
+  // Without tangents in the file, normal maps use tangents made here from the UVs.
+  const std::vector<glm::vec4> generated = generateTangents(src);
+  uploadAttribute(g.tangents, generated.empty() ? src.tangents : generated, kTangent, 4, GL_FLOAT);
   uploadAttribute(g.uv0, src.uv0, kUv0, 2, GL_FLOAT);
   uploadAttribute(g.uv1, src.uv1, kUv1, 2, GL_FLOAT);
   uploadAttribute(g.colors, src.colors, kColor, 4, GL_FLOAT);
@@ -349,7 +352,7 @@ void SceneRenderer::Impl::uploadGeometry(const Geometry& src, GpuGeometry& g) {
   g.twoInfluenceSets = g.skinnable && !src.joints1.empty() && !src.weights1.empty();
   uploadMorphTargets(src, g);
   g.hasNormals = !src.normals.empty();
-  g.hasTangents = !src.tangents.empty();
+  g.hasTangents = !src.tangents.empty() || !generated.empty();
   g.hasColors = !src.colors.empty();
   g.mode = primitive(src.mode);
   g.surface = isSurface(src.mode);
