@@ -15,7 +15,9 @@ namespace {
 
 Display* dpy = nullptr;
 
-Atom atom(const char* name) { return XInternAtom(dpy, name, False); }
+Atom atom(const char* name) {
+  return XInternAtom(dpy, name, False);
+}
 
 void send(Window target, Window source, Atom type, long l1, long l2, long l3, long l4) {
   XEvent e{};
