@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include "engine/ImageDecoder.h"
+#include "support/TestPng.h"
 
 namespace ombrix::engine {
 namespace {
@@ -20,17 +21,7 @@ std::vector<std::uint8_t> pixels(int width, int height) {
 }
 
 std::vector<std::uint8_t> png(int width, int height) {
-  auto rgba = pixels(width, height);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-  std::vector<std::uint8_t> out(size);
-  png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-  return out;
+  return encodeTestPng(pixels(width, height), width, height);
 }
 
 std::vector<std::uint8_t> jpeg(int width, int height) {

@@ -11,6 +11,7 @@
 #include "engine/ModelAnalysis.h"
 #include "engine/internal/AnimationBuilder.h"
 #include "platform/Log.h"
+#include "support/TestPng.h"
 
 namespace ombrix::engine {
 namespace {
@@ -222,18 +223,8 @@ TEST(Importer, CubicSplinePaddingKeepsTheValueWithFlatTangents) {
 }
 
 std::vector<std::uint8_t> pngBytes(int width, int height) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4), 200);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-  std::vector<std::uint8_t> out(size);
-  png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
-  out.resize(size);
-  return out;
+  return encodeTestPng(std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 4), 200),
+                       width, height);
 }
 
 TEST(Importer, ImagesDecodeAndBrokenOrExternalOnesLeaveTheirTextureEmpty) {
