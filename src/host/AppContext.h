@@ -1,5 +1,5 @@
-// The application context: identity, window table, embedded resources, granted window
-// operations and the services' configuration, assembled and checked once at start.
+// The application context: identity, window table, embedded resources and the update service's
+// configuration, assembled and checked once at start.
 #pragma once
 
 #include <span>
@@ -18,8 +18,7 @@ struct AppContext {
   UpdateConfig update;
 };
 
-// Fails when a window's page is missing from the resources or the update configuration of the
-// build is malformed.
+// Fails when the update configuration of the build is malformed.
 Result<AppContext> buildAppContext(const resources::ResourceTable& table);
 
 }  // namespace ombrix::host

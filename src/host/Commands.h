@@ -1,6 +1,5 @@
-// How the windows' interface modules reach the host: the command dispatcher, which knows only
-// `finish_splash`, and the window-operation gate, which lets through exactly the granted window
-// operations. Both answer a refusal with the fixed error texts and change nothing.
+// The host's one native command, `finish_splash`, and the dispatcher that runs it by name. The
+// splash asks for it when its sequence ends; any other name is refused and changes nothing.
 #pragma once
 
 #include <functional>
@@ -17,7 +16,7 @@ namespace ombrix::host {
 
 inline constexpr std::string_view kFinishSplash = "finish_splash";
 inline constexpr std::string_view kLoopEndedError =
-    "runtime error: failed to send message to the webview";
+    "runtime error: failed to send message to the event loop";
 
 // Hands work to the event loop, which runs it in posting order. post() fails once the loop has
 // ended. Callable from any thread.
@@ -49,26 +48,6 @@ class CommandDispatcher {
   std::function<Result<void>()> finishSplash_;
   std::mutex mutex_;
   std::vector<std::thread> tasks_;
-};
-
-// The operations an interface module may ask for on its own window; everything else is refused
-// with "Command <operation> not allowed by ACL".
-class WindowGate {
- public:
-  explicit WindowGate(WindowRegistry& windows) : windows_(windows) {}
-
-  static bool isGranted(std::string_view operation);
-  static bool coversWindow(std::string_view label) { return label == "main" || label == "splash"; }
-
-  // Checks the grant only: for operations whose answer comes from elsewhere (the application's
-  // name, the monitors, events).
-  Result<void> check(std::string_view label, std::string_view operation) const;
-  // Checks and carries out a window-control operation on the event-loop thread. Queries answer
-  // in the value; actions answer true.
-  Result<bool> perform(std::string_view label, std::string_view operation);
-
- private:
-  WindowRegistry& windows_;
 };
 
 }  // namespace ombrix::host

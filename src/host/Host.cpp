@@ -24,7 +24,6 @@
 #include "host/AppContext.h"
 #include "host/Commands.h"
 #include "host/ContextThread.h"
-#include "host/HostServices.h"
 #include "host/Image.h"
 #include "host/MainView.h"
 #include "host/SplashView.h"
@@ -174,7 +173,7 @@ class HostWindow final : public WindowControl {
 
 class Host final : public WindowRegistry, public LoopPoster {
  public:
-  Host() : services_([this](int code) { quit(code); }) {}
+  Host() = default;
   ~Host() override {
     // Tasks still running may post: let them see the ended loop, then wait for them.
     endLoop();
@@ -236,7 +235,6 @@ class Host final : public WindowRegistry, public LoopPoster {
     return nullptr;
   }
 
-  HostServices services_;
   SteadyClock clock_;
   DisplaySetup display_;
   bool sdlStarted_ = false;
@@ -284,10 +282,10 @@ int Host::run() {
   }
   wakeEvent_ = SDL_RegisterEvents(1);
 
-  // 2 and 3: the services (constructed with the host, in order) and the command dispatcher.
+  // 2. The command dispatcher.
   dispatcher_ = std::make_unique<CommandDispatcher>([this] { return finishSplash(*this, *this); });
 
-  // 4. The application context, on its own thread.
+  // 3. The application context, on its own thread.
   std::optional<Result<AppContext>> built;
   if (!runOnContextThread("ombrix-context", [&] {
         built.emplace(buildAppContext(resources::embeddedResources()));
@@ -310,11 +308,11 @@ int Host::run() {
     }
   }
 
-  // 5. The windows, in table order.
+  // 4. The windows, in table order.
   for (const WindowSpec& row : context.windows)
     if (!createWindow(row, context)) return kCannotRun;
 
-  // 6. The event loop, until the last window has closed.
+  // 5. The event loop, until the last window has closed.
   using namespace std::chrono;
   SDL_DisplayMode mode{};
   const double refresh =

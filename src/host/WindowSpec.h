@@ -19,7 +19,6 @@ inline constexpr AppIdentity kIdentity{"Ombrix Viewer", "0.1.0", "com.ombrix.vie
 
 struct WindowSpec {
   std::string_view label;
-  std::string_view url;  // the window's page in the embedded resources
   std::string_view title;
   double width;
   double height;
@@ -42,7 +41,6 @@ struct WindowSpec {
 // In creation order.
 inline constexpr std::array<WindowSpec, 2> kWindowTable{{
     {.label = "main",
-     .url = "index.html",
      .title = "Ombrix Viewer",
      .width = 1280,
      .height = 800,
@@ -61,7 +59,6 @@ inline constexpr std::array<WindowSpec, 2> kWindowTable{{
      .skipTaskbar = false,
      .focus = true},
     {.label = "splash",
-     .url = "splash.html",
      .title = "Ombrix Viewer",
      .width = 480,
      .height = 320,

@@ -48,51 +48,31 @@ int utf8Sequence(std::string_view s, std::size_t i) {
 
 struct Signature {
   std::string_view magic;
-  std::size_t offset;
   const char* type;
 };
 
-constexpr std::string_view bytesOf(const char* s, std::size_t n) {
-  return {s, n};
-}
-
+// The kinds of file the table holds; a signature decides before the extension does.
 const std::array kSignatures = {
-    Signature{bytesOf("\x89PNG\r\n\x1a\n", 8), 0, "image/png"},
-    Signature{bytesOf("\xFF\xD8\xFF", 3), 0, "image/jpeg"},
-    Signature{"GIF87a", 0, "image/gif"},
-    Signature{"GIF89a", 0, "image/gif"},
-    Signature{"WEBP", 8, "image/webp"},
-    Signature{"OTTO", 0, "font/otf"},
-    Signature{bytesOf("\x00\x01\x00\x00", 4), 0, "font/ttf"},
-    Signature{"wOFF", 0, "font/woff"},
-    Signature{"wOF2", 0, "font/woff2"},
-    Signature{"%PDF-", 0, "application/pdf"},
-    Signature{bytesOf("\x1F\x8B", 2), 0, "application/gzip"},
-    Signature{bytesOf("\x00"
-                      "asm",
-                      4),
-              0, "application/wasm"},
+    Signature{{"\x89PNG\r\n\x1a\n", 8}, "image/png"},
+    Signature{"\xFF\xD8\xFF", "image/jpeg"},
+    Signature{"OTTO", "font/otf"},
+    Signature{{"\x00\x01\x00\x00", 4}, "font/ttf"},
 };
 
 const char* typeBySignature(std::span<const std::uint8_t> bytes) {
-  for (const auto& sig : kSignatures) {
-    if (bytes.size() < sig.offset + sig.magic.size()) continue;
-    if (std::memcmp(bytes.data() + sig.offset, sig.magic.data(), sig.magic.size()) == 0) {
-      if (sig.offset == 8 && std::memcmp(bytes.data(), "RIFF", 4) != 0) continue;
+  for (const auto& sig : kSignatures)
+    if (bytes.size() >= sig.magic.size() &&
+        std::memcmp(bytes.data(), sig.magic.data(), sig.magic.size()) == 0)
       return sig.type;
-    }
-  }
   return nullptr;
 }
 
 std::string typeByExtension(std::string_view path) {
   static constexpr std::pair<std::string_view, const char*> kTypes[] = {
-      {".html", "text/html"},      {".htm", "text/html"},         {".js", "text/javascript"},
-      {".mjs", "text/javascript"}, {".css", "text/css"},          {".json", "application/json"},
-      {".png", "image/png"},       {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
-      {".svg", "image/svg+xml"},   {".ttf", "font/ttf"},          {".otf", "font/otf"},
-      {".woff2", "font/woff2"},    {".wasm", "application/wasm"}, {".txt", "text/plain"},
-      {".glsl", "text/plain"},     {".vert", "text/plain"},       {".frag", "text/plain"},
+      {".json", "application/json"}, {".png", "image/png"},     {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},       {".svg", "image/svg+xml"}, {".ttf", "font/ttf"},
+      {".otf", "font/otf"},          {".txt", "text/plain"},    {".glsl", "text/plain"},
+      {".vert", "text/plain"},       {".frag", "text/plain"},
   };
   auto slash = path.find_last_of('/');
   auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -200,24 +180,13 @@ std::string contentTypeFor(std::string_view path, std::span<const std::uint8_t> 
 std::optional<Resource> resolve(const ResourceTable& table, std::string_view requestPath) {
   std::string_view path = requestPath.substr(0, requestPath.find_first_of("?#"));
   if (path.ends_with('/')) path.remove_suffix(1);
-  std::string decoded = percentDecodeLossy(path);
-  if (decoded.empty()) {
-    decoded = "index.html";
-  } else if (decoded.front() == '/') {
-    decoded.erase(0, 1);
-  }
-  const std::string candidates[] = {decoded, decoded + ".html", decoded + "/index.html",
-                                    "index.html"};
-  for (const auto& candidate : candidates) {
-    std::string key = keyForPath(candidate);
-    const ResourceEntry* entry = table.find(key);
-    if (!entry) continue;
-    auto bytes = decompress(entry->bytes());
-    if (!bytes) continue;
-    std::string type = contentTypeFor(key, *bytes);
-    return Resource{std::move(key), std::move(*bytes), std::move(type)};
-  }
-  return std::nullopt;
+  std::string key = keyForPath(percentDecodeLossy(path));
+  const ResourceEntry* entry = table.find(key);
+  if (!entry) return std::nullopt;
+  auto bytes = decompress(entry->bytes());
+  if (!bytes) return std::nullopt;
+  std::string type = contentTypeFor(key, *bytes);
+  return Resource{std::move(key), std::move(*bytes), std::move(type)};
 }
 
 }  // namespace ombrix::resources

@@ -1,6 +1,6 @@
-// Answers a window's request for an embedded resource: the path is cleaned and decoded, looked up
-// with the fallbacks "path.html", "path/index.html" and "index.html", and the entry decompressed
-// into a fresh buffer. Nothing is cached; an entry that fails to decompress counts as absent.
+// Answers a request for an embedded resource (a font, the icon font and its map, the logo, a
+// shader source): the path is cleaned, decoded and looked up, and the entry decompressed into a
+// fresh buffer. Nothing is cached; an entry that fails to decompress counts as absent.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct Resource {
   std::string contentType;
 };
 
-// Nothing when no entry answers (which cannot happen while the table holds "/index.html").
+// Nothing when the table holds no such entry or the entry is damaged.
 std::optional<Resource> resolve(const ResourceTable& table, std::string_view requestPath);
 
 // Percent-decodes; the bytes are then read as UTF-8, each invalid sequence becoming U+FFFD.

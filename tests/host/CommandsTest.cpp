@@ -92,7 +92,7 @@ TEST(FinishSplash, FailsWhenTheLoopHasEnded) {
     loop.postsLeft = deliverable;
     auto result = finishSplash(windows, loop);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "runtime error: failed to send message to the webview");
+    EXPECT_EQ(result.error(), "runtime error: failed to send message to the event loop");
     loop.pump();
     EXPECT_EQ(windows.journal, done);
   }
@@ -122,37 +122,6 @@ TEST(CommandDispatcher, AcceptsOnlyTheExactNameAndRunsItAsATask) {
   dispatcher.invoke("finish_splash", [&](Result<void> r) { replied.set_value(r.ok()); });
   EXPECT_TRUE(replied.get_future().get());
   EXPECT_NE(ranOn.get_future().get(), std::this_thread::get_id());
-}
-
-TEST(WindowGate, PerformsGrantedOperationsAndRefusesTheRest) {
-  FakeWindowRegistry windows;
-  auto& main = windows.add("main");
-  windows.add("splash");
-  WindowGate gate(windows);
-
-  ASSERT_TRUE(gate.perform("main", "maximize"));
-  EXPECT_EQ(gate.perform("main", "is_maximized").value(), true);
-  ASSERT_TRUE(gate.perform("main", "toggle_maximize"));
-  EXPECT_FALSE(main.maximized);
-  ASSERT_TRUE(gate.perform("main", "minimize"));
-  ASSERT_TRUE(gate.perform("splash", "close"));
-  EXPECT_EQ(windows.journal, (std::vector<std::string>{"main.maximize", "main.restore",
-                                                       "main.minimize", "splash.close"}));
-  EXPECT_TRUE(gate.check("main", "listen"));
-  EXPECT_TRUE(gate.check("splash", "app_version"));
-
-  windows.journal.clear();
-  const std::pair<const char*, const char*> refused[] = {
-      {"main", "set_size"}, {"main", "set_fullscreen"}, {"main", "check_update"},
-      {"main", "exit"},     {"main", "restart"},        {"main", "message"},
-      {"main", "Minimize"}, {"main", "minimize "},      {"other", "minimize"},
-  };
-  for (const auto& [label, op] : refused) {
-    auto r = gate.perform(label, op);
-    ASSERT_FALSE(r) << label << " " << op;
-    EXPECT_EQ(r.error(), "Command " + std::string(op) + " not allowed by ACL");
-  }
-  EXPECT_TRUE(windows.journal.empty());  // nothing changed
 }
 
 }  // namespace

@@ -45,9 +45,6 @@ TEST(AppContext, TheBuildIsConsistent) {
   EXPECT_EQ(context->update.pubkey.size(), 152u);
   EXPECT_EQ(context->update.windowsInstallMode, "passive");
   EXPECT_FALSE(context->update.dangerousInsecureTransport);
-
-  // Without the pages there is no context.
-  EXPECT_FALSE(buildAppContext(resources::ResourceTable({}, {})));
 }
 
 TEST(UpdateConfig, RejectsMalformedSettings) {

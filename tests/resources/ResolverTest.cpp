@@ -27,29 +27,23 @@ std::string text(const Resource& r) {
   return {r.bytes.begin(), r.bytes.end()};
 }
 
-TEST(Resolver, EmbeddedTableAnswersRequestsAsTheWindowsMakeThem) {
+TEST(Resolver, EmbeddedTableAnswersCleanedAndDecodedPaths) {
   struct Case {
     const char* request;
     const char* key;
     const char* type;
   };
   const Case cases[] = {
-      {"/", "/index.html", "text/html"},
-      {"", "/index.html", "text/html"},
-      {"/splash.html?from=start#card", "/splash.html", "text/html"},
-      {"/splash#x", "/splash.html", "text/html"},  // ".html" appended
-      {"logo.png", "/logo.png", "image/png"},      // relative reference from the splash page
+      {"/logo.png", "/logo.png", "image/png"},
+      {"logo.png", "/logo.png", "image/png"},  // relative: resolved against the root
       {"/logo%2Epng", "/logo.png", "image/png"},
-      {"/logo%2epng?v=2", "/logo.png", "image/png"},
+      {"/logo%2epng?v=2#top", "/logo.png", "image/png"},
       {"/fonts/Inter-Bold.otf/", "/fonts/Inter-Bold.otf", "font/otf"},
       {"/fonts//Inter-Bold.otf", "/fonts/Inter-Bold.otf", "font/otf"},
       {"\\fonts\\Inter-Bold.otf", "/fonts/Inter-Bold.otf", "font/otf"},
       {"/./fonts/./JetBrainsMono-Regular.ttf", "/fonts/JetBrainsMono-Regular.ttf", "font/ttf"},
-      {"/ombrix.svg", "/ombrix.svg", "image/svg+xml"},
       {"/icons/codepoints.json", "/icons/codepoints.json", "application/json"},
-      // ".." stays in the key, so it cannot climb to another entry.
-      {"/fonts/../logo.png", "/index.html", "text/html"},
-      {"/unknownword", "/index.html", "text/html"},
+      {"/shaders/mesh.vert", "/shaders/mesh.vert", "text/plain"},
       {"/logo.png//", "/logo.png", "image/png"},  // the empty last component is dropped
   };
   for (const auto& c : cases) {
@@ -59,6 +53,11 @@ TEST(Resolver, EmbeddedTableAnswersRequestsAsTheWindowsMakeThem) {
     EXPECT_EQ(r->key, c.key);
     EXPECT_EQ(r->contentType, c.type);
   }
+  // ".." stays in the key, so it cannot climb to another entry; unknown paths answer nothing.
+  for (const char* missing :
+       {"/fonts/../logo.png", "/", "", "/unknownword", "/logo", "/index.html"})
+    EXPECT_FALSE(resolve(embeddedResources(), missing)) << missing;
+
   auto logo = resolve(embeddedResources(), "/logo.png");
   ASSERT_TRUE(logo);
   ASSERT_GT(logo->bytes.size(), 24u);
@@ -72,38 +71,23 @@ TEST(Resolver, EmbeddedTableAnswersRequestsAsTheWindowsMakeThem) {
   EXPECT_EQ(logo->bytes[25], 6);  // colour type: RGB with alpha
 }
 
-TEST(Resolver, FallbackChainSkipsMissingAndCorruptEntries) {
-  const auto index = brotli("main"), docs = brotli("docs"), guide = brotli("guide"),
-             fallback = brotli("broken.html");
+TEST(Resolver, DamagedEntryCountsAsAbsent) {
+  const auto good = brotli("good");
   std::vector<std::uint8_t> corrupt = brotli("this entry is damaged");
   corrupt.resize(corrupt.size() / 2);
   const ResourceEntry entries[] = {
-      {"/index.html", index.data(), index.size()},
-      {"/docs/index.html", docs.data(), docs.size()},
-      {"/guide.html", guide.data(), guide.size()},
-      {"/broken", corrupt.data(), corrupt.size()},
-      {"/broken.html", fallback.data(), fallback.size()},
+      {"/good.txt", good.data(), good.size()},
+      {"/broken.txt", corrupt.data(), corrupt.size()},
   };
-  std::vector<std::string_view> keys;
-  for (const auto& e : entries) keys.push_back(e.key);
-  const auto slots = buildSlots(keys);
+  const auto slots = buildSlots({"/good.txt", "/broken.txt"});
   const ResourceTable table(entries, slots);
 
-  const std::pair<const char*, const char*> cases[] = {
-      {"/docs", "docs"},          {"/docs/", "docs"},   {"/guide", "guide"},
-      {"/broken", "broken.html"}, {"/nowhere", "main"}, {"/%64ocs", "docs"},
-  };
-  for (const auto& [request, body] : cases) {
-    SCOPED_TRACE(request);
-    auto r = resolve(table, request);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(text(*r), body);
-  }
-
-  // Without "/index.html" the chain can run dry.
-  const auto partialSlots = buildSlots({"/docs/index.html"});
-  const ResourceTable partial(std::span(entries + 1, 1), partialSlots);
-  EXPECT_FALSE(resolve(partial, "/guide"));
+  auto r = resolve(table, "/%67ood.txt");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(text(*r), "good");
+  EXPECT_EQ(r->contentType, "text/plain");
+  EXPECT_FALSE(resolve(table, "/broken.txt"));
+  EXPECT_FALSE(resolve(ResourceTable({}, {}), "/good.txt"));
 }
 
 TEST(Resolver, PercentDecodingReplacesInvalidUtf8) {
@@ -125,16 +109,16 @@ TEST(Resolver, PercentDecodingReplacesInvalidUtf8) {
 
 TEST(Resolver, ContentTypeFromSignatureThenExtension) {
   const std::string png = "\x89PNG\r\n\x1a\n....";
-  const std::string css = "body { color: red }";
+  const std::string plain = "void main() {}";
   auto bytes = [](const std::string& s) {
     return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
   };
   EXPECT_EQ(contentTypeFor("/image.txt", bytes(png)), "image/png");
   EXPECT_EQ(contentTypeFor("/a.svg", bytes(png)), "image/svg+xml");  // ".svg": extension only
-  EXPECT_EQ(contentTypeFor("/assets/main.css", bytes(css)), "text/css");
-  EXPECT_EQ(contentTypeFor("/assets/main.JS", bytes(css)), "text/javascript");
-  EXPECT_EQ(contentTypeFor("/data.bin", bytes(css)), "application/octet-stream");
-  EXPECT_EQ(contentTypeFor("/dir.v2/file", bytes(css)), "application/octet-stream");
+  EXPECT_EQ(contentTypeFor("/shaders/mesh.FRAG", bytes(plain)), "text/plain");
+  EXPECT_EQ(contentTypeFor("/fonts/a.otf", bytes(plain)), "font/otf");
+  EXPECT_EQ(contentTypeFor("/data.bin", bytes(plain)), "application/octet-stream");
+  EXPECT_EQ(contentTypeFor("/dir.v2/file", bytes(plain)), "application/octet-stream");
 }
 
 TEST(Resolver, DecompressRejectsDamagedStreams) {
