@@ -357,6 +357,7 @@ bool Host::createWindow(const WindowSpec& row, const AppContext& context) {
   const double scale = display_.scale;
   const int position = row.center ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
 
+  static_assert(kWindowBackend == GraphicsBackend::OpenGL, "the windows get OpenGL contexts");
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
   for (;;) {

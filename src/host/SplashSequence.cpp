@@ -5,10 +5,18 @@
 
 namespace ombrix::host {
 
-std::string_view splashStatusFor(int shownPercent) {
-  std::string_view text = kSplashStatuses[0].text;
-  for (const auto& s : kSplashStatuses)
-    if (s.threshold <= shownPercent) text = s.text;
+std::size_t splashStatusRow(int shownPercent) {
+  std::size_t row = 0;
+  for (std::size_t i = 0; i < kSplashStatuses.size(); ++i)
+    if (kSplashStatuses[i].threshold <= shownPercent) row = i;
+  return row;
+}
+
+std::string splashStatusText(std::size_t row, GraphicsBackend backend) {
+  std::string text(kSplashStatuses.at(row).text);
+  constexpr std::string_view kPlaceholder = "{backend}";
+  if (auto at = text.find(kPlaceholder); at != std::string::npos)
+    text.replace(at, kPlaceholder.size(), backendName(backend));
   return text;
 }
 
@@ -20,9 +28,9 @@ SplashProgressStep splashProgressStep(double previousProgress, double elapsedMs)
   const double target = std::min(elapsedMs / splash::kProgressMs * 100, 100.0);
   const double progress = previousProgress + (target - previousProgress) * splash::kSmoothing;
   // The smoothed value trails the target; the last step completes it in one move.
-  if (elapsedMs >= splash::kProgressMs) return {progress, 100, "Ready!", true};
+  if (elapsedMs >= splash::kProgressMs) return {progress, 100, kSplashStatuses.size() - 1, true};
   const int shown = roundHalfUp(progress);
-  return {progress, shown, splashStatusFor(shown), false};
+  return {progress, shown, splashStatusRow(shown), false};
 }
 
 double cubicBezier(double x1, double y1, double x2, double y2, double t) {
@@ -40,8 +48,12 @@ double cubicBezier(double x1, double y1, double x2, double y2, double t) {
   return curve(y1, y2, s);
 }
 
-SplashSequence::SplashSequence(const Clock& clock, std::function<void()> requestFinish)
-    : clock_(clock), timers_(clock), requestFinish_(std::move(requestFinish)) {}
+SplashSequence::SplashSequence(const Clock& clock, GraphicsBackend backend,
+                               std::function<void()> requestFinish)
+    : clock_(clock), timers_(clock), requestFinish_(std::move(requestFinish)) {
+  for (std::size_t row = 0; row < statusTexts_.size(); ++row)
+    statusTexts_[row] = splashStatusText(row, backend);
+}
 
 void SplashSequence::start() {
   started_ = true;
@@ -57,7 +69,7 @@ void SplashSequence::frame() {
   const auto step = splashProgressStep(progress_, clock_.nowMs() - startMs_);
   progress_ = step.progress;
   setShown(step.shown);
-  status_ = step.status;
+  statusRow_ = step.statusRow;
   if (!step.ready) return;
 
   phase_ = Phase::Ready;

@@ -10,21 +10,23 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/Clock.h"
+#include "platform/GraphicsBackend.h"
 
 namespace ombrix::host {
 
 struct SplashStatus {
-  int threshold;  // percent
-  std::string_view text;
+  int threshold;          // percent
+  std::string_view text;  // "{backend}" stands for the backend's name
 };
 
 inline constexpr std::array<SplashStatus, 7> kSplashStatuses{{
     {0, "Initializing..."},
     {15, "Loading engine..."},
-    {35, "Preparing WebGPU..."},
+    {35, "Preparing {backend}..."},
     {55, "Setting up renderer..."},
     {75, "Loading assets..."},
     {90, "Almost ready..."},
@@ -41,15 +43,17 @@ inline constexpr double kFadeInMs = 800;
 inline constexpr double kFillEaseMs = 150;
 }  // namespace splash
 
-// The text of the highest threshold reached.
-std::string_view splashStatusFor(int shownPercent);
+// The row of the highest threshold reached.
+std::size_t splashStatusRow(int shownPercent);
+// A row's text with the backend's name filled in.
+std::string splashStatusText(std::size_t row, GraphicsBackend backend);
 
 // One frame of the progress: the smoothed value moved towards the timed target, what it shows,
 // and whether the progress is over (then 100 % and "Ready!" are shown instead).
 struct SplashProgressStep {
   double progress;  // the smoothed value this frame computed
   int shown;        // the percentage shown
-  std::string_view status;
+  std::size_t statusRow;
   bool ready;
 };
 SplashProgressStep splashProgressStep(double previousProgress, double elapsedMs);
@@ -69,7 +73,8 @@ class SplashSequence {
  public:
   enum class Phase { Progressing, Ready, Fading, HandingOver };
 
-  SplashSequence(const Clock& clock, std::function<void()> requestFinish);
+  // backend: what the windows draw with, named by one of the status texts.
+  SplashSequence(const Clock& clock, GraphicsBackend backend, std::function<void()> requestFinish);
 
   // The card is ready to show: remember the start and begin the progress.
   void start();
@@ -80,7 +85,7 @@ class SplashSequence {
   double startMs() const { return startMs_; }
   double progress() const { return progress_; }  // last computed smoothed value
   int shownPercent() const { return shown_; }
-  std::string_view status() const { return status_; }
+  std::string_view status() const { return statusTexts_[statusRow_]; }
   std::optional<double> fadeStartMs() const { return fadeStartMs_; }
 
   // The fill's width in percent at a time: each change of the shown value eases over 150 ms.
@@ -103,7 +108,8 @@ class SplashSequence {
   double startMs_ = 0;
   double progress_ = 0;
   int shown_ = 0;
-  std::string_view status_ = kSplashStatuses[0].text;
+  std::array<std::string, kSplashStatuses.size()> statusTexts_;
+  std::size_t statusRow_ = 0;
   std::optional<double> fadeStartMs_;
   // The fill's running transition.
   double fillFrom_ = 0, fillTo_ = 0, fillChangedMs_ = 0;

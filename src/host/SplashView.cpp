@@ -99,7 +99,7 @@ unsigned upload(const Image& image, bool mipmaps) {
 SplashView::SplashView(SDL_Window* window, SDL_GLContext gl,
                        const resources::ResourceTable& resources, const Clock& clock, double scale,
                        std::function<void()> requestFinish)
-    : clock_(clock), scale_(scale), sequence_(clock, std::move(requestFinish)) {
+    : clock_(clock), scale_(scale), sequence_(clock, kWindowBackend, std::move(requestFinish)) {
   IMGUI_CHECKVERSION();
   imgui_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(imgui_);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/GraphicsBackend.h"
+
 namespace ombrix::host {
 
 struct AppIdentity {
@@ -16,6 +18,9 @@ struct AppIdentity {
 };
 
 inline constexpr AppIdentity kIdentity{"Ombrix Viewer", "0.1.0", "com.ombrix.viewer", "ombrix"};
+
+// What every window draws with (its context is made for this backend).
+inline constexpr GraphicsBackend kWindowBackend = GraphicsBackend::OpenGL;
 
 struct WindowSpec {
   std::string_view label;

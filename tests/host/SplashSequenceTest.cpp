@@ -25,7 +25,7 @@ struct SplashRun {
 SplashRun simulate(double fps, double untilMs = 4000) {
   ManualClock clock(1000);  // any start reading: only differences count
   SplashRun run;
-  SplashSequence seq(clock, [&] {
+  SplashSequence seq(clock, GraphicsBackend::OpenGL, [&] {
     ++run.finishRequests;
     run.finishMs = clock.nowMs() - 1000;
   });
@@ -52,7 +52,7 @@ SplashRun simulate(double fps, double untilMs = 4000) {
 TEST(SplashSequence, SixtyFramesPerSecond) {
   SplashRun run = simulate(60);
   const std::pair<double, const char*> expected[] = {{467, "Loading engine..."},
-                                                     {967, "Preparing WebGPU..."},
+                                                     {967, "Preparing OpenGL..."},
                                                      {1467, "Setting up renderer..."},
                                                      {1967, "Loading assets..."},
                                                      {2333, "Almost ready..."}};
@@ -89,29 +89,32 @@ TEST(SplashSequence, LateFrameUsesTheRealElapsedTime) {
   auto late = splashProgressStep(first.progress, 1100);  // the target jumps to 44
   EXPECT_NEAR(late.progress, 0.6 + (44 - 0.6) * 0.15, 1e-9);
   EXPECT_EQ(late.shown, 7);
-  EXPECT_EQ(late.status, "Initializing...");
+  EXPECT_EQ(late.statusRow, 0u);
   EXPECT_FALSE(late.ready);
 
   auto last = splashProgressStep(90, 2500);
   EXPECT_NEAR(last.progress, 91.5, 1e-9);
   EXPECT_EQ(last.shown, 100);
-  EXPECT_EQ(last.status, "Ready!");
+  EXPECT_EQ(kSplashStatuses[last.statusRow].text, "Ready!");
   EXPECT_TRUE(last.ready);
 }
 
 TEST(SplashSequence, StatusIsTheHighestThresholdReached) {
   const std::pair<int, const char*> cases[] = {
       {0, "Initializing..."},    {14, "Initializing..."},     {15, "Loading engine..."},
-      {34, "Loading engine..."}, {35, "Preparing WebGPU..."}, {89, "Loading assets..."},
+      {34, "Loading engine..."}, {35, "Preparing OpenGL..."}, {89, "Loading assets..."},
       {90, "Almost ready..."},   {99, "Almost ready..."},     {100, "Ready!"}};
-  for (const auto& [shown, text] : cases) EXPECT_EQ(splashStatusFor(shown), text) << shown;
+  for (const auto& [shown, text] : cases)
+    EXPECT_EQ(splashStatusText(splashStatusRow(shown), GraphicsBackend::OpenGL), text) << shown;
+  // The backend step names whichever backend the windows draw with.
+  EXPECT_EQ(splashStatusText(splashStatusRow(40), GraphicsBackend::Vulkan), "Preparing Vulkan...");
   EXPECT_EQ(roundHalfUp(14.5), 15);
   EXPECT_EQ(roundHalfUp(14.49), 14);
 }
 
 TEST(SplashSequence, CardFadesAndShrinksAfterReady) {
   ManualClock clock;
-  SplashSequence seq(clock, nullptr);
+  SplashSequence seq(clock, GraphicsBackend::OpenGL, nullptr);
   seq.start();
   EXPECT_DOUBLE_EQ(seq.contentOpacity(0), 0);
   EXPECT_DOUBLE_EQ(seq.contentOffsetY(0), 20);
@@ -131,7 +134,7 @@ TEST(SplashSequence, CardFadesAndShrinksAfterReady) {
 
 TEST(SplashSequence, FillEasesToEachNewValue) {
   ManualClock clock;
-  SplashSequence seq(clock, nullptr);
+  SplashSequence seq(clock, GraphicsBackend::OpenGL, nullptr);
   seq.start();
   clock.set(1000);
   seq.frame();  // shown 6
