@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +28,7 @@
 #include "host/SplashView.h"
 #include "host/WindowSpec.h"
 #include "platform/Clock.h"
+#include "platform/ListenerList.h"
 #include "platform/Log.h"
 #include "resources/Resolver.h"
 
@@ -122,16 +122,12 @@ class HostWindow final : public WindowControl {
   bool isFullscreen() const override { return flags() & SDL_WINDOW_FULLSCREEN; }
   void setDragRegion(DragRegion region) override { dragRegion_ = std::move(region); }
   Subscription onResized(ResizeListener listener) override {
-    const int key = nextListener_++;
-    resizeListeners_.emplace(key, std::move(listener));
-    return Subscription([this, key] { resizeListeners_.erase(key); });
+    return resizeListeners_.add(std::move(listener));
   }
 
   void resized(int width, int height) {
-    auto listeners = resizeListeners_;
-    for (auto& [key, listener] : listeners)
-      listener(static_cast<int>(std::lround(width / scale_)),
-               static_cast<int>(std::lround(height / scale_)));
+    resizeListeners_.notify(static_cast<int>(std::lround(width / scale_)),
+                            static_cast<int>(std::lround(height / scale_)));
   }
 
   std::unique_ptr<WindowView> view;
@@ -167,8 +163,7 @@ class HostWindow final : public WindowControl {
   SDL_GLContext gl_;
   double scale_;
   DragRegion dragRegion_;
-  std::map<int, ResizeListener> resizeListeners_;
-  int nextListener_ = 0;
+  ListenerList<int, int> resizeListeners_;
 };
 
 class Host final : public WindowRegistry, public LoopPoster {

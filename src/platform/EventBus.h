@@ -4,11 +4,11 @@
 
 #include <any>
 #include <functional>
-#include <memory>
+#include <map>
 #include <string>
 #include <string_view>
 
-#include "platform/Subscription.h"
+#include "platform/ListenerList.h"
 
 namespace ombrix {
 
@@ -16,8 +16,7 @@ class EventBus {
  public:
   using Listener = std::function<void(const std::any& payload)>;
 
-  EventBus();
-  ~EventBus();
+  EventBus() = default;
   EventBus(const EventBus&) = delete;
   EventBus& operator=(const EventBus&) = delete;
 
@@ -26,8 +25,7 @@ class EventBus {
   int emit(std::string_view name, const std::any& payload = {});
 
  private:
-  struct Impl;
-  std::shared_ptr<Impl> impl_;
+  std::map<std::string, ListenerList<const std::any&>, std::less<>> listeners_;
 };
 
 }  // namespace ombrix

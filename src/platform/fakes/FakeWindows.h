@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ListenerList.h"
 #include "platform/WindowControl.h"
 
 namespace ombrix {
@@ -36,16 +37,11 @@ class FakeWindowControl final : public WindowControl {
   bool isFullscreen() const override { return fullscreen; }
   void setDragRegion(DragRegion region) override { dragRegion = std::move(region); }
   Subscription onResized(ResizeListener listener) override {
-    auto id = nextListener_++;
-    listeners_.emplace(id, std::move(listener));
-    return Subscription([this, id] { listeners_.erase(id); });
+    return listeners_.add(std::move(listener));
   }
 
   // What the window system does on a size change.
-  void resize(int width, int height) {
-    auto copy = listeners_;
-    for (auto& [id, l] : copy) l(width, height);
-  }
+  void resize(int width, int height) { listeners_.notify(width, height); }
   std::size_t resizeListeners() const { return listeners_.size(); }
 
   bool visible = false, minimized = false, maximized = false, focused = false, fullscreen = false;
@@ -62,8 +58,7 @@ class FakeWindowControl final : public WindowControl {
 
   std::string label_;
   std::vector<std::string>& journal_;
-  std::map<int, ResizeListener> listeners_;
-  int nextListener_ = 0;
+  ListenerList<int, int> listeners_;
 };
 
 class FakeWindowRegistry final : public WindowRegistry {
