@@ -9,7 +9,7 @@ Result<void> loopEnded() {
 
 }  // namespace
 
-Result<void> finishSplash(WindowRegistry& windows, LoopPoster& loop) {
+Result<void> finishSplash(WindowRegistry& windows, TaskPoster& loop) {
   if (windows.isOpen("main")) {
     if (!loop.post([&windows] {
           if (auto* main = windows.find("main")) main->show();

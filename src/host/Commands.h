@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Result.h"
+#include "platform/TaskQueue.h"
 #include "platform/WindowControl.h"
 
 namespace ombrix::host {
@@ -18,17 +19,10 @@ inline constexpr std::string_view kFinishSplash = "finish_splash";
 inline constexpr std::string_view kLoopEndedError =
     "runtime error: failed to send message to the event loop";
 
-// Hands work to the event loop, which runs it in posting order. post() fails once the loop has
-// ended. Callable from any thread.
-class LoopPoster {
- public:
-  virtual ~LoopPoster() = default;
-  virtual bool post(std::function<void()> operation) = 0;
-};
-
-// Shows and focuses "main", then closes "splash", each posted to the loop; a window that is not
-// open is skipped. Fails (without posting the rest) when a post cannot be delivered.
-Result<void> finishSplash(WindowRegistry& windows, LoopPoster& loop);
+// Shows and focuses "main", then closes "splash", each posted to the event loop's task queue; a
+// window that is not open is skipped. Fails (without posting the rest) when a post cannot be
+// delivered because the loop has ended.
+Result<void> finishSplash(WindowRegistry& windows, TaskPoster& loop);
 
 class CommandDispatcher {
  public:

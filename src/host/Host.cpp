@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/ListenerList.h"
 #include "platform/Log.h"
+#include "platform/TaskQueue.h"
 #include "resources/Resolver.h"
 
 namespace ombrix::host {
@@ -166,7 +166,7 @@ class HostWindow final : public WindowControl {
   ListenerList<int, int> resizeListeners_;
 };
 
-class Host final : public WindowRegistry, public LoopPoster {
+class Host final : public WindowRegistry {
  public:
   Host() = default;
   ~Host() override {
@@ -193,18 +193,6 @@ class Host final : public WindowRegistry, public LoopPoster {
     std::lock_guard lock(mutex_);
     return std::find(openLabels_.begin(), openLabels_.end(), label) != openLabels_.end();
   }
-  bool post(std::function<void()> operation) override {
-    {
-      std::lock_guard lock(mutex_);
-      if (ended_) return false;
-      posted_.push_back(std::move(operation));
-    }
-    // Wakes the loop; the operation itself waits in posted_, so a full event queue loses nothing.
-    SDL_Event wake{};
-    wake.type = wakeEvent_;
-    SDL_PushEvent(&wake);
-    return true;
-  }
   void requestClose(HostWindow* window) {
     if (std::find(closing_.begin(), closing_.end(), window) == closing_.end())
       closing_.push_back(window);
@@ -219,11 +207,8 @@ class Host final : public WindowRegistry, public LoopPoster {
   void handle(const SDL_Event& event);
   void runPosted();
   void closeRequested();
-  void endLoop() {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    posted_.clear();
-  }
+  // Work posted after this is refused, and work still waiting is dropped.
+  void endLoop() { tasks_.close(); }
   HostWindow* byId(Uint32 id) {
     for (auto& w : windows_)
       if (w->id() == id) return w.get();
@@ -243,10 +228,15 @@ class Host final : public WindowRegistry, public LoopPoster {
   int exitCode_ = 0;
   MainViewFactory makeMainView_;
 
-  mutable std::mutex mutex_;  // guards what other threads touch: open labels, posted work
+  mutable std::mutex mutex_;  // guards the open labels, which other threads read
   std::vector<std::string> openLabels_;
-  std::deque<std::function<void()>> posted_;
-  bool ended_ = false;
+  // Work for the loop's thread from other threads; a post wakes the loop, while the work itself
+  // waits in the queue, so a full event queue loses nothing.
+  TaskQueue tasks_{[this] {
+    SDL_Event wake{};
+    wake.type = wakeEvent_;
+    SDL_PushEvent(&wake);
+  }};
 
   std::unique_ptr<CommandDispatcher> dispatcher_;
 };
@@ -278,7 +268,7 @@ int Host::run() {
   wakeEvent_ = SDL_RegisterEvents(1);
 
   // 2. The command dispatcher.
-  dispatcher_ = std::make_unique<CommandDispatcher>([this] { return finishSplash(*this, *this); });
+  dispatcher_ = std::make_unique<CommandDispatcher>([this] { return finishSplash(*this, tasks_); });
 
   // 3. The application context, on its own thread.
   std::optional<Result<AppContext>> built;
@@ -467,17 +457,7 @@ void Host::handle(const SDL_Event& event) {
 }
 
 void Host::runPosted() {
-  for (;;) {
-    std::function<void()> operation;
-    {
-      std::lock_guard lock(mutex_);
-      if (posted_.empty()) return;
-      operation = std::move(posted_.front());
-      posted_.pop_front();
-    }
-    operation();
-    if (find("main") && find("main")->isVisible()) handedOver_ = true;
-  }
+  if (tasks_.drain() > 0 && find("main") && find("main")->isVisible()) handedOver_ = true;
 }
 
 void Host::closeRequested() {

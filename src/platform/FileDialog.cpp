@@ -6,6 +6,8 @@
 #include <memory>
 #include <random>
 
+#include "platform/Log.h"
+
 namespace ombrix {
 namespace {
 
@@ -234,6 +236,28 @@ std::vector<std::filesystem::path> DesktopFileDialog::openFiles(const OpenFileOp
   if (auto answer = launcher_.run(kdialog))
     return answer->exitCode == 0 ? splitLines(answer->out) : std::vector<std::filesystem::path>{};
   return {};
+}
+
+BackgroundFileDialog::~BackgroundFileDialog() {
+  if (worker_.joinable()) worker_.join();
+}
+
+bool BackgroundFileDialog::open(OpenFileOptions options, Done done) {
+  if (busy_.exchange(true)) return false;
+  // The previous dialog's thread has answered by now; only its end is left to wait for.
+  if (worker_.joinable()) worker_.join();
+  worker_ = std::thread([this, options = std::move(options), done = std::move(done)]() mutable {
+    std::vector<std::filesystem::path> files;
+    try {
+      files = dialog_.openFiles(options);
+    } catch (const std::exception& e) {
+      log::error(std::string("The file dialog failed: ") + e.what());
+    }
+    busy_ = false;
+    poster_->post(
+        [done = std::move(done), files = std::move(files)]() mutable { done(std::move(files)); });
+  });
+  return true;
 }
 
 }  // namespace ombrix

@@ -12,7 +12,7 @@ namespace ombrix::host {
 namespace {
 
 // The event loop, run by the test: posts queue up and run when pumped.
-class FakeLoop final : public LoopPoster {
+class FakeLoop final : public TaskPoster {
  public:
   bool post(std::function<void()> operation) override {
     std::lock_guard lock(mutex_);
