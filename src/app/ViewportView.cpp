@@ -33,6 +33,34 @@ PointerButton button(Uint8 sdlButton) {
   }
 }
 
+// The key as the command table names it; keys it has no name for give Key::None.
+ui::KeyPress keyPress(const SDL_Keysym& sym) {
+  using ui::Key;
+  Key key = Key::None;
+  const SDL_Keycode code = sym.sym;
+  if (code >= SDLK_a && code <= SDLK_z) {
+    key = static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
+  } else if (code >= SDLK_0 && code <= SDLK_9) {
+    key = static_cast<Key>(static_cast<int>(Key::Digit0) + (code - SDLK_0));
+  } else if (code >= SDLK_F1 && code <= SDLK_F12) {
+    key = static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
+  } else {
+    static constexpr std::pair<SDL_Keycode, Key> kOthers[] = {
+        {SDLK_SPACE, Key::Space}, {SDLK_RETURN, Key::Enter},        {SDLK_ESCAPE, Key::Escape},
+        {SDLK_TAB, Key::Tab},     {SDLK_BACKSPACE, Key::Backspace}, {SDLK_DELETE, Key::Delete},
+        {SDLK_LEFT, Key::Left},   {SDLK_RIGHT, Key::Right},         {SDLK_UP, Key::Up},
+        {SDLK_DOWN, Key::Down},   {SDLK_PERIOD, Key::Period},       {SDLK_COMMA, Key::Comma},
+    };
+    for (const auto& [sdl, named] : kOthers)
+      if (code == sdl) key = named;
+  }
+  ui::Modifiers modifiers = 0;
+  if (sym.mod & KMOD_CTRL) modifiers |= ui::kCtrl;
+  if (sym.mod & KMOD_SHIFT) modifiers |= ui::kShift;
+  if (sym.mod & KMOD_ALT) modifiers |= ui::kAlt;
+  return {key, modifiers};
+}
+
 }  // namespace
 
 ViewportView::ViewportView(SDL_Window* window, OmbrixViewerStore& store)
@@ -50,6 +78,8 @@ ViewportView::ViewportView(SDL_Window* window, OmbrixViewerStore& store)
           [this](const std::string& message) { store_.setError(message); }}),
       overlays_(store, core_) {
   store_.setEngineReady(false);
+  if (auto added = addViewportCommands(commands_, core_, store_, toggles_); !added)
+    log::error("The viewport's keys cannot be bound: " + added.error());
 }
 
 ViewportView::~ViewportView() = default;
@@ -115,80 +145,7 @@ void ViewportView::key(const SDL_KeyboardEvent& key, bool down) {
       break;
   }
   core_.setKeys(keys_);
-  if (!down || key.repeat) return;
-  // Until the viewport's toolbar arrives: F frames the model, G and W toggle grid and
-  // wireframe, Space plays or pauses the first clip, E steps through the light presets.
-  switch (code) {
-    case SDLK_f:
-      core_.resetCamera();
-      break;
-    case SDLK_g:
-      gridOn_ = !gridOn_;
-      core_.toggleGrid(gridOn_);
-      break;
-    case SDLK_w:
-      wireframeOn_ = !wireframeOn_;
-      core_.toggleWireframe(wireframeOn_);
-      break;
-    case SDLK_SPACE:
-      clipPlaying_ = !clipPlaying_;
-      core_.playAnimation(0, clipPlaying_);
-      break;
-    case SDLK_e: {
-      // The toolbar's environment button: its own state, dark -> studio -> outdoor -> dark.
-      static const char* kCycle[] = {"dark", "studio", "outdoor"};
-      environment_ = (environment_ + 1) % 3;
-      core_.setEnvironment(kCycle[environment_]);
-      break;
-    }
-    default:
-      storeKey(code);
-      break;
-  }
-}
-
-void ViewportView::storeKey(SDL_Keycode code) {
-  // Until the view and environment panels exist, these keys change the store's display
-  // settings the way the panels will: 1 to 0 pick the view mode, A, B, K and C toggle axes,
-  // bounds, skeleton and back-face culling, P steps through the environment presets and T
-  // toggles the transparent background.
-  static const char* kModes[] = {"shaded",   "wireframe", "albedo",  "metallic", "roughness",
-                                 "emissive", "ao",        "normals", "uv",       "vertexColors"};
-  if (code >= SDLK_1 && code <= SDLK_9) {
-    store_.setViewMode(kModes[code - SDLK_1]);
-    return;
-  }
-  switch (code) {
-    case SDLK_0:
-      store_.setViewMode(kModes[9]);
-      break;
-    case SDLK_a:
-      store_.toggleAxes();
-      break;
-    case SDLK_b:
-      store_.toggleBounds();
-      break;
-    case SDLK_k:
-      store_.toggleSkeleton();
-      break;
-    case SDLK_c:
-      store_.toggleBackfaceCulling();
-      break;
-    case SDLK_t:
-      store_.setBackgroundTransparent(!store_.state().environment->backgroundTransparent);
-      break;
-    case SDLK_p: {
-      static const char* kPresets[] = {"dark", "studio", "outdoor"};
-      const std::string& current = store_.state().environment->preset;
-      int next = 0;
-      for (int i = 0; i < 3; ++i)
-        if (current == kPresets[i]) next = (i + 1) % 3;
-      store_.setPreset(kPresets[next]);
-      break;
-    }
-    default:
-      break;
-  }
+  if (down && !key.repeat) commands_.dispatch(keyPress(key.keysym));
 }
 
 void ViewportView::dropped(const char* path) {
@@ -197,7 +154,7 @@ void ViewportView::dropped(const char* path) {
   file.name = file.path.filename().string();
   const std::string ext = lowerExtension(file.path);
   if (ext == ".glb") {
-    clipPlaying_ = false;
+    toggles_.clipPlaying = false;
     core_.loadModel(std::move(file));
   } else if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
     core_.applyTexture(std::move(file));

@@ -1,0 +1,107 @@
+#include "app/ViewportCommands.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+namespace ombrix::app {
+namespace {
+
+using ui::Key;
+using ui::Shortcut;
+
+// Both environment keys step through the same presets: E the viewport's own, P the store's.
+constexpr std::array<const char*, 3> kEnvironmentCycle = {"dark", "studio", "outdoor"};
+
+// The view modes in the order of the keys 1 to 9, then 0.
+constexpr std::pair<const char*, const char*> kViewModes[] = {
+    {"shaded", "Shaded"},
+    {"wireframe", "Wireframe"},
+    {"albedo", "Albedo"},
+    {"metallic", "Metallic"},
+    {"roughness", "Roughness"},
+    {"emissive", "Emissive"},
+    {"ao", "AO"},
+    {"normals", "Normals"},
+    {"uv", "UV Checker"},
+    {"vertexColors", "Vertex Colors"},
+};
+
+}  // namespace
+
+Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
+                                 OmbrixViewerStore& store, ViewportToggles& toggles) {
+  // Modifier keys are not looked at: Shift+G toggles the grid as G does.
+  const auto key = Shortcut::anyModifiers;
+  std::vector<ui::Command> commands = {
+      {"viewport.frameModel", "Frame model", key(Key::F), {}, [&core] { core.resetCamera(); }},
+      {"viewport.grid",
+       "Grid",
+       key(Key::G),
+       {},
+       [&] {
+         toggles.gridOn = !toggles.gridOn;
+         core.toggleGrid(toggles.gridOn);
+       }},
+      {"viewport.wireframe",
+       "Wireframe",
+       key(Key::W),
+       {},
+       [&] {
+         toggles.wireframeOn = !toggles.wireframeOn;
+         core.toggleWireframe(toggles.wireframeOn);
+       }},
+      {"viewport.environment",
+       "Environment",
+       key(Key::E),
+       {},
+       [&] {
+         toggles.environment =
+             (toggles.environment + 1) % static_cast<int>(kEnvironmentCycle.size());
+         core.setEnvironment(kEnvironmentCycle[static_cast<std::size_t>(toggles.environment)]);
+       }},
+      {"animation.playPause",
+       "Play/Pause",
+       key(Key::Space),
+       {},
+       [&] {
+         toggles.clipPlaying = !toggles.clipPlaying;
+         core.playAnimation(0, toggles.clipPlaying);
+       }},
+  };
+  for (std::size_t i = 0; i < std::size(kViewModes); ++i) {
+    const auto [mode, label] = kViewModes[i];
+    const Key digit = static_cast<Key>(static_cast<int>(Key::Digit1) + static_cast<int>(i));
+    commands.push_back({std::string("view.mode.") + mode,
+                        label,
+                        key(i < 9 ? digit : Key::Digit0),
+                        {},
+                        [&store, mode] { store.setViewMode(mode); }});
+  }
+  commands.push_back({"view.axes", "Axes", key(Key::A), {}, [&store] { store.toggleAxes(); }});
+  commands.push_back(
+      {"view.bounds", "Bounds", key(Key::B), {}, [&store] { store.toggleBounds(); }});
+  commands.push_back(
+      {"view.skeleton", "Skeleton", key(Key::K), {}, [&store] { store.toggleSkeleton(); }});
+  commands.push_back({"view.backfaceCulling", "Backface Culling", key(Key::C), {}, [&store] {
+                        store.toggleBackfaceCulling();
+                      }});
+  commands.push_back({"environment.transparent", "Transparent", key(Key::T), {}, [&store] {
+                        store.setBackgroundTransparent(
+                            !store.state().environment->backgroundTransparent);
+                      }});
+  commands.push_back({"environment.nextPreset", "Next Environment", key(Key::P), {}, [&store] {
+                        // A preset outside the cycle (a custom colour) starts it again at dark.
+                        const std::string& current = store.state().environment->preset;
+                        std::size_t next = 0;
+                        for (std::size_t i = 0; i < kEnvironmentCycle.size(); ++i)
+                          if (current == kEnvironmentCycle[i])
+                            next = (i + 1) % kEnvironmentCycle.size();
+                        store.setPreset(kEnvironmentCycle[next]);
+                      }});
+  for (auto& command : commands)
+    if (auto added = table.add(std::move(command)); !added) return added;
+  return {};
+}
+
+}  // namespace ombrix::app
