@@ -300,11 +300,9 @@ int Host::run() {
   // 5. The event loop, until the last window has closed.
   using namespace std::chrono;
   SDL_DisplayMode mode{};
-  const double refresh =
-      SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-  const double frameMs = 1000 / refresh;
+  FramePacer pacer(clock_, SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
   while (!windows_.empty() && !quit_) {
-    const double frameStart = clock_.nowMs();
+    pacer.frameStarted();
     bool drawing = false;
     for (auto& w : windows_) drawing |= w->isVisible() && !w->isMinimized();
     SDL_Event event;
@@ -323,9 +321,8 @@ int Host::run() {
     }
     // The swap waits for the display's refresh where there is one; where it returns at once
     // (no vsync, a virtual display) the loop keeps the display's rhythm itself.
-    const double spent = clock_.nowMs() - frameStart;
-    if (drawing && spent < frameMs - 1)
-      std::this_thread::sleep_for(duration<double, std::milli>(frameMs - spent));
+    if (const double wait = pacer.msToWait(); drawing && wait > 0)
+      std::this_thread::sleep_for(duration<double, std::milli>(wait));
   }
   endLoop();
   return exitCode_;

@@ -1,5 +1,6 @@
-// Time sources: a monotonic millisecond clock and timers run by the loop that owns them.
-// TimerQueue does no threading: the owner calls runDue() once per loop turn (or frame).
+// Time sources: a monotonic millisecond clock, timers run by the loop that owns them, and the
+// rhythm of display refreshes. TimerQueue does no threading: the owner calls runDue() once per
+// loop turn (or frame).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,30 @@ class ManualClock final : public Clock {
 
  private:
   double now_;
+};
+
+// Keeps a drawing loop at the display's rhythm where showing a frame returns at once (no vsync,
+// a virtual display). A display that reports no refresh rate counts as kFallbackHz.
+class FramePacer {
+ public:
+  static constexpr double kFallbackHz = 60;
+
+  FramePacer(const Clock& clock, double refreshHz)
+      : clock_(clock), frameMs_(1000 / (refreshHz > 0 ? refreshHz : kFallbackHz)) {}
+
+  double frameMs() const { return frameMs_; }
+  void frameStarted() { startMs_ = clock_.nowMs(); }
+  // What is left of the frame's interval; 0 when less than a millisecond is, since a sleep that
+  // short would overshoot the next refresh.
+  double msToWait() const {
+    const double left = frameMs_ - (clock_.nowMs() - startMs_);
+    return left > 1 ? left : 0;
+  }
+
+ private:
+  const Clock& clock_;
+  double frameMs_;
+  double startMs_ = 0;
 };
 
 class TimerQueue {

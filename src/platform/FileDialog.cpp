@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/Log.h"
+#include "platform/PercentEncoding.h"
 
 namespace ombrix {
 namespace {
@@ -27,13 +28,6 @@ std::string patterns(const FileFilter& filter) {
   std::string out;
   for (const auto& ending : filter.endings) out += (out.empty() ? "*" : " *") + ending;
   return out;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 struct ConnectionCloser {
@@ -125,16 +119,7 @@ std::optional<std::filesystem::path> pathFromFileUri(const std::string& uri) {
   auto slash = rest.find('/');
   if (slash == std::string::npos) return std::nullopt;
   if (slash != 0 && rest.substr(0, slash) != "localhost") return std::nullopt;
-  std::string path;
-  for (std::size_t i = slash; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
-        hexValue(rest[i + 2]) >= 0) {
-      path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
-      i += 2;
-    } else {
-      path += rest[i];
-    }
-  }
+  const std::string path = percentDecode(std::string_view(rest).substr(slash));
   if (path.find('\0') != std::string::npos) return std::nullopt;
   return std::filesystem::path(path);
 }

@@ -52,6 +52,20 @@ TEST(TimerQueue, TimerAddedByAnActionWaitsForTheNextCall) {
   EXPECT_EQ(runs, 2);
 }
 
+TEST(FramePacer, WaitsForTheRestOfTheDisplaysInterval) {
+  ManualClock clock(500);
+  FramePacer unknown(clock, 0);  // no refresh rate reported
+  EXPECT_NEAR(unknown.frameMs(), 1000.0 / 60, 1e-9);
+  FramePacer pacer(clock, 144);
+  pacer.frameStarted();
+  clock.advance(2);
+  EXPECT_NEAR(pacer.msToWait(), 1000.0 / 144 - 2, 1e-9);
+  clock.advance(4.5);  // 0.44 ms left: too little to sleep
+  EXPECT_EQ(pacer.msToWait(), 0);
+  clock.advance(10);  // a late frame does not wait
+  EXPECT_EQ(pacer.msToWait(), 0);
+}
+
 TEST(NumberFormat, GroupsDigitsByTheGivenRule) {
   struct Case {
     std::int64_t value;
