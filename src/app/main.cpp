@@ -9,7 +9,7 @@ int main() {
   // The store is made once, before the first frame, with the stored settings restored; it
   // outlives the windows, so its last change is written when it goes.
   ombrix::OmbrixViewerStore store(ombrix::SettingsPersistence::openDefault());
-  return ombrix::host::run([&store](SDL_Window* window) {
+  return ombrix::host::run([&store](SDL_Window* window, std::shared_ptr<ombrix::TaskPoster>) {
     return std::make_unique<ombrix::app::ViewportView>(window, store);
   });
 }

@@ -385,7 +385,7 @@ bool Host::createWindow(const WindowSpec& row, const AppContext& context) {
           });
         });
   } else {
-    if (makeMainView_) hostWindow->view = makeMainView_(window);
+    if (makeMainView_) hostWindow->view = makeMainView_(window, tasks_.poster());
     if (!hostWindow->view) hostWindow->view = std::make_unique<MainView>();
   }
   if (row.visible) {

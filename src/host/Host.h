@@ -9,13 +9,17 @@
 #include <memory>
 
 #include "host/WindowView.h"
+#include "platform/TaskQueue.h"
 
 namespace ombrix::host {
 
 // Makes the interface module of the window "main" once the window and its GL context exist
-// (called on the event loop's thread with the context current). Without one, the main window
-// shows the background colour.
-using MainViewFactory = std::function<std::unique_ptr<WindowView>(SDL_Window* window)>;
+// (called on the event loop's thread with the context current). `tasks` posts work to that
+// thread from any other (a dialog's answer, a worker's result); it may be kept past the loop's
+// end, when its posts are refused. Without a factory, the main window shows the background
+// colour.
+using MainViewFactory = std::function<std::unique_ptr<WindowView>(
+    SDL_Window* window, std::shared_ptr<TaskPoster> tasks)>;
 
 int run(MainViewFactory makeMainView = {});
 
