@@ -72,10 +72,11 @@ if [[ $mode == close-splash ]]; then
   exit 0
 fi
 
-# Mid-progress: the screen as the user sees it.
+# Mid-progress: the main window is still hidden, and the screen as the user sees it (checked
+# first: a screenshot of the whole screen can take seconds on a busy machine).
 sleep 1.2
-if command -v import >/dev/null; then import -window root "$out/splash.png" || true; fi
 xwininfo -id "$main" | grep -q "Map State: IsUnMapped" || fail "main shown during the progress"
+if command -v import >/dev/null; then import -window root "$out/splash.png" || true; fi
 
 wait_for 15 mapped "$main" || fail "main never shown"
 shown_after=$(elapsed "$start")
