@@ -185,6 +185,10 @@ void warnUnavailable() {
                "', the given storage is currently unavailable.");
 }
 
+void warnWriteFailed(const std::string& key, const std::string& message) {
+  log::warning("Unable to update item '" + key + "': " + message);
+}
+
 }  // namespace
 
 // The records that the stored text was last built from; equal identities mean equal text.
@@ -206,14 +210,10 @@ struct SettingsPersistence::Persisted {
   bool operator==(const Persisted&) const = default;
 };
 
-SettingsPersistence::SettingsPersistence(std::shared_ptr<KeyValueStore> storage)
-    : storage_(std::move(storage)) {
-  if (storage_) {
-    writer_ = std::make_unique<CoalescingWriter>(
-        storage_, [](const std::string& key, const std::string& message) {
-          log::warning("Unable to update item '" + key + "': " + message);
-        });
-  }
+SettingsPersistence::SettingsPersistence(std::shared_ptr<KeyValueStore> storage,
+                                         std::filesystem::path folder)
+    : storage_(std::move(storage)), folder_(std::move(folder)) {
+  if (storage_) writer_ = std::make_unique<CoalescingWriter>(storage_, warnWriteFailed);
 }
 
 SettingsPersistence::~SettingsPersistence() = default;
@@ -224,7 +224,8 @@ std::unique_ptr<SettingsPersistence> SettingsPersistence::openDefault() {
     log::warning("Settings storage is unavailable: " + store.error());
     return std::make_unique<SettingsPersistence>(nullptr);
   }
-  return std::make_unique<SettingsPersistence>(std::move(store).value());
+  const std::filesystem::path folder = store.value()->directory();
+  return std::make_unique<SettingsPersistence>(std::move(store).value(), folder);
 }
 
 std::string SettingsPersistence::serialize(const StoreState& s) {
@@ -253,21 +254,20 @@ std::string SettingsPersistence::serialize(const StoreState& s) {
   return record.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-StoreState SettingsPersistence::merge(StoreState defaults, std::string_view text) {
+std::optional<StoreState> SettingsPersistence::merge(StoreState defaults, std::string_view text) {
   Json record = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (record.is_discarded()) return defaults;  // damaged text: defaults, silently
-  if (!record.is_object()) return defaults;
+  if (record.is_discarded() || !record.is_object()) return std::nullopt;
 
   if (auto v = record.find("version"); v != record.end() && v->is_number()) {
     if (v->get<double>() != kSettingsVersion) {
       log::error(
           "State loaded from storage couldn't be migrated since no migrate function was "
           "provided");
-      return defaults;
+      return std::nullopt;
     }
   }
   auto stateIt = record.find("state");
-  if (stateIt == record.end() || !stateIt->is_object()) return defaults;
+  if (stateIt == record.end() || !stateIt->is_object()) return std::nullopt;
   const Json& stored = *stateIt;
 
   StoreState out = std::move(defaults);
@@ -299,11 +299,27 @@ StoreState SettingsPersistence::merge(StoreState defaults, std::string_view text
   return out;
 }
 
-StoreState SettingsPersistence::restore(StoreState defaults) const {
+StoreState SettingsPersistence::restore(StoreState defaults) {
   if (!storage_) return defaults;
   auto text = storage_->read(kSettingsKey);
   if (!text) return defaults;
-  return merge(std::move(defaults), *text);
+  if (auto merged = merge(defaults, *text)) return std::move(*merged);
+  keepUnreadable(*text);
+  return defaults;
+}
+
+void SettingsPersistence::keepUnreadable(const std::string& text) {
+  // Written at once rather than through the writer: the copy must be on disk before the first
+  // change replaces the record it copies.
+  const std::string key(kUnreadableSettingsKey);
+  if (auto written = storage_->write(key, text); !written) {
+    warnWriteFailed(key, written.error());
+    return;
+  }
+  log::warning(
+      "The stored settings could not be read and were replaced by the defaults; their "
+      "text is kept in '" +
+      (folder_ / key).string() + "'.");
 }
 
 void SettingsPersistence::write(const StoreState& state) {

@@ -22,7 +22,8 @@
 #include "state/StoreState.h"
 
 // The type of `field` in the store record `record`.
-#define OMBRIX_FIELD_TYPE(record, field) decltype(std::declval<const StoreState&>().record->field)
+#define OMBRIX_FIELD_TYPE(record, field) \
+  decltype(std::declval<const ::ombrix::StoreState&>().record->field)
 
 #define OMBRIX_DOCUMENT_ACTIONS(ACTION, SET, TOGGLE)   \
   ACTION(setModelInfo, (Ref<ModelInfo> info))          \
