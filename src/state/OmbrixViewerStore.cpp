@@ -17,6 +17,15 @@ Ref<T> edited(const Ref<T>& record, Edit&& edit) {
   return makeRef(std::move(copy));
 }
 
+#define OMBRIX_DEFINE_APPLY_PATCH(Record, FIELDS)               \
+  void applyPatch(Record& record, const Record##Patch& patch) { \
+    FIELDS(OMBRIX_PATCH_APPLY)                                  \
+  }
+OMBRIX_DEFINE_APPLY_PATCH(CameraState, OMBRIX_CAMERA_STATE_FIELDS)
+OMBRIX_DEFINE_APPLY_PATCH(CameraSettings, OMBRIX_CAMERA_SETTINGS_FIELDS)
+OMBRIX_DEFINE_APPLY_PATCH(OverlaySettings, OMBRIX_OVERLAY_SETTINGS_FIELDS)
+#undef OMBRIX_DEFINE_APPLY_PATCH
+
 // A value that is not a number becomes 0.
 double clampZeroToTwo(double value) {
   return std::min(2.0, std::max(0.0, value));
@@ -224,16 +233,8 @@ void OmbrixViewerStore::invertSelection() {
 
 // ---- camera and bookmarks ----
 
-void OmbrixViewerStore::setCameraState(const CameraStatePatch& p) {
-  editRecord(&StoreState::cameraState, [&](CameraState& c) {
-    if (p.alpha) c.alpha = *p.alpha;
-    if (p.beta) c.beta = *p.beta;
-    if (p.radius) c.radius = *p.radius;
-    if (p.target) c.target = *p.target;
-    if (p.fov) c.fov = *p.fov;
-    if (p.isOrthographic) c.isOrthographic = *p.isOrthographic;
-    if (p.orthoSize) c.orthoSize = *p.orthoSize;
-  });
+void OmbrixViewerStore::setCameraState(const CameraStatePatch& patch) {
+  editRecord(&StoreState::cameraState, [&](CameraState& record) { applyPatch(record, patch); });
 }
 void OmbrixViewerStore::applyPreset(std::string_view name) {
   const ViewPreset& preset = viewPreset(name);
@@ -267,14 +268,8 @@ void OmbrixViewerStore::applyBookmark(std::string_view id) {
       }
   });
 }
-void OmbrixViewerStore::updateSettings(const CameraSettingsPatch& p) {
-  editRecord(&StoreState::settings, [&](CameraSettings& c) {
-    if (p.panningSensibility) c.panningSensibility = *p.panningSensibility;
-    if (p.wheelPrecision) c.wheelPrecision = *p.wheelPrecision;
-    if (p.inertia) c.inertia = *p.inertia;
-    if (p.lowerRadiusLimit) c.lowerRadiusLimit = *p.lowerRadiusLimit;
-    if (p.upperRadiusLimit) c.upperRadiusLimit = *p.upperRadiusLimit;
-  });
+void OmbrixViewerStore::updateSettings(const CameraSettingsPatch& patch) {
+  editRecord(&StoreState::settings, [&](CameraSettings& record) { applyPatch(record, patch); });
 }
 
 // ---- animation player ----
@@ -328,16 +323,9 @@ void OmbrixViewerStore::setIsolateSelection(bool isolate) {
     if (!isolate) v.hideUnselected = false;
   });
 }
-void OmbrixViewerStore::updateOverlaySettings(const OverlaySettingsPatch& p) {
-  editRecord(&StoreState::overlaySettings, [&](OverlaySettings& o) {
-    if (p.gridOpacity) o.gridOpacity = *p.gridOpacity;
-    if (p.gridColor) o.gridColor = *p.gridColor;
-    if (p.axisLength) o.axisLength = *p.axisLength;
-    if (p.boundingBoxColor) o.boundingBoxColor = *p.boundingBoxColor;
-    if (p.skeletonColor) o.skeletonColor = *p.skeletonColor;
-    if (p.normalLength) o.normalLength = *p.normalLength;
-    if (p.normalColor) o.normalColor = *p.normalColor;
-  });
+void OmbrixViewerStore::updateOverlaySettings(const OverlaySettingsPatch& patch) {
+  editRecord(&StoreState::overlaySettings,
+             [&](OverlaySettings& record) { applyPatch(record, patch); });
 }
 
 // ---- environment ----

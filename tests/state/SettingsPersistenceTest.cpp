@@ -114,6 +114,81 @@ TEST(SettingsPersistenceTest, RestartBringsBackTheKeptSubsetOnly) {
   EXPECT_EQ(s.modelInfo, nullptr);
 }
 
+// A value different from `v`, for every field type of the stored records.
+bool changed(bool v) {
+  return !v;
+}
+int changed(int v) {
+  return v + 7;
+}
+double changed(double v) {
+  return v + 0.25;
+}
+std::string changed(const std::string& v) {
+  return v + "-changed";
+}
+std::optional<std::string> changed(const std::optional<std::string>&) {
+  return "changed";
+}
+Vec3 changed(const Vec3& v) {
+  return {v.x + 1, v.y + 2, v.z + 3};
+}
+std::vector<PanelConfig> changed(std::vector<PanelConfig> v) {
+  v.push_back({"extra"});
+  return v;
+}
+
+TEST(SettingsPersistenceTest, EveryFieldListedAsKeptComesBackAndNoOtherDoes) {
+#define CHANGE(type, name, value, stored) record.name = changed(record.name);
+#define EXPECT_RESTORED(type, name, value, stored) \
+  EXPECT_EQ(after.name, std::string_view(#stored) == "kept" ? sent.name : before.name) << #name;
+  StoreState edited;
+  auto change = [](auto record, auto apply) {
+    apply(record);
+    return makeRef(std::move(record));
+  };
+  edited.ui = change(UiLayout{}, [](UiLayout& record) { OMBRIX_UI_LAYOUT_FIELDS(CHANGE) });
+  edited.visualization =
+      change(Visualization{}, [](Visualization& record) { OMBRIX_VISUALIZATION_FIELDS(CHANGE) });
+  edited.environment =
+      change(Environment{}, [](Environment& record) { OMBRIX_ENVIRONMENT_FIELDS(CHANGE) });
+  edited.settings = change(CameraSettings{},
+                           [](CameraSettings& record) { OMBRIX_CAMERA_SETTINGS_FIELDS(CHANGE) });
+  CameraState camera;
+  {
+    CameraState& record = camera;
+    OMBRIX_CAMERA_STATE_FIELDS(CHANGE)
+  }
+  edited.bookmarks = makeRef(std::vector<CameraBookmark>{{"bookmark-1", "b", camera, {}, 1}});
+
+  const auto restored =
+      SettingsPersistence::merge(StoreState{}, SettingsPersistence::serialize(edited));
+  ASSERT_TRUE(restored);
+  {
+    const UiLayout &after = *restored->ui, &sent = *edited.ui, before;
+    OMBRIX_UI_LAYOUT_FIELDS(EXPECT_RESTORED)
+  }
+  {
+    const Visualization &after = *restored->visualization, &sent = *edited.visualization, before;
+    OMBRIX_VISUALIZATION_FIELDS(EXPECT_RESTORED)
+  }
+  {
+    const Environment &after = *restored->environment, &sent = *edited.environment, before;
+    OMBRIX_ENVIRONMENT_FIELDS(EXPECT_RESTORED)
+  }
+  {
+    const CameraSettings &after = *restored->settings, &sent = *edited.settings, before;
+    OMBRIX_CAMERA_SETTINGS_FIELDS(EXPECT_RESTORED)
+  }
+  ASSERT_EQ(restored->bookmarks->size(), 1u);
+  {
+    const CameraState &after = restored->bookmarks->front().state, &sent = camera, before;
+    OMBRIX_CAMERA_STATE_FIELDS(EXPECT_RESTORED)
+  }
+#undef EXPECT_RESTORED
+#undef CHANGE
+}
+
 TEST(SettingsPersistenceTest, MergeTakesWhatIsStoredAndValidFieldByField) {
   struct Case {
     const char* what;
