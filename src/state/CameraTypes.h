@@ -8,45 +8,56 @@
 #include <string>
 #include <string_view>
 
+#include "state/RecordSchema.h"
+
 namespace ombrix {
 
+// FIELD(type, name, default, stored): see RecordSchema.h.
+#define OMBRIX_VEC3_FIELDS(FIELD) \
+  FIELD(double, x, 0, kept)       \
+  FIELD(double, y, 0, kept)       \
+  FIELD(double, z, 0, kept)
+
 struct Vec3 {
-  double x = 0, y = 0, z = 0;
+  OMBRIX_VEC3_FIELDS(OMBRIX_RECORD_MEMBER)
   bool operator==(const Vec3&) const = default;
 };
 
+// A camera state is stored only as
+// the state of a bookmark, whole.
+#define OMBRIX_CAMERA_STATE_FIELDS(FIELD)          \
+  FIELD(double, alpha, std::numbers::pi / 4, kept) \
+  FIELD(double, beta, std::numbers::pi / 3, kept)  \
+  FIELD(double, radius, 5, kept)                   \
+  FIELD(Vec3, target, {}, kept)                    \
+  FIELD(double, fov, 45, kept)                     \
+  FIELD(bool, isOrthographic, false, kept)         \
+  FIELD(double, orthoSize, 5, kept)
+
 struct CameraState {
-  double alpha = std::numbers::pi / 4;
-  double beta = std::numbers::pi / 3;
-  double radius = 5;
-  Vec3 target;
-  double fov = 45;
-  bool isOrthographic = false;
-  double orthoSize = 5;
+  OMBRIX_CAMERA_STATE_FIELDS(OMBRIX_RECORD_MEMBER)
   bool operator==(const CameraState&) const = default;
 };
 
 // Fields given replace those of the camera state; the others stay.
 struct CameraStatePatch {
-  std::optional<double> alpha, beta, radius;
-  std::optional<Vec3> target;
-  std::optional<double> fov;
-  std::optional<bool> isOrthographic;
-  std::optional<double> orthoSize;
+  OMBRIX_CAMERA_STATE_FIELDS(OMBRIX_PATCH_MEMBER)
 };
 
+#define OMBRIX_CAMERA_SETTINGS_FIELDS(FIELD)    \
+  FIELD(double, panningSensibility, 1000, kept) \
+  FIELD(double, wheelPrecision, 50, kept)       \
+  FIELD(double, inertia, 0.9, kept)             \
+  FIELD(double, lowerRadiusLimit, 0.5, kept)    \
+  FIELD(double, upperRadiusLimit, 100, kept)
+
 struct CameraSettings {
-  double panningSensibility = 1000;
-  double wheelPrecision = 50;
-  double inertia = 0.9;
-  double lowerRadiusLimit = 0.5;
-  double upperRadiusLimit = 100;
+  OMBRIX_CAMERA_SETTINGS_FIELDS(OMBRIX_RECORD_MEMBER)
   bool operator==(const CameraSettings&) const = default;
 };
 
 struct CameraSettingsPatch {
-  std::optional<double> panningSensibility, wheelPrecision, inertia, lowerRadiusLimit,
-      upperRadiusLimit;
+  OMBRIX_CAMERA_SETTINGS_FIELDS(OMBRIX_PATCH_MEMBER)
 };
 
 struct CameraBookmark {

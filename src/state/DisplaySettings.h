@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state/RecordSchema.h"
+
 namespace ombrix {
 
 // View modes offered by the view panel, in its order.
@@ -14,60 +16,64 @@ inline constexpr std::string_view kViewModes[] = {"shaded",    "wireframe",   "a
                                                   "roughness", "emissive",    "ao",     "normals",
                                                   "uv",        "vertexColors"};
 
+// FIELD(type, name, default, stored): see RecordSchema.h.
+#define OMBRIX_VISUALIZATION_FIELDS(FIELD)          \
+  FIELD(std::string, viewMode, "shaded", session)   \
+  FIELD(bool, showGrid, true, kept)                 \
+  FIELD(bool, showAxes, false, kept)                \
+  FIELD(bool, showBounds, false, kept)              \
+  FIELD(bool, showPivots, false, session)           \
+  FIELD(bool, showSkeleton, false, session)         \
+  FIELD(bool, showNormals, false, session)          \
+  FIELD(bool, showWireframeOverlay, false, session) \
+  FIELD(bool, backfaceCulling, true, kept)          \
+  FIELD(int, gridSize, 50, kept)                    \
+  FIELD(int, gridDivisions, 50, session)            \
+  FIELD(bool, isolateSelection, false, session)     \
+  FIELD(bool, hideUnselected, false, session)
+
 struct Visualization {
-  std::string viewMode = "shaded";
-  bool showGrid = true;
-  bool showAxes = false;
-  bool showBounds = false;
-  bool showPivots = false;
-  bool showSkeleton = false;
-  bool showNormals = false;
-  bool showWireframeOverlay = false;
-  bool backfaceCulling = true;
-  int gridSize = 50;
-  int gridDivisions = 50;
-  bool isolateSelection = false;
-  bool hideUnselected = false;
+  OMBRIX_VISUALIZATION_FIELDS(OMBRIX_RECORD_MEMBER)
   bool operator==(const Visualization&) const = default;
 };
 
+#define OMBRIX_OVERLAY_SETTINGS_FIELDS(FIELD)              \
+  FIELD(double, gridOpacity, 0.8, session)                 \
+  FIELD(std::string, gridColor, "#1a1a1a", session)        \
+  FIELD(double, axisLength, 3, session)                    \
+  FIELD(std::string, boundingBoxColor, "#00ff00", session) \
+  FIELD(std::string, skeletonColor, "#ff6600", session)    \
+  FIELD(double, normalLength, 0.1, session)                \
+  FIELD(std::string, normalColor, "#00ffff", session)
+
 struct OverlaySettings {
-  double gridOpacity = 0.8;
-  std::string gridColor = "#1a1a1a";
-  double axisLength = 3;
-  std::string boundingBoxColor = "#00ff00";
-  std::string skeletonColor = "#ff6600";
-  double normalLength = 0.1;
-  std::string normalColor = "#00ffff";
+  OMBRIX_OVERLAY_SETTINGS_FIELDS(OMBRIX_RECORD_MEMBER)
   bool operator==(const OverlaySettings&) const = default;
 };
 
 struct OverlaySettingsPatch {
-  std::optional<double> gridOpacity;
-  std::optional<std::string> gridColor;
-  std::optional<double> axisLength;
-  std::optional<std::string> boundingBoxColor;
-  std::optional<std::string> skeletonColor;
-  std::optional<double> normalLength;
-  std::optional<std::string> normalColor;
+  OMBRIX_OVERLAY_SETTINGS_FIELDS(OMBRIX_PATCH_MEMBER)
 };
 
+#define OMBRIX_ENVIRONMENT_FIELDS(FIELD)                         \
+  FIELD(std::string, preset, "dark", kept)                       \
+  FIELD(std::optional<std::string>, hdri, std::nullopt, session) \
+  FIELD(double, hdriRotation, 0, session)                        \
+  FIELD(bool, showSkybox, false, session)                        \
+  FIELD(std::string, backgroundColor, "#0a0a0b", kept)           \
+  FIELD(bool, backgroundTransparent, false, session)             \
+  FIELD(double, exposure, 1, kept)                               \
+  FIELD(double, contrast, 1, kept)                               \
+  FIELD(std::string, toneMapping, "none", session)               \
+  FIELD(bool, bloomEnabled, false, session)                      \
+  FIELD(double, bloomIntensity, 0.5, session)                    \
+  FIELD(bool, vignetteEnabled, false, session)                   \
+  FIELD(double, vignetteWeight, 0.5, session)                    \
+  FIELD(double, ambientIntensity, 0.8, session)                  \
+  FIELD(double, directionalIntensity, 1, session)
+
 struct Environment {
-  std::string preset = "dark";
-  std::optional<std::string> hdri;
-  double hdriRotation = 0;
-  bool showSkybox = false;
-  std::string backgroundColor = "#0a0a0b";
-  bool backgroundTransparent = false;
-  double exposure = 1;
-  double contrast = 1;
-  std::string toneMapping = "none";
-  bool bloomEnabled = false;
-  double bloomIntensity = 0.5;
-  bool vignetteEnabled = false;
-  double vignetteWeight = 0.5;
-  double ambientIntensity = 0.8;
-  double directionalIntensity = 1;
+  OMBRIX_ENVIRONMENT_FIELDS(OMBRIX_RECORD_MEMBER)
   bool operator==(const Environment&) const = default;
 };
 
@@ -109,19 +115,22 @@ struct PanelConfigPatch {
 
 std::vector<PanelConfig> defaultPanels();
 
-// The layout record (`ui`).
+// The layout record (`ui`); `panels` is in table order.
+#define OMBRIX_UI_LAYOUT_FIELDS(FIELD)                              \
+  FIELD(bool, leftPanelVisible, true, kept)                         \
+  FIELD(int, leftPanelSize, 300, kept)                              \
+  FIELD(bool, bottomPanelVisible, true, kept)                       \
+  FIELD(int, bottomPanelSize, 180, kept)                            \
+  FIELD(bool, bottomPanelMinimized, false, kept)                    \
+  FIELD(bool, rightPanelVisible, true, kept)                        \
+  FIELD(int, rightPanelSize, 300, kept)                             \
+  FIELD(std::string, inspectorTab, "tree", kept)                    \
+  FIELD(std::vector<PanelConfig>, panels, defaultPanels(), session) \
+  FIELD(bool, fullscreen, false, session)                           \
+  FIELD(std::string, theme, "dark", kept)
+
 struct UiLayout {
-  bool leftPanelVisible = true;
-  int leftPanelSize = 300;
-  bool bottomPanelVisible = true;
-  int bottomPanelSize = 180;
-  bool bottomPanelMinimized = false;
-  bool rightPanelVisible = true;
-  int rightPanelSize = 300;
-  std::string inspectorTab = "tree";
-  std::vector<PanelConfig> panels = defaultPanels();  // in table order
-  bool fullscreen = false;
-  std::string theme = "dark";
+  OMBRIX_UI_LAYOUT_FIELDS(OMBRIX_RECORD_MEMBER)
 
   const PanelConfig* panel(std::string_view id) const;
   bool operator==(const UiLayout&) const = default;

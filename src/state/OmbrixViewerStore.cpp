@@ -17,11 +17,17 @@ Ref<T> edited(const Ref<T>& record, Edit&& edit) {
   return makeRef(std::move(copy));
 }
 
-bool flip(bool current, std::optional<bool> value) {
-  return value ? *value : !current;
-}
+#define OMBRIX_DEFINE_APPLY_PATCH(Record, FIELDS)               \
+  void applyPatch(Record& record, const Record##Patch& patch) { \
+    FIELDS(OMBRIX_PATCH_APPLY)                                  \
+  }
+OMBRIX_DEFINE_APPLY_PATCH(CameraState, OMBRIX_CAMERA_STATE_FIELDS)
+OMBRIX_DEFINE_APPLY_PATCH(CameraSettings, OMBRIX_CAMERA_SETTINGS_FIELDS)
+OMBRIX_DEFINE_APPLY_PATCH(OverlaySettings, OMBRIX_OVERLAY_SETTINGS_FIELDS)
+#undef OMBRIX_DEFINE_APPLY_PATCH
 
-double clampUnitRange(double value) {
+// A value that is not a number becomes 0.
+double clampZeroToTwo(double value) {
   return std::min(2.0, std::max(0.0, value));
 }
 
@@ -85,19 +91,9 @@ Subscription OmbrixViewerStore::add(std::shared_ptr<Subscriber> subscriber) {
   });
 }
 
-template <class R, class V>
-void OmbrixViewerStore::setField(Ref<R> StoreState::*record, V R::*field, V value) {
-  change([&](StoreState& s) {
-    s.*record = edited(s.*record, [&](R& r) { r.*field = std::move(value); });
-  });
-}
-
-template <class R>
-void OmbrixViewerStore::toggleField(Ref<R> StoreState::*record, bool R::*field,
-                                    std::optional<bool> value) {
-  change([&](StoreState& s) {
-    s.*record = edited(s.*record, [&](R& r) { r.*field = flip(r.*field, value); });
-  });
+template <class R, class Edit>
+void OmbrixViewerStore::editRecord(Ref<R> StoreState::*record, Edit&& edit) {
+  change([&](StoreState& s) { s.*record = edited(s.*record, edit); });
 }
 
 template <class Compute>
@@ -171,52 +167,42 @@ void OmbrixViewerStore::reset() {
 // ---- selection ----
 
 void OmbrixViewerStore::select(const std::string& id, bool additive) {
-  change([&](StoreState& s) {
-    s.selection = edited(s.selection, [&](Selection& sel) {
-      auto& ids = sel.selectedIds;
-      if (!additive) {
-        ids = {id};
-        sel.lastSelectedId = id;
-      } else if (!contains(ids, id)) {
-        ids.push_back(id);
-        sel.lastSelectedId = id;
-      } else {
-        // The id that stood second to last before the toggle (possibly the removed one).
-        sel.lastSelectedId =
-            ids.size() >= 2 ? std::optional<std::string>(ids[ids.size() - 2]) : std::nullopt;
-        std::erase(ids, id);
-      }
-    });
+  editRecord(&StoreState::selection, [&](Selection& sel) {
+    auto& ids = sel.selectedIds;
+    if (!additive) {
+      ids = {id};
+      sel.lastSelectedId = id;
+    } else if (!contains(ids, id)) {
+      ids.push_back(id);
+      sel.lastSelectedId = id;
+    } else {
+      // The id that stood second to last before the toggle (possibly the removed one).
+      sel.lastSelectedId =
+          ids.size() >= 2 ? std::optional<std::string>(ids[ids.size() - 2]) : std::nullopt;
+      std::erase(ids, id);
+    }
   });
 }
 void OmbrixViewerStore::deselect(const std::string& id) {
-  change([&](StoreState& s) {
-    s.selection = edited(s.selection, [&](Selection& sel) {
-      if (sel.lastSelectedId == id)
-        sel.lastSelectedId = sel.selectedIds.empty()
-                                 ? std::nullopt
-                                 : std::optional<std::string>(sel.selectedIds.front());
-      std::erase(sel.selectedIds, id);
-    });
+  editRecord(&StoreState::selection, [&](Selection& sel) {
+    if (sel.lastSelectedId == id)
+      sel.lastSelectedId = sel.selectedIds.empty()
+                               ? std::nullopt
+                               : std::optional<std::string>(sel.selectedIds.front());
+    std::erase(sel.selectedIds, id);
   });
 }
 void OmbrixViewerStore::clearSelection() {
-  change([&](StoreState& s) {
-    s.selection = edited(s.selection, [](Selection& sel) {
-      sel.selectedIds.clear();
-      sel.lastSelectedId.reset();
-    });
+  editRecord(&StoreState::selection, [](Selection& sel) {
+    sel.selectedIds.clear();
+    sel.lastSelectedId.reset();
   });
 }
 void OmbrixViewerStore::setHovered(std::optional<std::string> id) {
-  change([&](StoreState& s) {
-    s.selection = edited(s.selection, [&](Selection& sel) { sel.hoveredId = std::move(id); });
-  });
+  editRecord(&StoreState::selection, [&](Selection& sel) { sel.hoveredId = std::move(id); });
 }
 void OmbrixViewerStore::setFocused(std::optional<std::string> id) {
-  change([&](StoreState& s) {
-    s.selection = edited(s.selection, [&](Selection& sel) { sel.focusedId = std::move(id); });
-  });
+  editRecord(&StoreState::selection, [&](Selection& sel) { sel.focusedId = std::move(id); });
 }
 void OmbrixViewerStore::selectAll() {
   change([&](StoreState& s) {
@@ -247,48 +233,30 @@ void OmbrixViewerStore::invertSelection() {
 
 // ---- camera and bookmarks ----
 
-void OmbrixViewerStore::setCameraState(const CameraStatePatch& p) {
-  change([&](StoreState& s) {
-    s.cameraState = edited(s.cameraState, [&](CameraState& c) {
-      if (p.alpha) c.alpha = *p.alpha;
-      if (p.beta) c.beta = *p.beta;
-      if (p.radius) c.radius = *p.radius;
-      if (p.target) c.target = *p.target;
-      if (p.fov) c.fov = *p.fov;
-      if (p.isOrthographic) c.isOrthographic = *p.isOrthographic;
-      if (p.orthoSize) c.orthoSize = *p.orthoSize;
-    });
-  });
+void OmbrixViewerStore::setCameraState(const CameraStatePatch& patch) {
+  editRecord(&StoreState::cameraState, [&](CameraState& record) { applyPatch(record, patch); });
 }
 void OmbrixViewerStore::applyPreset(std::string_view name) {
   const ViewPreset& preset = viewPreset(name);
-  change([&](StoreState& s) {
-    s.cameraState = edited(s.cameraState, [&](CameraState& c) {
-      c.alpha = preset.alpha;
-      c.beta = preset.beta;
-    });
+  editRecord(&StoreState::cameraState, [&](CameraState& c) {
+    c.alpha = preset.alpha;
+    c.beta = preset.beta;
   });
 }
 void OmbrixViewerStore::toggleOrthographic() {
-  change([&](StoreState& s) {
-    s.cameraState =
-        edited(s.cameraState, [](CameraState& c) { c.isOrthographic = !c.isOrthographic; });
-  });
+  editRecord(&StoreState::cameraState,
+             [](CameraState& c) { c.isOrthographic = !c.isOrthographic; });
 }
 void OmbrixViewerStore::addBookmark(std::string name, std::optional<std::string> thumbnail) {
   const std::int64_t now = clock_();
-  change([&](StoreState& s) {
-    s.bookmarks = edited(s.bookmarks, [&](std::vector<CameraBookmark>& list) {
-      list.push_back({"bookmark-" + std::to_string(now), std::move(name), *s.cameraState,
-                      std::move(thumbnail), now});
-    });
+  editRecord(&StoreState::bookmarks, [&](std::vector<CameraBookmark>& list) {
+    list.push_back({"bookmark-" + std::to_string(now), std::move(name), *state_.cameraState,
+                    std::move(thumbnail), now});
   });
 }
 void OmbrixViewerStore::removeBookmark(std::string_view id) {
-  change([&](StoreState& s) {
-    s.bookmarks = edited(s.bookmarks, [&](std::vector<CameraBookmark>& list) {
-      std::erase_if(list, [&](const CameraBookmark& b) { return b.id == id; });
-    });
+  editRecord(&StoreState::bookmarks, [&](std::vector<CameraBookmark>& list) {
+    std::erase_if(list, [&](const CameraBookmark& b) { return b.id == id; });
   });
 }
 void OmbrixViewerStore::applyBookmark(std::string_view id) {
@@ -300,16 +268,8 @@ void OmbrixViewerStore::applyBookmark(std::string_view id) {
       }
   });
 }
-void OmbrixViewerStore::updateSettings(const CameraSettingsPatch& p) {
-  change([&](StoreState& s) {
-    s.settings = edited(s.settings, [&](CameraSettings& c) {
-      if (p.panningSensibility) c.panningSensibility = *p.panningSensibility;
-      if (p.wheelPrecision) c.wheelPrecision = *p.wheelPrecision;
-      if (p.inertia) c.inertia = *p.inertia;
-      if (p.lowerRadiusLimit) c.lowerRadiusLimit = *p.lowerRadiusLimit;
-      if (p.upperRadiusLimit) c.upperRadiusLimit = *p.upperRadiusLimit;
-    });
-  });
+void OmbrixViewerStore::updateSettings(const CameraSettingsPatch& patch) {
+  editRecord(&StoreState::settings, [&](CameraSettings& record) { applyPatch(record, patch); });
 }
 
 // ---- animation player ----
@@ -321,39 +281,9 @@ void OmbrixViewerStore::setAnimations(std::vector<AnimationClip> clips) {
   });
 }
 void OmbrixViewerStore::selectAnimation(int index) {
-  change([&](StoreState& s) {
-    s.playerState = edited(s.playerState, [&](AnimationPlayerState& p) {
-      p.selectedIndex = index;
-      p.isPlaying = false;
-    });
-  });
-}
-void OmbrixViewerStore::setPlaying(bool playing) {
-  change([&](StoreState& s) {
-    s.playerState = edited(s.playerState, [&](AnimationPlayerState& p) { p.isPlaying = playing; });
-  });
-}
-void OmbrixViewerStore::setLoopMode(std::string mode) {
-  change([&](StoreState& s) {
-    s.playerState =
-        edited(s.playerState, [&](AnimationPlayerState& p) { p.loopMode = std::move(mode); });
-  });
-}
-void OmbrixViewerStore::setSpeed(double speed) {
-  change([&](StoreState& s) {
-    s.playerState = edited(s.playerState, [&](AnimationPlayerState& p) { p.speed = speed; });
-  });
-}
-void OmbrixViewerStore::setReversed(bool reversed) {
-  change([&](StoreState& s) {
-    s.playerState =
-        edited(s.playerState, [&](AnimationPlayerState& p) { p.isReversed = reversed; });
-  });
-}
-void OmbrixViewerStore::setSoloedBone(std::optional<std::string> bone) {
-  change([&](StoreState& s) {
-    s.playerState =
-        edited(s.playerState, [&](AnimationPlayerState& p) { p.soloedBone = std::move(bone); });
+  editRecord(&StoreState::playerState, [&](AnimationPlayerState& p) {
+    p.selectedIndex = index;
+    p.isPlaying = false;
   });
 }
 void OmbrixViewerStore::stepFrame(double delta) {
@@ -381,225 +311,112 @@ void OmbrixViewerStore::moveSelectedClipFrame(double value, bool relative) {
 // ---- visualization ----
 
 void OmbrixViewerStore::setViewMode(std::string mode) {
-  change([&](StoreState& s) {
-    s.visualization = edited(s.visualization, [&](Visualization& v) {
-      if (mode == "wireframe") v.showWireframeOverlay = false;
-      v.viewMode = std::move(mode);
-    });
+  editRecord(&StoreState::visualization, [&](Visualization& v) {
+    if (mode == "wireframe") v.showWireframeOverlay = false;
+    v.viewMode = std::move(mode);
   });
-}
-
-void OmbrixViewerStore::toggleGrid(std::optional<bool> value) {
-  toggleField(&StoreState::visualization, &Visualization::showGrid, value);
-}
-void OmbrixViewerStore::toggleAxes(std::optional<bool> value) {
-  toggleField(&StoreState::visualization, &Visualization::showAxes, value);
-}
-void OmbrixViewerStore::toggleBounds(std::optional<bool> value) {
-  toggleField(&StoreState::visualization, &Visualization::showBounds, value);
-}
-void OmbrixViewerStore::toggleSkeleton(std::optional<bool> value) {
-  toggleField(&StoreState::visualization, &Visualization::showSkeleton, value);
-}
-void OmbrixViewerStore::toggleBackfaceCulling(std::optional<bool> value) {
-  toggleField(&StoreState::visualization, &Visualization::backfaceCulling, value);
-}
-void OmbrixViewerStore::toggleSkybox(std::optional<bool> value) {
-  toggleField(&StoreState::environment, &Environment::showSkybox, value);
-}
-void OmbrixViewerStore::toggleBloom(std::optional<bool> value) {
-  toggleField(&StoreState::environment, &Environment::bloomEnabled, value);
-}
-void OmbrixViewerStore::toggleVignette(std::optional<bool> value) {
-  toggleField(&StoreState::environment, &Environment::vignetteEnabled, value);
-}
-void OmbrixViewerStore::toggleLeftPanel(std::optional<bool> value) {
-  toggleField(&StoreState::ui, &UiLayout::leftPanelVisible, value);
-}
-void OmbrixViewerStore::toggleBottomPanel(std::optional<bool> value) {
-  toggleField(&StoreState::ui, &UiLayout::bottomPanelVisible, value);
-}
-void OmbrixViewerStore::toggleRightPanel(std::optional<bool> value) {
-  toggleField(&StoreState::ui, &UiLayout::rightPanelVisible, value);
-}
-void OmbrixViewerStore::setGridSize(int value) {
-  setField(&StoreState::visualization, &Visualization::gridSize, value);
-}
-void OmbrixViewerStore::setBackgroundTransparent(bool value) {
-  setField(&StoreState::environment, &Environment::backgroundTransparent, value);
-}
-void OmbrixViewerStore::setExposure(double value) {
-  setField(&StoreState::environment, &Environment::exposure, value);
-}
-void OmbrixViewerStore::setContrast(double value) {
-  setField(&StoreState::environment, &Environment::contrast, value);
-}
-void OmbrixViewerStore::setToneMapping(std::string value) {
-  setField(&StoreState::environment, &Environment::toneMapping, std::move(value));
-}
-void OmbrixViewerStore::setBloomIntensity(double value) {
-  setField(&StoreState::environment, &Environment::bloomIntensity, clampUnitRange(value));
-}
-void OmbrixViewerStore::setVignetteWeight(double value) {
-  setField(&StoreState::environment, &Environment::vignetteWeight, clampUnitRange(value));
-}
-void OmbrixViewerStore::setHDRIRotation(double value) {
-  // The remainder of a truncated division, sign of the argument: 370 -> 10, -400 -> -40.
-  setField(&StoreState::environment, &Environment::hdriRotation, std::fmod(value, 360.0));
-}
-void OmbrixViewerStore::setLeftPanelSize(int value) {
-  setField(&StoreState::ui, &UiLayout::leftPanelSize, value);
-}
-void OmbrixViewerStore::setBottomPanelSize(int value) {
-  setField(&StoreState::ui, &UiLayout::bottomPanelSize, value);
-}
-void OmbrixViewerStore::setRightPanelSize(int value) {
-  setField(&StoreState::ui, &UiLayout::rightPanelSize, value);
-}
-void OmbrixViewerStore::setBottomPanelMinimized(bool value) {
-  setField(&StoreState::ui, &UiLayout::bottomPanelMinimized, value);
-}
-void OmbrixViewerStore::setInspectorTab(std::string value) {
-  setField(&StoreState::ui, &UiLayout::inspectorTab, std::move(value));
 }
 
 void OmbrixViewerStore::setIsolateSelection(bool isolate) {
-  change([&](StoreState& s) {
-    s.visualization = edited(s.visualization, [&](Visualization& v) {
-      v.isolateSelection = isolate;
-      if (!isolate) v.hideUnselected = false;
-    });
+  editRecord(&StoreState::visualization, [&](Visualization& v) {
+    v.isolateSelection = isolate;
+    if (!isolate) v.hideUnselected = false;
   });
 }
-void OmbrixViewerStore::updateOverlaySettings(const OverlaySettingsPatch& p) {
-  change([&](StoreState& s) {
-    s.overlaySettings = edited(s.overlaySettings, [&](OverlaySettings& o) {
-      if (p.gridOpacity) o.gridOpacity = *p.gridOpacity;
-      if (p.gridColor) o.gridColor = *p.gridColor;
-      if (p.axisLength) o.axisLength = *p.axisLength;
-      if (p.boundingBoxColor) o.boundingBoxColor = *p.boundingBoxColor;
-      if (p.skeletonColor) o.skeletonColor = *p.skeletonColor;
-      if (p.normalLength) o.normalLength = *p.normalLength;
-      if (p.normalColor) o.normalColor = *p.normalColor;
-    });
-  });
+void OmbrixViewerStore::updateOverlaySettings(const OverlaySettingsPatch& patch) {
+  editRecord(&StoreState::overlaySettings,
+             [&](OverlaySettings& record) { applyPatch(record, patch); });
 }
 
 // ---- environment ----
 
 void OmbrixViewerStore::setPreset(std::string preset) {
-  change([&](StoreState& s) {
-    s.environment = edited(s.environment, [&](Environment& e) {
-      e.preset = preset;
-      if (const EnvironmentPreset* row = environmentPreset(preset)) {
-        e.backgroundColor = std::string(row->backgroundColor);
-        e.ambientIntensity = row->ambientIntensity;
-        e.directionalIntensity = row->directionalIntensity;
-        e.exposure = row->exposure;
-        e.contrast = row->contrast;
-      }
-    });
+  editRecord(&StoreState::environment, [&](Environment& e) {
+    e.preset = preset;
+    if (const EnvironmentPreset* row = environmentPreset(preset)) {
+      e.backgroundColor = std::string(row->backgroundColor);
+      e.ambientIntensity = row->ambientIntensity;
+      e.directionalIntensity = row->directionalIntensity;
+      e.exposure = row->exposure;
+      e.contrast = row->contrast;
+    }
   });
 }
 void OmbrixViewerStore::setHDRI(std::optional<std::string> hdri) {
-  change([&](StoreState& s) {
-    s.environment = edited(s.environment, [&](Environment& e) {
-      if (hdri) e.preset = "custom";
-      e.hdri = std::move(hdri);
-    });
+  editRecord(&StoreState::environment, [&](Environment& e) {
+    if (hdri) e.preset = "custom";
+    e.hdri = std::move(hdri);
   });
 }
+void OmbrixViewerStore::setHDRIRotation(double degrees) {
+  // The remainder of a truncated division, sign of the argument: 370 -> 10, -400 -> -40.
+  editRecord(&StoreState::environment,
+             [&](Environment& e) { e.hdriRotation = std::fmod(degrees, 360.0); });
+}
+void OmbrixViewerStore::setBloomIntensity(double intensity) {
+  editRecord(&StoreState::environment,
+             [&](Environment& e) { e.bloomIntensity = clampZeroToTwo(intensity); });
+}
+void OmbrixViewerStore::setVignetteWeight(double weight) {
+  editRecord(&StoreState::environment,
+             [&](Environment& e) { e.vignetteWeight = clampZeroToTwo(weight); });
+}
 void OmbrixViewerStore::setBackgroundColor(std::string color) {
-  change([&](StoreState& s) {
-    s.environment = edited(s.environment, [&](Environment& e) {
-      e.backgroundColor = std::move(color);
-      e.preset = "custom";
-    });
+  editRecord(&StoreState::environment, [&](Environment& e) {
+    e.backgroundColor = std::move(color);
+    e.preset = "custom";
   });
 }
 
 // ---- layout ----
 
 void OmbrixViewerStore::toggleFullscreen() {
-  change([&](StoreState& s) {
-    s.ui = edited(s.ui, [](UiLayout& u) { u.fullscreen = !u.fullscreen; });
-  });
+  editRecord(&StoreState::ui, [](UiLayout& u) { u.fullscreen = !u.fullscreen; });
 }
 void OmbrixViewerStore::setPanelConfig(const std::string& id, const PanelConfigPatch& p) {
-  change([&](StoreState& s) {
-    s.ui = edited(s.ui, [&](UiLayout& u) {
-      auto it = std::find_if(u.panels.begin(), u.panels.end(),
-                             [&](const PanelConfig& c) { return c.id == id; });
-      if (it == u.panels.end()) it = u.panels.insert(u.panels.end(), PanelConfig{id});
-      if (p.visible) it->visible = p.visible;
-      if (p.collapsed) it->collapsed = p.collapsed;
-      if (p.size) it->size = p.size;
-      if (p.minSize) it->minSize = p.minSize;
-      if (p.maxSize) it->maxSize = p.maxSize;
-    });
+  editRecord(&StoreState::ui, [&](UiLayout& u) {
+    auto it = std::find_if(u.panels.begin(), u.panels.end(),
+                           [&](const PanelConfig& c) { return c.id == id; });
+    if (it == u.panels.end()) it = u.panels.insert(u.panels.end(), PanelConfig{id});
+    if (p.visible) it->visible = p.visible;
+    if (p.collapsed) it->collapsed = p.collapsed;
+    if (p.size) it->size = p.size;
+    if (p.minSize) it->minSize = p.minSize;
+    if (p.maxSize) it->maxSize = p.maxSize;
   });
 }
 
-// ---- bundles ----
+// ---- the actions that their list says how to write, and the bundles ----
+
+#define OMBRIX_DEFINE_ACTION(name, parameters)
+#define OMBRIX_DEFINE_SET(name, record, field)                                     \
+  void OmbrixViewerStore::name(OMBRIX_FIELD_TYPE(record, field) value) {           \
+    editRecord(&StoreState::record, [&](auto& r) { r.field = std::move(value); }); \
+  }
+#define OMBRIX_DEFINE_TOGGLE(name, record, field)                                           \
+  void OmbrixViewerStore::name(std::optional<bool> value) {                                 \
+    editRecord(&StoreState::record, [&](auto& r) { r.field = value ? *value : !r.field; }); \
+  }
+#define OMBRIX_DEFINE_ACTIONS(Type, accessor, LIST) \
+  LIST(OMBRIX_DEFINE_ACTION, OMBRIX_DEFINE_SET, OMBRIX_DEFINE_TOGGLE)
+OMBRIX_ACTION_BUNDLES(OMBRIX_DEFINE_ACTIONS)
+#undef OMBRIX_DEFINE_ACTIONS
+#undef OMBRIX_DEFINE_TOGGLE
+#undef OMBRIX_DEFINE_SET
+#undef OMBRIX_DEFINE_ACTION
 
 void OmbrixViewerStore::buildBundles() {
-  documentActions_ = {
-      [this](Ref<ModelInfo> v) { setModelInfo(std::move(v)); },
-      [this](Ref<Hierarchy> v) { setHierarchy(std::move(v)); },
-      [this](bool v) { setLoading(v); },
-      [this](std::optional<std::string> v) { setError(std::move(v)); },
-      [this](RecentFile v) { addRecentFile(std::move(v)); },
-      [this] { clearRecentFiles(); },
-  };
-  animationActions_ = {
-      [this](std::vector<AnimationClip> v) { setAnimations(std::move(v)); },
-      [this](int v) { selectAnimation(v); },
-      [this](bool v) { setPlaying(v); },
-      [this](std::string v) { setLoopMode(std::move(v)); },
-      [this](double v) { setSpeed(v); },
-      [this](bool v) { setReversed(v); },
-      [this](double v) { stepFrame(v); },
-      [this](double v) { goToFrame(v); },
-      [this](std::optional<std::string> v) { setSoloedBone(std::move(v)); },
-  };
-  visualizationActions_ = {
-      [this](std::string v) { setViewMode(std::move(v)); },
-      [this](std::optional<bool> v) { toggleGrid(v); },
-      [this](std::optional<bool> v) { toggleAxes(v); },
-      [this](std::optional<bool> v) { toggleBounds(v); },
-      [this](std::optional<bool> v) { toggleSkeleton(v); },
-      [this](std::optional<bool> v) { toggleBackfaceCulling(v); },
-      [this](int v) { setGridSize(v); },
-      [this](bool v) { setIsolateSelection(v); },
-      [this](const OverlaySettingsPatch& v) { updateOverlaySettings(v); },
-  };
-  environmentActions_ = {
-      [this](std::string v) { setPreset(std::move(v)); },
-      [this](std::optional<std::string> v) { setHDRI(std::move(v)); },
-      [this](double v) { setHDRIRotation(v); },
-      [this](std::optional<bool> v) { toggleSkybox(v); },
-      [this](std::string v) { setBackgroundColor(std::move(v)); },
-      [this](bool v) { setBackgroundTransparent(v); },
-      [this](double v) { setExposure(v); },
-      [this](double v) { setContrast(v); },
-      [this](std::string v) { setToneMapping(std::move(v)); },
-      [this](std::optional<bool> v) { toggleBloom(v); },
-      [this](double v) { setBloomIntensity(v); },
-      [this](std::optional<bool> v) { toggleVignette(v); },
-      [this](double v) { setVignetteWeight(v); },
-  };
-  layoutActions_ = {
-      [this](std::optional<bool> v) { toggleLeftPanel(v); },
-      [this](std::optional<bool> v) { toggleBottomPanel(v); },
-      [this](std::optional<bool> v) { toggleRightPanel(v); },
-      [this](int v) { setLeftPanelSize(v); },
-      [this](int v) { setBottomPanelSize(v); },
-      [this](int v) { setRightPanelSize(v); },
-      [this](bool v) { setBottomPanelMinimized(v); },
-      [this](std::string v) { setInspectorTab(std::move(v)); },
-      [this] { toggleFullscreen(); },
-      [this](const std::string& id, const PanelConfigPatch& v) { setPanelConfig(id, v); },
-  };
+  // Each member forwards to the store's action of the same name.
+#define OMBRIX_BIND(name, ...) \
+  bundle.name = [this](auto&&... args) { name(std::forward<decltype(args)>(args)...); };
+#define OMBRIX_BUILD_BUNDLE(Type, accessor, LIST) \
+  {                                               \
+    Type& bundle = accessor##_;                   \
+    LIST(OMBRIX_BIND, OMBRIX_BIND, OMBRIX_BIND)   \
+  }
+  OMBRIX_ACTION_BUNDLES(OMBRIX_BUILD_BUNDLE)
+#undef OMBRIX_BUILD_BUNDLE
+#undef OMBRIX_BIND
 }
 
 }  // namespace ombrix

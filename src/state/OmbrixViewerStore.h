@@ -59,14 +59,21 @@ class OmbrixViewerStore {
   // Waits until the stored record reflects the latest change.
   void flushPersistence();
 
-  // Document and engine
-  void setModelInfo(Ref<ModelInfo> info);
+  // The actions of the slices with a bundle, as listed in StoreActions.h.
+#define OMBRIX_DECLARE_ACTION(name, parameters) void name parameters;
+#define OMBRIX_DECLARE_SET(name, record, field) void name(OMBRIX_FIELD_TYPE(record, field) value);
+#define OMBRIX_DECLARE_TOGGLE(name, record, field) \
+  void name(std::optional<bool> value = std::nullopt);
+#define OMBRIX_DECLARE_ACTIONS(Type, accessor, LIST) \
+  LIST(OMBRIX_DECLARE_ACTION, OMBRIX_DECLARE_SET, OMBRIX_DECLARE_TOGGLE)
+  OMBRIX_ACTION_BUNDLES(OMBRIX_DECLARE_ACTIONS)
+#undef OMBRIX_DECLARE_ACTIONS
+#undef OMBRIX_DECLARE_TOGGLE
+#undef OMBRIX_DECLARE_SET
+#undef OMBRIX_DECLARE_ACTION
+
+  // Document and engine, beyond the bundle
   void setModelInfo(std::optional<ModelInfo> info);
-  void setHierarchy(Ref<Hierarchy> hierarchy);
-  void setLoading(bool loading);
-  void setError(std::optional<std::string> error);
-  void addRecentFile(RecentFile file);
-  void clearRecentFiles();
   void setEngineReady(bool ready);
   void reset();
 
@@ -88,61 +95,13 @@ class OmbrixViewerStore {
   void applyBookmark(std::string_view id);
   void updateSettings(const CameraSettingsPatch& patch);
 
-  // Animation player
-  void setAnimations(std::vector<AnimationClip> clips);
-  void selectAnimation(int index);
-  void setPlaying(bool playing);
-  void setLoopMode(std::string mode);
-  void setSpeed(double speed);
-  void setReversed(bool reversed);
-  void stepFrame(double delta);
-  void goToFrame(double frame);
-  void setSoloedBone(std::optional<std::string> bone);
-
-  // Visualization
-  void setViewMode(std::string mode);
-  void toggleGrid(std::optional<bool> value = std::nullopt);
-  void toggleAxes(std::optional<bool> value = std::nullopt);
-  void toggleBounds(std::optional<bool> value = std::nullopt);
-  void toggleSkeleton(std::optional<bool> value = std::nullopt);
-  void toggleBackfaceCulling(std::optional<bool> value = std::nullopt);
-  void setGridSize(int size);
-  void setIsolateSelection(bool isolate);
-  void updateOverlaySettings(const OverlaySettingsPatch& patch);
-
-  // Environment
-  void setPreset(std::string preset);
-  void setHDRI(std::optional<std::string> hdri);
-  void setHDRIRotation(double degrees);
-  void toggleSkybox(std::optional<bool> value = std::nullopt);
-  void setBackgroundColor(std::string color);
-  void setBackgroundTransparent(bool transparent);
-  void setExposure(double exposure);
-  void setContrast(double contrast);
-  void setToneMapping(std::string toneMapping);
-  void toggleBloom(std::optional<bool> value = std::nullopt);
-  void setBloomIntensity(double intensity);
-  void toggleVignette(std::optional<bool> value = std::nullopt);
-  void setVignetteWeight(double weight);
-
-  // Layout
-  void toggleLeftPanel(std::optional<bool> value = std::nullopt);
-  void toggleBottomPanel(std::optional<bool> value = std::nullopt);
-  void toggleRightPanel(std::optional<bool> value = std::nullopt);
-  void setLeftPanelSize(int size);
-  void setBottomPanelSize(int size);
-  void setRightPanelSize(int size);
-  void setBottomPanelMinimized(bool minimized);
-  void setInspectorTab(std::string tab);
-  void toggleFullscreen();
-  void setPanelConfig(const std::string& id, const PanelConfigPatch& patch);
-
   // Fixed bundles of actions; holding one never causes a notification.
-  const DocumentActions& documentActions() const { return documentActions_; }
-  const AnimationActions& animationActions() const { return animationActions_; }
-  const VisualizationActions& visualizationActions() const { return visualizationActions_; }
-  const EnvironmentActions& environmentActions() const { return environmentActions_; }
-  const LayoutActions& layoutActions() const { return layoutActions_; }
+#define OMBRIX_BUNDLE_ACCESSOR(Type, accessor, LIST) \
+  const Type& accessor() const {                     \
+    return accessor##_;                              \
+  }
+  OMBRIX_ACTION_BUNDLES(OMBRIX_BUNDLE_ACCESSOR)
+#undef OMBRIX_BUNDLE_ACCESSOR
 
  private:
   struct Subscriber {
@@ -159,10 +118,9 @@ class OmbrixViewerStore {
   // One change: compute on a copy, replace in one step, notify, write the stored record.
   template <class Compute>
   void change(Compute&& compute);
-  template <class R, class V>
-  void setField(Ref<R> StoreState::*record, V R::*field, V value);
-  template <class R>
-  void toggleField(Ref<R> StoreState::*record, bool R::*field, std::optional<bool> value);
+  // One change that replaces `record` by a copy with `edit` applied.
+  template <class R, class Edit>
+  void editRecord(Ref<R> StoreState::*record, Edit&& edit);
   void notify(const StoreState& prev, const StoreState& next);
   void persist();
   Subscription add(std::shared_ptr<Subscriber> subscriber);
@@ -173,21 +131,15 @@ class OmbrixViewerStore {
   std::shared_ptr<Registry> registry_ = std::make_shared<Registry>();
   std::unique_ptr<SettingsPersistence> persistence_;
   WallClock clock_;
-  DocumentActions documentActions_;
-  AnimationActions animationActions_;
-  VisualizationActions visualizationActions_;
-  EnvironmentActions environmentActions_;
-  LayoutActions layoutActions_;
+#define OMBRIX_BUNDLE_MEMBER(Type, accessor, LIST) Type accessor##_;
+  OMBRIX_ACTION_BUNDLES(OMBRIX_BUNDLE_MEMBER)
+#undef OMBRIX_BUNDLE_MEMBER
 };
 
 template <class Selector, class Listener>
 struct OmbrixViewerStore::SelectorSubscriber final : Subscriber {
   using Value = std::decay_t<std::invoke_result_t<Selector&, const StoreState&>>;
   SelectorSubscriber(Selector s, Listener l) : selector(std::move(s)), listener(std::move(l)) {}
-  template <class R, class V>
-  void setField(Ref<R> StoreState::*record, V R::*field, V value);
-  template <class R>
-  void toggleField(Ref<R> StoreState::*record, bool R::*field, std::optional<bool> value);
   void notify(const StoreState& prev, const StoreState& next) override {
     Value before = selector(prev);
     Value after = selector(next);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <span>
 #include <variant>
+#include <vector>
 
 #include "platform/Log.h"
 
@@ -13,64 +13,45 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// One table per stored record: the JSON member names, their order and the fields they hold.
-// Writing and restoring both read these tables, so they cannot disagree.
+// The members of the stored `state`, in their stored order. Writing, restoring and the check
+// for an unchanged record all expand this list.
+#define OMBRIX_STORED_MEMBERS(MEMBER) \
+  MEMBER(recentFiles)                 \
+  MEMBER(ui)                          \
+  MEMBER(visualization)               \
+  MEMBER(environment)                 \
+  MEMBER(settings)                    \
+  MEMBER(bookmarks)
+
+// One stored field of a record: its JSON member name (the field's own name) and the field.
 template <class R>
 struct Field {
   const char* name;
   std::variant<bool R::*, int R::*, double R::*, std::string R::*, Vec3 R::*> member;
 };
 
-const Field<UiLayout> kUiFields[] = {
-    {"leftPanelVisible", &UiLayout::leftPanelVisible},
-    {"leftPanelSize", &UiLayout::leftPanelSize},
-    {"bottomPanelVisible", &UiLayout::bottomPanelVisible},
-    {"bottomPanelSize", &UiLayout::bottomPanelSize},
-    {"bottomPanelMinimized", &UiLayout::bottomPanelMinimized},
-    {"rightPanelVisible", &UiLayout::rightPanelVisible},
-    {"rightPanelSize", &UiLayout::rightPanelSize},
-    {"inspectorTab", &UiLayout::inspectorTab},
-    {"theme", &UiLayout::theme},
-};
-
-const Field<Visualization> kVisualizationFields[] = {
-    {"showGrid", &Visualization::showGrid},
-    {"showAxes", &Visualization::showAxes},
-    {"showBounds", &Visualization::showBounds},
-    {"backfaceCulling", &Visualization::backfaceCulling},
-    {"gridSize", &Visualization::gridSize},
-};
-
-const Field<Environment> kEnvironmentFields[] = {
-    {"preset", &Environment::preset},
-    {"backgroundColor", &Environment::backgroundColor},
-    {"exposure", &Environment::exposure},
-    {"contrast", &Environment::contrast},
-};
-
-const Field<CameraSettings> kSettingsFields[] = {
-    {"panningSensibility", &CameraSettings::panningSensibility},
-    {"wheelPrecision", &CameraSettings::wheelPrecision},
-    {"inertia", &CameraSettings::inertia},
-    {"lowerRadiusLimit", &CameraSettings::lowerRadiusLimit},
-    {"upperRadiusLimit", &CameraSettings::upperRadiusLimit},
-};
-
-const Field<CameraState> kCameraStateFields[] = {
-    {"alpha", &CameraState::alpha},
-    {"beta", &CameraState::beta},
-    {"radius", &CameraState::radius},
-    {"target", &CameraState::target},
-    {"fov", &CameraState::fov},
-    {"isOrthographic", &CameraState::isOrthographic},
-    {"orthoSize", &CameraState::orthoSize},
-};
-
-const Field<Vec3> kVec3Fields[] = {
-    {"x", &Vec3::x},
-    {"y", &Vec3::y},
-    {"z", &Vec3::z},
-};
+// The stored fields of each stored record: those its field list marks `kept`, in its order.
+template <class R>
+struct Stored;
+#define OMBRIX_STORED_kept(name) Field<Record>{#name, &Record::name},
+#define OMBRIX_STORED_session(name)
+#define OMBRIX_STORED_FIELD(type, name, value, stored) OMBRIX_STORED_##stored(name)
+#define OMBRIX_STORED_RECORD(R, FIELDS)                                    \
+  template <>                                                              \
+  struct Stored<R> {                                                       \
+    using Record = R;                                                      \
+    static inline const Field<R> fields[] = {FIELDS(OMBRIX_STORED_FIELD)}; \
+  };
+OMBRIX_STORED_RECORD(UiLayout, OMBRIX_UI_LAYOUT_FIELDS)
+OMBRIX_STORED_RECORD(Visualization, OMBRIX_VISUALIZATION_FIELDS)
+OMBRIX_STORED_RECORD(Environment, OMBRIX_ENVIRONMENT_FIELDS)
+OMBRIX_STORED_RECORD(CameraSettings, OMBRIX_CAMERA_SETTINGS_FIELDS)
+OMBRIX_STORED_RECORD(CameraState, OMBRIX_CAMERA_STATE_FIELDS)
+OMBRIX_STORED_RECORD(Vec3, OMBRIX_VEC3_FIELDS)
+#undef OMBRIX_STORED_RECORD
+#undef OMBRIX_STORED_FIELD
+#undef OMBRIX_STORED_session
+#undef OMBRIX_STORED_kept
 
 // Whole numbers are written without a fraction ("300", "1"), as every JSON reader expects.
 Json number(double value) {
@@ -81,28 +62,45 @@ Json number(double value) {
 }
 
 template <class R>
-Json toJson(const R& record, std::span<const Field<R>> fields);
-
-Json vecToJson(const Vec3& v) {
-  return toJson<Vec3>(v, kVec3Fields);
-}
-
-template <class R>
-Json toJson(const R& record, std::span<const Field<R>> fields) {
+Json toJson(const R& record) {
   Json out = Json::object();
-  for (const auto& f : fields) {
+  for (const auto& f : Stored<R>::fields) {
     std::visit(
         [&](auto member) {
           using V = std::decay_t<decltype(record.*member)>;
           if constexpr (std::is_same_v<V, double>)
             out[f.name] = number(record.*member);
           else if constexpr (std::is_same_v<V, Vec3>)
-            out[f.name] = vecToJson(record.*member);
+            out[f.name] = toJson(record.*member);
           else
             out[f.name] = record.*member;
         },
         f.member);
   }
+  return out;
+}
+
+Json toJson(const RecentFile& f) {
+  Json out = Json::object();
+  out["path"] = f.path;
+  out["name"] = f.name;
+  return out;
+}
+
+Json toJson(const CameraBookmark& b) {
+  Json out = Json::object();
+  out["id"] = b.id;
+  out["name"] = b.name;
+  out["state"] = toJson(b.state);
+  if (b.thumbnail) out["thumbnail"] = *b.thumbnail;
+  out["createdAt"] = b.createdAt;
+  return out;
+}
+
+template <class T>
+Json toJson(const std::vector<T>& list) {
+  Json out = Json::array();
+  for (const auto& entry : list) out.push_back(toJson(entry));
   return out;
 }
 
@@ -116,9 +114,9 @@ std::optional<double> finiteNumber(const Json& j) {
 // Merges the members of `j` that have the expected JSON type into `record`; every other field
 // keeps what it had. An edited file can hold anything, so nothing here may throw or trust types.
 template <class R>
-void mergeInto(R& record, const Json& j, std::span<const Field<R>> fields) {
+void mergeInto(R& record, const Json& j) {
   if (!j.is_object()) return;
-  for (const auto& f : fields) {
+  for (const auto& f : Stored<R>::fields) {
     auto it = j.find(f.name);
     if (it == j.end()) continue;
     const Json& v = *it;
@@ -136,32 +134,26 @@ void mergeInto(R& record, const Json& j, std::span<const Field<R>> fields) {
           } else if constexpr (std::is_same_v<V, std::string>) {
             if (v.is_string()) record.*member = v.template get<std::string>();
           } else {
-            mergeInto<Vec3>(record.*member, v, kVec3Fields);
+            mergeInto(record.*member, v);
           }
         },
         f.member);
   }
 }
 
-Json bookmarkToJson(const CameraBookmark& b) {
-  Json out = Json::object();
-  out["id"] = b.id;
-  out["name"] = b.name;
-  out["state"] = toJson<CameraState>(b.state, kCameraStateFields);
-  if (b.thumbnail) out["thumbnail"] = *b.thumbnail;
-  out["createdAt"] = b.createdAt;
-  return out;
-}
+// One entry of a stored list, or nothing when it cannot be read.
+template <class T>
+std::optional<T> fromJson(const Json& j);
 
-std::optional<CameraBookmark> bookmarkFromJson(const Json& j) {
+template <>
+std::optional<CameraBookmark> fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   auto id = j.find("id");
   if (id == j.end() || !id->is_string()) return std::nullopt;
   CameraBookmark b;
   b.id = id->get<std::string>();
   if (auto it = j.find("name"); it != j.end() && it->is_string()) b.name = it->get<std::string>();
-  if (auto it = j.find("state"); it != j.end())
-    mergeInto<CameraState>(b.state, *it, kCameraStateFields);
+  if (auto it = j.find("state"); it != j.end()) mergeInto(b.state, *it);
   if (auto it = j.find("thumbnail"); it != j.end() && it->is_string())
     b.thumbnail = it->get<std::string>();
   if (auto it = j.find("createdAt"); it != j.end()) {
@@ -171,7 +163,8 @@ std::optional<CameraBookmark> bookmarkFromJson(const Json& j) {
   return b;
 }
 
-std::optional<RecentFile> recentFileFromJson(const Json& j) {
+template <>
+std::optional<RecentFile> fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   auto path = j.find("path");
   if (path == j.end() || !path->is_string()) return std::nullopt;
@@ -180,40 +173,54 @@ std::optional<RecentFile> recentFileFromJson(const Json& j) {
   return f;
 }
 
+// A stored record is merged field by field into the default record.
+template <class R>
+void restoreMember(Ref<R>& member, const Json& j) {
+  if (!j.is_object()) return;
+  R copy = *member;
+  mergeInto(copy, j);
+  member = makeRef(std::move(copy));
+}
+
+// A stored list replaces the default list whole; entries that cannot be read are left out.
+template <class T>
+void restoreMember(Ref<std::vector<T>>& member, const Json& j) {
+  if (!j.is_array()) return;
+  std::vector<T> list;
+  for (const auto& e : j)
+    if (auto entry = fromJson<T>(e)) list.push_back(std::move(*entry));
+  if constexpr (std::is_same_v<T, RecentFile>)
+    if (list.size() > kMaxRecentFiles) list.resize(kMaxRecentFiles);
+  member = makeRef(std::move(list));
+}
+
 void warnUnavailable() {
   log::warning("Unable to update item '" + std::string(kSettingsKey) +
                "', the given storage is currently unavailable.");
+}
+
+void warnWriteFailed(const std::string& key, const std::string& message) {
+  log::warning("Unable to update item '" + key + "': " + message);
 }
 
 }  // namespace
 
 // The records that the stored text was last built from; equal identities mean equal text.
 struct SettingsPersistence::Persisted {
-  Ref<std::vector<RecentFile>> recentFiles;
-  Ref<UiLayout> ui;
-  Ref<Visualization> visualization;
-  Ref<Environment> environment;
-  Ref<CameraSettings> settings;
-  Ref<std::vector<CameraBookmark>> bookmarks;
+  std::vector<std::shared_ptr<const void>> records;
 
-  explicit Persisted(const StoreState& s)
-      : recentFiles(s.recentFiles),
-        ui(s.ui),
-        visualization(s.visualization),
-        environment(s.environment),
-        settings(s.settings),
-        bookmarks(s.bookmarks) {}
+  explicit Persisted(const StoreState& s) {
+#define OMBRIX_IDENTITY(member) records.push_back(s.member);
+    OMBRIX_STORED_MEMBERS(OMBRIX_IDENTITY)
+#undef OMBRIX_IDENTITY
+  }
   bool operator==(const Persisted&) const = default;
 };
 
-SettingsPersistence::SettingsPersistence(std::shared_ptr<KeyValueStore> storage)
-    : storage_(std::move(storage)) {
-  if (storage_) {
-    writer_ = std::make_unique<CoalescingWriter>(
-        storage_, [](const std::string& key, const std::string& message) {
-          log::warning("Unable to update item '" + key + "': " + message);
-        });
-  }
+SettingsPersistence::SettingsPersistence(std::shared_ptr<KeyValueStore> storage,
+                                         std::filesystem::path folder)
+    : storage_(std::move(storage)), folder_(std::move(folder)) {
+  if (storage_) writer_ = std::make_unique<CoalescingWriter>(storage_, warnWriteFailed);
 }
 
 SettingsPersistence::~SettingsPersistence() = default;
@@ -224,27 +231,15 @@ std::unique_ptr<SettingsPersistence> SettingsPersistence::openDefault() {
     log::warning("Settings storage is unavailable: " + store.error());
     return std::make_unique<SettingsPersistence>(nullptr);
   }
-  return std::make_unique<SettingsPersistence>(std::move(store).value());
+  const std::filesystem::path folder = store.value()->directory();
+  return std::make_unique<SettingsPersistence>(std::move(store).value(), folder);
 }
 
 std::string SettingsPersistence::serialize(const StoreState& s) {
-  Json recent = Json::array();
-  for (const auto& f : *s.recentFiles) {
-    Json entry = Json::object();
-    entry["path"] = f.path;
-    entry["name"] = f.name;
-    recent.push_back(std::move(entry));
-  }
-  Json bookmarks = Json::array();
-  for (const auto& b : *s.bookmarks) bookmarks.push_back(bookmarkToJson(b));
-
   Json state = Json::object();
-  state["recentFiles"] = std::move(recent);
-  state["ui"] = toJson<UiLayout>(*s.ui, kUiFields);
-  state["visualization"] = toJson<Visualization>(*s.visualization, kVisualizationFields);
-  state["environment"] = toJson<Environment>(*s.environment, kEnvironmentFields);
-  state["settings"] = toJson<CameraSettings>(*s.settings, kSettingsFields);
-  state["bookmarks"] = std::move(bookmarks);
+#define OMBRIX_WRITE(member) state[#member] = toJson(*s.member);
+  OMBRIX_STORED_MEMBERS(OMBRIX_WRITE)
+#undef OMBRIX_WRITE
 
   Json record = Json::object();
   record["state"] = std::move(state);
@@ -253,57 +248,51 @@ std::string SettingsPersistence::serialize(const StoreState& s) {
   return record.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-StoreState SettingsPersistence::merge(StoreState defaults, std::string_view text) {
+std::optional<StoreState> SettingsPersistence::merge(StoreState defaults, std::string_view text) {
   Json record = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (record.is_discarded()) return defaults;  // damaged text: defaults, silently
-  if (!record.is_object()) return defaults;
+  if (record.is_discarded() || !record.is_object()) return std::nullopt;
 
   if (auto v = record.find("version"); v != record.end() && v->is_number()) {
     if (v->get<double>() != kSettingsVersion) {
       log::error(
           "State loaded from storage couldn't be migrated since no migrate function was "
           "provided");
-      return defaults;
+      return std::nullopt;
     }
   }
   auto stateIt = record.find("state");
-  if (stateIt == record.end() || !stateIt->is_object()) return defaults;
+  if (stateIt == record.end() || !stateIt->is_object()) return std::nullopt;
   const Json& stored = *stateIt;
 
   StoreState out = std::move(defaults);
-  if (auto it = stored.find("recentFiles"); it != stored.end() && it->is_array()) {
-    std::vector<RecentFile> list;
-    for (const auto& e : *it)
-      if (auto f = recentFileFromJson(e); f && list.size() < kMaxRecentFiles) list.push_back(*f);
-    out.recentFiles = makeRef(std::move(list));
-  }
-  auto mergeRecord = [&](const char* name, auto& ref, auto fields) {
-    auto it = stored.find(name);
-    if (it == stored.end() || !it->is_object()) return;
-    auto copy = *ref;
-    mergeInto(copy, *it, fields);
-    ref = makeRef(std::move(copy));
-  };
-  mergeRecord("ui", out.ui, std::span<const Field<UiLayout>>(kUiFields));
-  mergeRecord("visualization", out.visualization,
-              std::span<const Field<Visualization>>(kVisualizationFields));
-  mergeRecord("environment", out.environment,
-              std::span<const Field<Environment>>(kEnvironmentFields));
-  mergeRecord("settings", out.settings, std::span<const Field<CameraSettings>>(kSettingsFields));
-  if (auto it = stored.find("bookmarks"); it != stored.end() && it->is_array()) {
-    std::vector<CameraBookmark> list;
-    for (const auto& e : *it)
-      if (auto b = bookmarkFromJson(e)) list.push_back(std::move(*b));
-    out.bookmarks = makeRef(std::move(list));
-  }
+#define OMBRIX_READ(member) \
+  if (auto it = stored.find(#member); it != stored.end()) restoreMember(out.member, *it);
+  OMBRIX_STORED_MEMBERS(OMBRIX_READ)
+#undef OMBRIX_READ
   return out;
 }
 
-StoreState SettingsPersistence::restore(StoreState defaults) const {
+StoreState SettingsPersistence::restore(StoreState defaults) {
   if (!storage_) return defaults;
   auto text = storage_->read(kSettingsKey);
   if (!text) return defaults;
-  return merge(std::move(defaults), *text);
+  if (auto merged = merge(defaults, *text)) return std::move(*merged);
+  keepUnreadable(*text);
+  return defaults;
+}
+
+void SettingsPersistence::keepUnreadable(const std::string& text) {
+  // Written at once rather than through the writer: the copy must be on disk before the first
+  // change replaces the record it copies.
+  const std::string key(kUnreadableSettingsKey);
+  if (auto written = storage_->write(key, text); !written) {
+    warnWriteFailed(key, written.error());
+    return;
+  }
+  log::warning(
+      "The stored settings could not be read and were replaced by the defaults; their "
+      "text is kept in '" +
+      (folder_ / key).string() + "'.");
 }
 
 void SettingsPersistence::write(const StoreState& state) {

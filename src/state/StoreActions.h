@@ -1,72 +1,113 @@
-// Action bundles: fixed sets of store actions handed to a component in one piece. The store
-// builds each bundle once; tests of a component may build their own.
+// The store's actions for every slice that hands out an action bundle, listed once per slice.
+// The store's member functions, the bundles' members and the code that fills the bundles are
+// all expanded from these lists, so an action is added in one line (and its body, unless the
+// line says how to write it).
+//
+// Each list takes three macros, one per kind of entry:
+//   ACTION(name, (parameters))  an action whose body is written in OmbrixViewerStore.cpp;
+//   SET(name, record, field)    `field` of the store record `record` takes the argument;
+//   TOGGLE(name, record, field) the flag takes the argument, or flips when none is given.
+// The order of a list is the order of its bundle's members.
+//
+// A bundle is a fixed set of actions handed to a component in one piece. The store builds each
+// bundle once; tests of a component may build their own.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "state/StoreState.h"
 
+// The type of `field` in the store record `record`.
+#define OMBRIX_FIELD_TYPE(record, field) \
+  decltype(std::declval<const ::ombrix::StoreState&>().record->field)
+
+#define OMBRIX_DOCUMENT_ACTIONS(ACTION, SET, TOGGLE)   \
+  ACTION(setModelInfo, (Ref<ModelInfo> info))          \
+  ACTION(setHierarchy, (Ref<Hierarchy> hierarchy))     \
+  ACTION(setLoading, (bool loading))                   \
+  ACTION(setError, (std::optional<std::string> error)) \
+  ACTION(addRecentFile, (RecentFile file))             \
+  ACTION(clearRecentFiles, ())
+
+#define OMBRIX_ANIMATION_ACTIONS(ACTION, SET, TOGGLE)       \
+  ACTION(setAnimations, (std::vector<AnimationClip> clips)) \
+  ACTION(selectAnimation, (int index))                      \
+  SET(setPlaying, playerState, isPlaying)                   \
+  SET(setLoopMode, playerState, loopMode)                   \
+  SET(setSpeed, playerState, speed)                         \
+  SET(setReversed, playerState, isReversed)                 \
+  ACTION(stepFrame, (double delta))                         \
+  ACTION(goToFrame, (double frame))                         \
+  SET(setSoloedBone, playerState, soloedBone)
+
+#define OMBRIX_VISUALIZATION_ACTIONS(ACTION, SET, TOGGLE)       \
+  ACTION(setViewMode, (std::string mode))                       \
+  TOGGLE(toggleGrid, visualization, showGrid)                   \
+  TOGGLE(toggleAxes, visualization, showAxes)                   \
+  TOGGLE(toggleBounds, visualization, showBounds)               \
+  TOGGLE(toggleSkeleton, visualization, showSkeleton)           \
+  TOGGLE(toggleBackfaceCulling, visualization, backfaceCulling) \
+  SET(setGridSize, visualization, gridSize)                     \
+  ACTION(setIsolateSelection, (bool isolate))                   \
+  ACTION(updateOverlaySettings, (const OverlaySettingsPatch& patch))
+
+#define OMBRIX_ENVIRONMENT_ACTIONS(ACTION, SET, TOGGLE)             \
+  ACTION(setPreset, (std::string preset))                           \
+  ACTION(setHDRI, (std::optional<std::string> hdri))                \
+  ACTION(setHDRIRotation, (double degrees))                         \
+  TOGGLE(toggleSkybox, environment, showSkybox)                     \
+  ACTION(setBackgroundColor, (std::string color))                   \
+  SET(setBackgroundTransparent, environment, backgroundTransparent) \
+  SET(setExposure, environment, exposure)                           \
+  SET(setContrast, environment, contrast)                           \
+  SET(setToneMapping, environment, toneMapping)                     \
+  TOGGLE(toggleBloom, environment, bloomEnabled)                    \
+  ACTION(setBloomIntensity, (double intensity))                     \
+  TOGGLE(toggleVignette, environment, vignetteEnabled)              \
+  ACTION(setVignetteWeight, (double weight))
+
+#define OMBRIX_LAYOUT_ACTIONS(ACTION, SET, TOGGLE)       \
+  TOGGLE(toggleLeftPanel, ui, leftPanelVisible)          \
+  TOGGLE(toggleBottomPanel, ui, bottomPanelVisible)      \
+  TOGGLE(toggleRightPanel, ui, rightPanelVisible)        \
+  SET(setLeftPanelSize, ui, leftPanelSize)               \
+  SET(setBottomPanelSize, ui, bottomPanelSize)           \
+  SET(setRightPanelSize, ui, rightPanelSize)             \
+  SET(setBottomPanelMinimized, ui, bottomPanelMinimized) \
+  SET(setInspectorTab, ui, inspectorTab)                 \
+  ACTION(toggleFullscreen, ())                           \
+  ACTION(setPanelConfig, (const std::string& id, const PanelConfigPatch& patch))
+
+// Every list above, with the bundle it fills: BUNDLE(Type, accessor, LIST).
+#define OMBRIX_ACTION_BUNDLES(BUNDLE)                                              \
+  BUNDLE(DocumentActions, documentActions, OMBRIX_DOCUMENT_ACTIONS)                \
+  BUNDLE(AnimationActions, animationActions, OMBRIX_ANIMATION_ACTIONS)             \
+  BUNDLE(VisualizationActions, visualizationActions, OMBRIX_VISUALIZATION_ACTIONS) \
+  BUNDLE(EnvironmentActions, environmentActions, OMBRIX_ENVIRONMENT_ACTIONS)       \
+  BUNDLE(LayoutActions, layoutActions, OMBRIX_LAYOUT_ACTIONS)
+
 namespace ombrix {
-
-struct DocumentActions {
-  std::function<void(Ref<ModelInfo>)> setModelInfo;
-  std::function<void(Ref<Hierarchy>)> setHierarchy;
-  std::function<void(bool)> setLoading;
-  std::function<void(std::optional<std::string>)> setError;
-  std::function<void(RecentFile)> addRecentFile;
-  std::function<void()> clearRecentFiles;
-};
-
-struct AnimationActions {
-  std::function<void(std::vector<AnimationClip>)> setAnimations;
-  std::function<void(int)> selectAnimation;
-  std::function<void(bool)> setPlaying;
-  std::function<void(std::string)> setLoopMode;
-  std::function<void(double)> setSpeed;
-  std::function<void(bool)> setReversed;
-  std::function<void(double)> stepFrame;
-  std::function<void(double)> goToFrame;
-  std::function<void(std::optional<std::string>)> setSoloedBone;
-};
 
 using Toggle = std::function<void(std::optional<bool>)>;
 
-struct VisualizationActions {
-  std::function<void(std::string)> setViewMode;
-  Toggle toggleGrid, toggleAxes, toggleBounds, toggleSkeleton, toggleBackfaceCulling;
-  std::function<void(int)> setGridSize;
-  std::function<void(bool)> setIsolateSelection;
-  std::function<void(const OverlaySettingsPatch&)> updateOverlaySettings;
-};
+#define OMBRIX_BUNDLE_ACTION(name, parameters) std::function<void parameters> name;
+#define OMBRIX_BUNDLE_SET(name, record, field) \
+  std::function<void(OMBRIX_FIELD_TYPE(record, field))> name;
+#define OMBRIX_BUNDLE_TOGGLE(name, record, field) Toggle name;
+#define OMBRIX_BUNDLE_STRUCT(Type, accessor, LIST)                      \
+  struct Type {                                                         \
+    LIST(OMBRIX_BUNDLE_ACTION, OMBRIX_BUNDLE_SET, OMBRIX_BUNDLE_TOGGLE) \
+  };
 
-struct EnvironmentActions {
-  std::function<void(std::string)> setPreset;
-  std::function<void(std::optional<std::string>)> setHDRI;
-  std::function<void(double)> setHDRIRotation;
-  Toggle toggleSkybox;
-  std::function<void(std::string)> setBackgroundColor;
-  std::function<void(bool)> setBackgroundTransparent;
-  std::function<void(double)> setExposure;
-  std::function<void(double)> setContrast;
-  std::function<void(std::string)> setToneMapping;
-  Toggle toggleBloom;
-  std::function<void(double)> setBloomIntensity;
-  Toggle toggleVignette;
-  std::function<void(double)> setVignetteWeight;
-};
+OMBRIX_ACTION_BUNDLES(OMBRIX_BUNDLE_STRUCT)
 
-struct LayoutActions {
-  Toggle toggleLeftPanel, toggleBottomPanel, toggleRightPanel;
-  std::function<void(int)> setLeftPanelSize;
-  std::function<void(int)> setBottomPanelSize;
-  std::function<void(int)> setRightPanelSize;
-  std::function<void(bool)> setBottomPanelMinimized;
-  std::function<void(std::string)> setInspectorTab;
-  std::function<void()> toggleFullscreen;
-  std::function<void(const std::string&, const PanelConfigPatch&)> setPanelConfig;
-};
+#undef OMBRIX_BUNDLE_STRUCT
+#undef OMBRIX_BUNDLE_TOGGLE
+#undef OMBRIX_BUNDLE_SET
+#undef OMBRIX_BUNDLE_ACTION
 
 }  // namespace ombrix

@@ -1,5 +1,7 @@
 #include "state/StoreState.h"
 
+#include <iterator>
+
 namespace ombrix {
 namespace {
 
@@ -7,6 +9,15 @@ template <class T>
 void keep(Ref<T>& next, const Ref<T>& prev) {
   if (next != prev && next && prev && *next == *prev) next = prev;
 }
+
+// The row of a view preset, or the table's size for a name not in it.
+constexpr std::size_t viewPresetRow(std::string_view name) {
+  std::size_t row = 0;
+  while (row < std::size(kViewPresets) && kViewPresets[row].name != name) ++row;
+  return row;
+}
+constexpr std::size_t kIsoRow = viewPresetRow("iso");
+static_assert(kIsoRow < std::size(kViewPresets), "names not in the table fall back to iso");
 
 }  // namespace
 
@@ -28,9 +39,8 @@ void StoreState::keepUnchangedFrom(const StoreState& prev) {
 }
 
 const ViewPreset& viewPreset(std::string_view name) {
-  for (const auto& p : kViewPresets)
-    if (p.name == name) return p;
-  return kViewPresets[6];  // "iso"
+  const std::size_t row = viewPresetRow(name);
+  return kViewPresets[row < std::size(kViewPresets) ? row : kIsoRow];
 }
 
 const EnvironmentPreset* environmentPreset(std::string_view name) {

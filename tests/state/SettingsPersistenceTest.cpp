@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/Log.h"
 #include "state/OmbrixViewerStore.h"
 #include "support/TempDir.h"
@@ -111,6 +114,81 @@ TEST(SettingsPersistenceTest, RestartBringsBackTheKeptSubsetOnly) {
   EXPECT_EQ(s.modelInfo, nullptr);
 }
 
+// A value different from `v`, for every field type of the stored records.
+bool changed(bool v) {
+  return !v;
+}
+int changed(int v) {
+  return v + 7;
+}
+double changed(double v) {
+  return v + 0.25;
+}
+std::string changed(const std::string& v) {
+  return v + "-changed";
+}
+std::optional<std::string> changed(const std::optional<std::string>&) {
+  return "changed";
+}
+Vec3 changed(const Vec3& v) {
+  return {v.x + 1, v.y + 2, v.z + 3};
+}
+std::vector<PanelConfig> changed(std::vector<PanelConfig> v) {
+  v.push_back({"extra"});
+  return v;
+}
+
+TEST(SettingsPersistenceTest, EveryFieldListedAsKeptComesBackAndNoOtherDoes) {
+#define CHANGE(type, name, value, stored) record.name = changed(record.name);
+#define EXPECT_RESTORED(type, name, value, stored) \
+  EXPECT_EQ(after.name, std::string_view(#stored) == "kept" ? sent.name : before.name) << #name;
+  StoreState edited;
+  auto change = [](auto record, auto apply) {
+    apply(record);
+    return makeRef(std::move(record));
+  };
+  edited.ui = change(UiLayout{}, [](UiLayout& record) { OMBRIX_UI_LAYOUT_FIELDS(CHANGE) });
+  edited.visualization =
+      change(Visualization{}, [](Visualization& record) { OMBRIX_VISUALIZATION_FIELDS(CHANGE) });
+  edited.environment =
+      change(Environment{}, [](Environment& record) { OMBRIX_ENVIRONMENT_FIELDS(CHANGE) });
+  edited.settings = change(CameraSettings{},
+                           [](CameraSettings& record) { OMBRIX_CAMERA_SETTINGS_FIELDS(CHANGE) });
+  CameraState camera;
+  {
+    CameraState& record = camera;
+    OMBRIX_CAMERA_STATE_FIELDS(CHANGE)
+  }
+  edited.bookmarks = makeRef(std::vector<CameraBookmark>{{"bookmark-1", "b", camera, {}, 1}});
+
+  const auto restored =
+      SettingsPersistence::merge(StoreState{}, SettingsPersistence::serialize(edited));
+  ASSERT_TRUE(restored);
+  {
+    const UiLayout &after = *restored->ui, &sent = *edited.ui, before;
+    OMBRIX_UI_LAYOUT_FIELDS(EXPECT_RESTORED)
+  }
+  {
+    const Visualization &after = *restored->visualization, &sent = *edited.visualization, before;
+    OMBRIX_VISUALIZATION_FIELDS(EXPECT_RESTORED)
+  }
+  {
+    const Environment &after = *restored->environment, &sent = *edited.environment, before;
+    OMBRIX_ENVIRONMENT_FIELDS(EXPECT_RESTORED)
+  }
+  {
+    const CameraSettings &after = *restored->settings, &sent = *edited.settings, before;
+    OMBRIX_CAMERA_SETTINGS_FIELDS(EXPECT_RESTORED)
+  }
+  ASSERT_EQ(restored->bookmarks->size(), 1u);
+  {
+    const CameraState &after = restored->bookmarks->front().state, &sent = camera, before;
+    OMBRIX_CAMERA_STATE_FIELDS(EXPECT_RESTORED)
+  }
+#undef EXPECT_RESTORED
+#undef CHANGE
+}
+
 TEST(SettingsPersistenceTest, MergeTakesWhatIsStoredAndValidFieldByField) {
   struct Case {
     const char* what;
@@ -164,21 +242,30 @@ TEST(SettingsPersistenceTest, MergeTakesWhatIsStoredAndValidFieldByField) {
          ASSERT_EQ(s.recentFiles->size(), 10u);
          EXPECT_EQ(s.recentFiles->back().path, "10");
        }},
-      {"a state that is not an object gives the defaults", R"({"state":[],"version":0})",
-       [](const StoreState& s) { EXPECT_EQ(*s.ui, UiLayout{}); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     LogCapture log;
-    c.check(SettingsPersistence::merge(StoreState{}, c.text));
+    auto merged = SettingsPersistence::merge(StoreState{}, c.text);
+    ASSERT_TRUE(merged);
+    c.check(*merged);
     EXPECT_TRUE(log.lines().empty());
   }
 }
 
-TEST(SettingsPersistenceTest, DamagedAndForeignRecordsGiveDefaultsAndAreReplaced) {
+std::string keptWarning(const std::string& where) {
+  return "The stored settings could not be read and were replaced by the defaults; their text "
+         "is kept in '" +
+         where + "'.";
+}
+
+TEST(SettingsPersistenceTest, UnreadableRecordsGiveDefaultsAreKeptAsideAndAreReplaced) {
   const std::string foreign = R"({"state":{"ui":{"leftPanelSize":999}},"version":1})";
-  for (const std::string& stored :
-       {std::string("{\"state\":{\"ui\":"), std::string("\xff\xfe"), std::string("42"), foreign}) {
+  const std::string unreadable[] = {
+      "{\"state\":{\"ui\":", "\xff\xfe", "42", "", R"({"state":[],"version":0})", foreign,
+  };
+  for (const std::string& stored : unreadable) {
+    SCOPED_TRACE(stored);
     auto kv = std::make_shared<MemoryKeyValueStore>();
     ASSERT_TRUE(kv->write("ombrix-viewer-v5", stored));
     LogCapture log;
@@ -189,13 +276,49 @@ TEST(SettingsPersistenceTest, DamagedAndForeignRecordsGiveDefaultsAndAreReplaced
                 std::vector<std::string>{"State loaded from storage couldn't be migrated since "
                                          "no migrate function was provided"});
     } else {
-      EXPECT_TRUE(log.lines().empty()) << stored;
+      EXPECT_TRUE(log.texts(LogLevel::Error).empty());
     }
+    EXPECT_EQ(log.texts(LogLevel::Warning),
+              std::vector<std::string>{keptWarning("ombrix-viewer-v5.unreadable")});
+    EXPECT_EQ(kv->read("ombrix-viewer-v5.unreadable"), stored);
     EXPECT_EQ(kv->read("ombrix-viewer-v5"), stored);  // nothing written back at restore
     run.store.setHovered("mesh_0");                   // any change writes a version 0 record
     run.store.flushPersistence();
     EXPECT_EQ(kv->read("ombrix-viewer-v5"), kDefaultRecord);
+    EXPECT_EQ(kv->read("ombrix-viewer-v5.unreadable"), stored);
   }
+}
+
+TEST(SettingsPersistenceTest, OnlyTheLatestUnreadableRecordIsKeptAndAGoodOneLeavesNoCopy) {
+  auto kv = std::make_shared<MemoryKeyValueStore>();
+  ASSERT_TRUE(kv->write("ombrix-viewer-v5", "first damaged"));
+  { AppRun run(kv); }
+  ASSERT_TRUE(kv->write("ombrix-viewer-v5", "second damaged"));
+  { AppRun run(kv); }
+  EXPECT_EQ(kv->read("ombrix-viewer-v5.unreadable"), "second damaged");
+
+  auto good = std::make_shared<MemoryKeyValueStore>();
+  ASSERT_TRUE(good->write("ombrix-viewer-v5", kDefaultRecord));
+  LogCapture log;
+  {
+    AppRun run(good);
+    run.store.setLeftPanelSize(320);
+  }
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(good->read("ombrix-viewer-v5.unreadable"), std::nullopt);
+}
+
+TEST(SettingsPersistenceTest, ACopyThatCannotBeWrittenIsReportedAndTheDefaultsStillApply) {
+  struct ReadOnlyStore final : KeyValueStore {
+    std::optional<std::string> read(std::string_view) override { return "damaged"; }
+    Result<void> write(std::string_view, std::string_view) override { return Error{"disk full"}; }
+  };
+  LogCapture log;
+  SettingsPersistence persistence(std::make_shared<ReadOnlyStore>());
+  EXPECT_EQ(*persistence.restore(StoreState{}).ui, UiLayout{});
+  EXPECT_EQ(
+      log.texts(LogLevel::Warning),
+      std::vector<std::string>{"Unable to update item 'ombrix-viewer-v5.unreadable': disk full"});
 }
 
 TEST(SettingsPersistenceTest, UnavailableStorageWarnsInsteadOfEachWrite) {
@@ -220,6 +343,26 @@ TEST(SettingsPersistenceTest, FileStorageSurvivesARestartInTheConfigFolder) {
   OmbrixViewerStore again(SettingsPersistence::openDefault());
   EXPECT_EQ(again.state().ui->leftPanelSize, 350);
   unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(SettingsPersistenceTest, UnreadableRecordIsKeptAsAFileBesideTheRecord) {
+  TempDir dir;
+  const auto folder = dir.path() / "ombrix-viewer";
+  std::filesystem::create_directories(folder);
+  const std::string damaged = "{\"state\":{\"bookmarks\":[{\"id\":\"bookmark-1\"";
+  std::ofstream(folder / "ombrix-viewer-v5") << damaged;
+  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+  LogCapture log;
+  {
+    OmbrixViewerStore store(SettingsPersistence::openDefault());
+    store.setLeftPanelSize(320);
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(
+      log.texts(LogLevel::Warning),
+      std::vector<std::string>{keptWarning((folder / "ombrix-viewer-v5.unreadable").string())});
+  std::ifstream kept(folder / "ombrix-viewer-v5.unreadable");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
 }
 
 }  // namespace

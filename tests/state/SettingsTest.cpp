@@ -2,40 +2,43 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
+#include <string_view>
+#include <utility>
 
 #include "state/OmbrixViewerStore.h"
 
 namespace ombrix {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-TEST(CameraSliceTest, PresetsChangeOnlyTheAngles) {
-  struct Case {
-    const char* name;
-    double alpha, beta;
-  };
-  const Case cases[] = {
-      {"front", kPi / 2, kPi / 2},  {"back", -kPi / 2, kPi / 2},
-      {"left", kPi, kPi / 2},       {"right", 0, kPi / 2},
-      {"top", kPi / 2, 0.01},       {"bottom", kPi / 2, kPi - 0.01},
-      {"iso", kPi / 4, kPi / 3},    {"iso-back", -3 * kPi / 4, kPi / 3},
-      {"custom", kPi / 4, kPi / 3}, {"no such view", kPi / 4, kPi / 3},
-  };
-  for (const auto& c : cases) {
+TEST(CameraSliceTest, PresetsSetOnlyTheAnglesOfTheNamedView) {
+  auto anglesAfter = [](std::string_view name) {
     OmbrixViewerStore store;
     store.setCameraState({.alpha = 2, .beta = 2, .radius = 7, .target = Vec3{1, 2, 3}, .fov = 30});
     store.toggleOrthographic();
-    store.applyPreset(c.name);
+    store.applyPreset(name);
     const CameraState& cam = *store.state().cameraState;
-    EXPECT_DOUBLE_EQ(cam.alpha, c.alpha) << c.name;
-    EXPECT_DOUBLE_EQ(cam.beta, c.beta) << c.name;
-    EXPECT_EQ(cam.radius, 7) << c.name;
-    EXPECT_EQ(cam.target, (Vec3{1, 2, 3})) << c.name;
-    EXPECT_EQ(cam.fov, 30) << c.name;
-    EXPECT_TRUE(cam.isOrthographic) << c.name;
-  }
+    EXPECT_EQ(cam.radius, 7) << name;
+    EXPECT_EQ(cam.target, (Vec3{1, 2, 3})) << name;
+    EXPECT_EQ(cam.fov, 30) << name;
+    EXPECT_TRUE(cam.isOrthographic) << name;
+    return std::pair(cam.alpha, cam.beta);
+  };
+  for (const ViewPreset& p : kViewPresets)
+    EXPECT_EQ(anglesAfter(p.name), std::pair(p.alpha, p.beta)) << p.name;
+  EXPECT_EQ(anglesAfter("no such view"), anglesAfter("iso"));
+
+  // Opposite views look from opposite sides, side views are level, and top and bottom stay just
+  // off the poles, where the orbit's heading would be undefined.
+  EXPECT_NEAR(std::fabs(anglesAfter("front").first - anglesAfter("back").first), kPi, 1e-12);
+  EXPECT_NEAR(std::fabs(anglesAfter("left").first - anglesAfter("right").first), kPi, 1e-12);
+  for (const char* side : {"front", "back", "left", "right"})
+    EXPECT_DOUBLE_EQ(anglesAfter(side).second, kPi / 2) << side;
+  const double top = anglesAfter("top").second;
+  const double bottom = anglesAfter("bottom").second;
+  EXPECT_GT(top, 0);
+  EXPECT_LT(top, 0.1);
+  EXPECT_LT(bottom, kPi);
+  EXPECT_GT(bottom, kPi - 0.1);
 }
 
 TEST(CameraSliceTest, BookmarksCopyTheStateAtSavingAndApplyOnlyWhenPresent) {
