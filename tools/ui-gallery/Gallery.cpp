@@ -244,6 +244,8 @@ void GalleryPage::buttons() {
   gap(8);
   kit_.previewNext({.held = true});
   actionButton("Full screen##active", "maximize", ActionVariant::Default, true);
+  probeFill("--color-accent (active action)", ImVec2(lastMin().x + 6, lastMin().y + 12),
+            ImVec2(lastMin().x + 12, lastMin().y + 24), color::kAccent);
   ImGui::EndGroup();
   gap(16);
 
@@ -355,9 +357,6 @@ void GalleryPage::settings() {
     ImGui::SetCursorScreenPos(ImVec2(pos.x + w - 40, pos.y));
     if (t.preview.hovered || t.preview.focused) kit_.previewNext(t.preview);
     toggleSwitch(t.label, t.on, t.disabled);
-    if (t.on && !t.preview.focused)
-      probeFill("--color-accent (switch)", ImVec2(lastMin().x + 6, lastMin().y + 8),
-                ImVec2(lastMin().x + 12, lastMin().y + 12), color::kAccent);
   }
   endGroupBox();
   gap(12);

@@ -74,6 +74,7 @@ void Kit::endFrame() {
   ImGuiIO& io = ImGui::GetIO();
   // A press that no focusable control took moves the focus away, as in any desktop window.
   if (io.MouseClicked[0] && !claimedClick_) focused_ = 0;
+  focusedLastFrame_ = focused_;
   motion_.collect();
   sweep(locals_);
   sweep(hovers_);

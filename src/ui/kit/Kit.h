@@ -54,6 +54,8 @@ class Kit {
   // Whether the focus came from the keyboard (only then is the outline shown).
   bool focusVisible() const { return focusVisible_; }
   void focus(ImGuiID id, bool fromKeyboard);
+  // The control took the focus since the last frame ended.
+  bool focusGained(ImGuiID id) const { return focused(id) && focusedLastFrame_ != id; }
   ImGuiID focusedId() const { return focused_; }
   // A focused control was pressed with Space or Enter this frame.
   bool activatedByKey(ImGuiID id) const;
@@ -120,6 +122,7 @@ class Kit {
 
   std::vector<ImGuiID> order_, lastOrder_;
   ImGuiID focused_ = 0;
+  ImGuiID focusedLastFrame_ = 0;
   bool focusVisible_ = false;
   bool tabWasDown_ = false;
   bool claimedClick_ = false;

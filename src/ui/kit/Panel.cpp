@@ -125,14 +125,13 @@ std::optional<std::string_view> tabStrip(std::string_view stripId, std::span<con
     const detail::Item item =
         detail::addItem(ids[static_cast<std::size_t>(i)], ImVec2(x1 - x0, height), false,
                         ImGuiButtonFlags_PressedOnClick);
-    const bool wasFocused = kit.focused(item.id);
     kit.focusable(item.id);
     if (item.hovered) kit.setCursor(Cursor::Hand);
     const bool isActive = tab.id == active;
     if (item.pressed && !ImGui::GetIO().KeyCtrl && !isActive) chosen = tab.id;
     if (kit.activatedByKey(item.id) && !isActive) chosen = tab.id;
     // Receiving the focus activates (Tab from elsewhere, or the arrows below).
-    if (kit.showsFocusRing(item.id) && !wasFocused && !isActive) chosen = tab.id;
+    if (kit.focusGained(item.id) && kit.focusVisible() && !isActive) chosen = tab.id;
     if (kit.focused(item.id)) {
       if (keyPressed(ImGuiKey_RightArrow) || keyPressed(ImGuiKey_DownArrow))
         focusMove = (i + 1) % n;
