@@ -69,14 +69,6 @@ Image whiteWithAlpha(const std::vector<float>& alpha, int width, int height) {
   return out;
 }
 
-std::uint16_t be16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
-}
-std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
-         std::uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
 }  // namespace
 
 Result<Image> decodePng(std::span<const std::uint8_t> bytes) {
@@ -147,25 +139,6 @@ Image blurredRadial(int size, double alpha, double fadeRadius, double sigma) {
     }
   gaussian(plane, size, size, sigma);
   return whiteWithAlpha(plane, size, size);
-}
-
-double fontHeightPerEm(std::span<const std::uint8_t> font) {
-  if (font.size() < 12) return 1;
-  const std::uint16_t tables = be16(font, 4);
-  std::size_t head = 0, hhea = 0;
-  for (std::size_t i = 0; i < tables; ++i) {
-    const std::size_t record = 12 + i * 16;
-    if (record + 16 > font.size()) return 1;
-    const std::uint32_t offset = be32(font, record + 8);
-    if (std::memcmp(&font[record], "head", 4) == 0) head = offset;
-    if (std::memcmp(&font[record], "hhea", 4) == 0) hhea = offset;
-  }
-  if (!head || !hhea || head + 20 > font.size() || hhea + 8 > font.size()) return 1;
-  const double unitsPerEm = be16(font, head + 18);
-  const double ascender = static_cast<std::int16_t>(be16(font, hhea + 4));
-  const double descender = static_cast<std::int16_t>(be16(font, hhea + 6));
-  if (unitsPerEm <= 0 || ascender - descender <= 0) return 1;
-  return (ascender - descender) / unitsPerEm;
 }
 
 }  // namespace ombrix::host

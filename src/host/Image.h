@@ -29,9 +29,4 @@ Image blurredAlpha(const Image& source, int margin, double sigma);
 // `fadeRadius`, blurred with the given standard deviation; `size` pixels square.
 Image blurredRadial(int size, double alpha, double fadeRadius, double sigma);
 
-// The height the font atlas calls a font's size (ascender minus descender) per em, read from
-// the font's 'head' and 'hhea' tables; 1 when they cannot be read. Multiplying a CSS-style em
-// size by it gives the atlas size that draws letters of that em size.
-double fontHeightPerEm(std::span<const std::uint8_t> font);
-
 }  // namespace ombrix::host

@@ -4,7 +4,6 @@
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <imgui_freetype.h>
 #include <imgui_internal.h>
 
 #include <cmath>
@@ -13,6 +12,7 @@
 
 #include "host/Image.h"
 #include "host/WindowSpec.h"
+#include "imgui/FontAtlas.h"
 #include "platform/Log.h"
 #include "resources/Fonts.h"
 #include "resources/Resolver.h"
@@ -124,24 +124,12 @@ SplashView::~SplashView() {
 
 void SplashView::loadFonts(const resources::ResourceTable& resources) {
   ImGuiIO& io = ImGui::GetIO();
-  io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-  io.Fonts->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
-  // Sizes are em sizes in logical pixels, as a designer gives them.
-  auto add = [&](std::string_view family, int weight, double emSize,
-                 double letterSpacing) -> ImFont* {
-    auto font = resources::resolve(resources, resources::fontKey(family, weight));
-    if (!font || font->key != resources::fontKey(family, weight)) {
-      log::warning("Splash font missing: " + std::string(resources::fontKey(family, weight)));
-      return nullptr;
-    }
-    const double size = emSize * fontHeightPerEm(font->bytes) * scale_;
-    fontData_.push_back(std::move(font->bytes));
-    auto& bytes = fontData_.back();
-    ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;
-    config.GlyphExtraSpacing.x = static_cast<float>(letterSpacing * scale_);
-    return io.Fonts->AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()),
-                                          static_cast<float>(size), &config);
+  imgui::FontAtlasLoader loader(*io.Fonts, resources, scale_);
+  auto add = [&](std::string_view family, int weight, double emSize, double letterSpacing) {
+    return loader.add({.key = resources::fontKey(family, weight),
+                       .emSize = emSize,
+                       .letterSpacing = letterSpacing,
+                       .ranges = io.Fonts->GetGlyphRangesDefault()});
   };
   // "Segoe UI" and "Consolas" are not on this desktop: Inter and JetBrains Mono stand in.
   titleBold_ = add("Inter", 700, 28, -0.02 * 28);

@@ -47,7 +47,6 @@ class SplashView final : public WindowView {
   const Clock& clock_;
   double scale_;
   SplashSequence sequence_;
-  std::vector<std::vector<std::uint8_t>> fontData_;  // the atlas reads these, it does not own them
   ImFont* titleBold_ = nullptr;
   ImFont* titleRegular_ = nullptr;
   ImFont* status_ = nullptr;

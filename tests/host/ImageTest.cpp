@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/Fonts.h"
 #include "resources/Resolver.h"
 
 namespace ombrix::host {
@@ -35,19 +34,6 @@ TEST(Image, BlurKeepsTheAmountOfAlpha) {
   EXPECT_NEAR(total, 100, 2);
   EXPECT_LT(soft.rgba[(17 * 34 + 17) * 4 + 3], 255);  // the centre softened
   EXPECT_EQ(soft.rgba[3], 0);                         // nothing reaches the far corner
-}
-
-TEST(Image, FontHeightPerEmFromTheFontTables) {
-  // Inter: ascender 2728, descender -680, 2816 units per em. JetBrains Mono: 1020, -300, 1000.
-  const std::pair<const char*, double> fonts[] = {{"Inter", 3408.0 / 2816},
-                                                  {"JetBrains Mono", 1.32}};
-  for (const auto& [family, expected] : fonts) {
-    auto font = resources::resolve(resources::embeddedResources(), resources::fontKey(family, 400));
-    ASSERT_TRUE(font);
-    EXPECT_NEAR(fontHeightPerEm(font->bytes), expected, 0.005) << family;
-  }
-  const std::uint8_t junk[] = {0, 1, 0, 0, 0, 9};
-  EXPECT_EQ(fontHeightPerEm(junk), 1);
 }
 
 }  // namespace

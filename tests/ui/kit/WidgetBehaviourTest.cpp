@@ -1,0 +1,371 @@
+// The kit's widgets driven through ImGui's input, with a manual clock and no window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "KitHarness.h"
+#include "ui/kit/Widgets.h"
+
+namespace ombrix::ui::kit {
+namespace {
+
+using test::centre;
+using test::KitHarness;
+
+struct Rect {
+  ImVec2 min, max;
+  ImVec2 at(float fx, float fy) const {
+    return ImVec2(min.x + (max.x - min.x) * fx, min.y + (max.y - min.y) * fy);
+  }
+};
+Rect lastRect() {
+  return {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+}
+
+TEST(Tooltip, ShowsAfterTheDelayAndGoesAtOnce) {
+  KitHarness h;
+  Rect r;
+  bool drawn = true, shown = false;
+  auto draw = [&] {
+    shown = false;
+    if (!drawn) return;
+    button("Open");
+    r = lastRect();
+    shown = tooltip("Open a model");
+  };
+  h.frame(draw);
+  h.pointer(centre(r.min, r.max));
+  h.frame(draw);  // the pointer enters: the timer starts
+  EXPECT_FALSE(shown);
+  h.clock.advance(399);
+  h.frame(draw);
+  EXPECT_FALSE(shown) << "before the delay";
+  h.clock.advance(1);
+  h.frame(draw);
+  EXPECT_TRUE(shown) << "at 400 ms";
+  h.pointer(ImVec2(700, 500));
+  h.frame(draw);
+  EXPECT_FALSE(shown) << "the pointer left: gone at once";
+
+  // Leaving within the delay cancels: coming back starts a new wait.
+  h.pointer(centre(r.min, r.max));
+  h.frame(draw);
+  h.clock.advance(300);
+  h.frame(draw);
+  h.pointer(ImVec2(700, 500));
+  h.frame(draw);
+  h.pointer(centre(r.min, r.max));
+  h.frame(draw);
+  h.clock.advance(300);
+  h.frame(draw);
+  EXPECT_FALSE(shown) << "the earlier 300 ms do not count";
+
+  // The control goes away while the timer runs: the timer goes with it.
+  drawn = false;
+  h.frame(draw);
+  drawn = true;
+  h.clock.advance(150);
+  h.frame(draw);
+  EXPECT_FALSE(shown);
+  h.clock.advance(399);
+  h.frame(draw);
+  EXPECT_FALSE(shown);
+  h.clock.advance(1);
+  h.frame(draw);
+  EXPECT_TRUE(shown);
+}
+
+TEST(TabStrip, SwitchingDestroysTheOldContentAndRecreatesItFresh) {
+  KitHarness h;
+  const Tab tabs[] = {{"tree", "list-tree", "Tree"},
+                      {"props", "settings-2", "Props"},
+                      {"stats", "chart-column", "Stats"}};
+  std::string active = "tree";
+  std::vector<std::string> reported;
+  Rect strip, header;
+  bool sectionOpen = false;
+  auto draw = [&] {
+    if (auto chosen = tabStrip("inspector", tabs, active)) {
+      reported.emplace_back(*chosen);
+      active = *chosen;
+    }
+    strip = lastRect();
+    beginTabContent("inspector", active);
+    if (active == "tree") {
+      sectionOpen = beginCollapsibleSection("Transform", "move-3d");
+      header = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+      endSection();
+    }
+    endTabContent();
+  };
+  const auto tabAt = [&](int i) { return ImVec2(strip.min.x + 800.0f * (i + 0.5f) / 3, 18); };
+  h.frame(draw);
+  ASSERT_TRUE(sectionOpen);
+  h.click(ImVec2(40, 50), draw);
+  h.frame(draw);
+  ASSERT_FALSE(sectionOpen) << "the header closes its section";
+  h.frame(draw);
+  EXPECT_FALSE(sectionOpen) << "and the section keeps that while it exists";
+
+  h.click(tabAt(1), draw);
+  EXPECT_EQ(active, "props");
+  h.click(tabAt(0), draw);
+  EXPECT_EQ(active, "tree");
+  h.frame(draw);
+  EXPECT_TRUE(sectionOpen) << "the tree tab's content was made anew";
+
+  // Ctrl+click does not activate; the focus it leaves lets Space and Enter do it.
+  reported.clear();
+  ImGui::GetIO().KeyCtrl = true;
+  h.click(tabAt(2), draw);
+  ImGui::GetIO().KeyCtrl = false;
+  EXPECT_TRUE(reported.empty());
+  h.key(ImGuiKey_Space, draw);
+  EXPECT_EQ(active, "stats");
+  h.click(tabAt(1), draw);
+  ImGui::GetIO().KeyCtrl = true;
+  h.click(tabAt(0), draw);
+  ImGui::GetIO().KeyCtrl = false;
+  h.key(ImGuiKey_Enter, draw);
+  EXPECT_EQ(active, "tree");
+
+  // The arrows move the focus from tab to tab, wrapping, and activate.
+  reported.clear();
+  h.key(ImGuiKey_LeftArrow, draw);
+  h.key(ImGuiKey_RightArrow, draw);
+  h.key(ImGuiKey_RightArrow, draw);
+  h.key(ImGuiKey_RightArrow, draw);
+  h.key(ImGuiKey_RightArrow, draw);
+  EXPECT_EQ(reported, (std::vector<std::string>{"stats", "tree", "props", "stats", "tree"}));
+}
+
+TEST(TabStrip, KeyboardFocusActivatesATab) {
+  KitHarness h;
+  const Tab tabs[] = {{"a", "", "A"}, {"b", "", "B"}};
+  std::string active = "b";
+  auto draw = [&] {
+    button("Before");
+    if (auto chosen = tabStrip("strip", tabs, active)) active = *chosen;
+  };
+  h.frame(draw);
+  h.key(ImGuiKey_Tab, draw);  // the button
+  EXPECT_EQ(active, "b");
+  h.key(ImGuiKey_Tab, draw);  // the first tab
+  EXPECT_EQ(active, "a");
+  EXPECT_TRUE(h.kit().focusVisible());
+  h.key(ImGuiKey_Tab, draw, true);  // Shift+Tab: back to the button
+  EXPECT_EQ(active, "a");
+}
+
+TEST(CollapsibleSection, OpenStateIsLocalAndStartsOverWhenRecreated) {
+  KitHarness h;
+  bool drawn = true, open = false, otherOpen = false;
+  Rect header;
+  auto draw = [&] {
+    if (!drawn) return;
+    open = beginCollapsibleSection("Mesh", "box", true);
+    header = lastRect();
+    if (open) valueRow("Vertices", std::int64_t{3});
+    endSection();
+    otherOpen = beginStatSection("Textures", false);
+    endSection();
+  };
+  h.frame(draw);
+  EXPECT_TRUE(open);
+  EXPECT_FALSE(otherOpen);
+  h.click(centre(header.min, header.max), draw);
+  h.frame(draw);
+  EXPECT_FALSE(open);
+  drawn = false;
+  h.frame(draw);
+  drawn = true;
+  h.frame(draw);
+  EXPECT_TRUE(open) << "created again from its starting value";
+  EXPECT_FALSE(otherOpen);
+}
+
+TEST(LabeledSlider, PointerSetsTheValueRoundedToTheStepAndWithinBounds) {
+  KitHarness h;
+  std::optional<double> reported;
+  double min = 0, max = 1, step = 0.25, value = 0.5;
+  Rect track;
+  auto draw = [&] {
+    if (auto v = labeledSlider("Exposure", "sun", value, min, max, step)) reported = v;
+    track = lastRect();
+  };
+  h.frame(draw);
+  const struct {
+    float fraction;
+    double expected;
+  } cases[] = {{0.3f, 0.25}, {0.4f, 0.5}, {0.9f, 1.0}, {0.02f, 0.0}, {1.6f, 1.0}, {-0.4f, 0.0}};
+  for (const auto& c : cases) {
+    value = c.expected == 0.5 ? 0.75 : 0.5;
+    reported.reset();
+    // Press inside the track, then drag to the place (beyond the ends too).
+    h.pointer(track.at(0.5f, 0.5f));
+    h.button(true);
+    h.frame(draw);
+    h.pointer(track.at(c.fraction, 0.5f));
+    h.frame(draw);
+    h.button(false);
+    h.frame(draw);
+    ASSERT_TRUE(reported) << c.fraction;
+    EXPECT_DOUBLE_EQ(*reported, c.expected) << c.fraction;
+  }
+  // Clicking reports a real number on the step grid counted from the minimum.
+  min = 0.1, max = 2, step = 0.1, value = 1;
+  reported.reset();
+  h.click(track.at(0.26f, 0.5f), draw);
+  ASSERT_TRUE(reported);
+  EXPECT_NEAR(*reported, 0.6, 1e-9);
+}
+
+TEST(LabeledSlider, SnapsToTheStep) {
+  const struct {
+    double value, min, max, step, expected;
+  } cases[] = {{0.37, 0, 1, 0.05, 0.35}, {0.375, 0, 1, 0.25, 0.5}, {5, 0, 1, 0.05, 1},
+               {-3, -2, 2, 0.5, -2},     {1.26, 0.1, 2, 0.1, 1.3}, {0.4, 0, 1, 0, 0.4},
+               {0.5, 1, 1, 0.1, 1}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(snapToStep(c.value, c.min, c.max, c.step), c.expected, 1e-12) << c.value;
+}
+
+TEST(NumberField, ReadsTheLeadingWholeNumber) {
+  const std::pair<std::string_view, std::int64_t> cases[] = {{"12.7", 12},
+                                                             {"", 0},
+                                                             {"-5", -5},
+                                                             {"abc", 0},
+                                                             {"  42px", 42},
+                                                             {"+7", 7},
+                                                             {"-", 0},
+                                                             {"1e3", 1},
+                                                             {"0x1f", 0},
+                                                             {"- 5", 0},
+                                                             {"007", 7},
+                                                             {"99999999999999999999", INT64_MAX},
+                                                             {"-99999999999999999999", INT64_MIN}};
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(parseLeadingInteger(text), expected) << '"' << text << '"';
+}
+
+TEST(NumberField, EveryEditReportsTheNumberTyped) {
+  KitHarness h;
+  std::int64_t value = 7;
+  std::vector<std::int64_t> reports;
+  Rect box;
+  auto draw = [&] {
+    if (auto v = numberField("Width", value)) {
+      reports.push_back(*v);
+      value = *v;
+    }
+    box = lastRect();
+  };
+  h.frame(draw);
+  h.click(centre(box.min, box.max), draw);
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyCtrl = true;
+  h.key(ImGuiKey_A, draw);
+  io.KeyCtrl = false;
+  for (char c : std::string("12.7")) {
+    io.AddInputCharacter(static_cast<unsigned>(c));
+    h.frame(draw);
+  }
+  EXPECT_EQ(reports, (std::vector<std::int64_t>{1, 12, 12, 12}));
+  io.KeyCtrl = true;
+  h.key(ImGuiKey_A, draw);
+  io.KeyCtrl = false;
+  h.key(ImGuiKey_Backspace, draw);
+  EXPECT_EQ(reports.back(), 0) << "an emptied box reports 0";
+  for (char c : std::string("-5")) {
+    io.AddInputCharacter(static_cast<unsigned>(c));
+    h.frame(draw);
+  }
+  EXPECT_EQ(reports.back(), -5);
+}
+
+TEST(CheckboxField, ReachedAndFlippedWithTheKeyboard) {
+  KitHarness h;
+  bool checked = false;
+  std::vector<bool> reports;
+  Rect line;
+  auto draw = [&] {
+    button("Before");
+    if (auto v = checkboxField("Show grid", checked)) {
+      reports.push_back(*v);
+      checked = *v;
+    }
+    line = lastRect();
+  };
+  h.frame(draw);
+  h.key(ImGuiKey_Tab, draw);
+  h.key(ImGuiKey_Tab, draw);
+  h.key(ImGuiKey_Space, draw);
+  h.key(ImGuiKey_Enter, draw);
+  EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+  // A click anywhere on the line (here: on the label) flips it too.
+  h.click(line.at(0.8f, 0.5f), draw);
+  EXPECT_EQ(reports.back(), true);
+}
+
+TEST(ToggleSwitch, ReportsClicksAndKeepsNoState) {
+  KitHarness h;
+  int clicks = 0;
+  Rect r;
+  auto draw = [&] {
+    if (toggleSwitch("grid", false)) ++clicks;
+    r = lastRect();
+  };
+  h.frame(draw);
+  EXPECT_EQ(r.max.x - r.min.x, 40);
+  EXPECT_EQ(r.max.y - r.min.y, 20);
+  h.click(centre(r.min, r.max), draw);
+  h.click(centre(r.min, r.max), draw);
+  EXPECT_EQ(clicks, 2);
+  bool disabledClicked = false;
+  auto drawDisabled = [&] { disabledClicked |= toggleSwitch("grid", false, true); };
+  h.click(centre(r.min, r.max), drawDisabled);
+  EXPECT_FALSE(disabledClicked);
+}
+
+class RecordingCursors final : public CursorSink {
+ public:
+  void show(Cursor c) override { shown.push_back(c); }
+  std::vector<Cursor> shown;
+};
+
+TEST(Button, PointerShapeAndFocusOutline) {
+  RecordingCursors cursors;
+  KitHarness h(&cursors);
+  Rect enabled, disabled;
+  int presses = 0;
+  auto draw = [&] {
+    presses += button("Open");
+    enabled = lastRect();
+    presses += button("Closed", {.disabled = true});
+    disabled = lastRect();
+  };
+  h.frame(draw);
+  h.pointer(centre(enabled.min, enabled.max));
+  h.frame(draw);
+  h.pointer(centre(disabled.min, disabled.max));
+  h.frame(draw);
+  EXPECT_EQ(cursors.shown, (std::vector<Cursor>{Cursor::Default, Cursor::Hand, Cursor::Default}));
+
+  // A click focuses without an outline; Tab shows it; the disabled one is never reached.
+  h.click(centre(enabled.min, enabled.max), draw);
+  EXPECT_EQ(presses, 1);
+  EXPECT_NE(h.kit().focusedId(), 0u);
+  EXPECT_FALSE(h.kit().focusVisible());
+  h.key(ImGuiKey_Tab, draw);
+  EXPECT_TRUE(h.kit().focusVisible());
+  h.key(ImGuiKey_Enter, draw);
+  EXPECT_EQ(presses, 2) << "Tab wrapped round to the only enabled button";
+  h.click(centre(disabled.min, disabled.max), draw);
+  EXPECT_EQ(presses, 2);
+  EXPECT_EQ(h.kit().focusedId(), 0u) << "a press elsewhere takes the focus away";
+}
+
+}  // namespace
+}  // namespace ombrix::ui::kit
