@@ -95,8 +95,13 @@ TEST_F(ViewerCoreTest, LoadReportsInOrderFramesTheModelAndCountsIt) {
   const glm::dvec3 target = cam->target;
 
   // For a model of one mesh, reset view gives the framing of the load.
-  core_->camera()->alpha = 0.2;
-  core_->camera()->radius = 20;
+  core_->pointerDown(PointerButton::Left, 0, 0, false);
+  core_->pointerMove(80, 0);
+  core_->pointerUp(PointerButton::Left);
+  core_->wheel(400);
+  for (int i = 0; i < 100; ++i) core_->renderFrame(now_ += 16);
+  ASSERT_GT(std::abs(cam->alpha - std::numbers::pi / 4), 0.1);
+  ASSERT_GT(cam->radius, 7);
   core_->resetCamera();
   EXPECT_DOUBLE_EQ(cam->alpha, std::numbers::pi / 4);
   EXPECT_NEAR(cam->radius, 6, 1e-4);
@@ -175,7 +180,7 @@ TEST_F(ViewerCoreTest, PointerWheelAndKeysMoveTheCamera) {
   attach();
   core_->loadModel(corpusFile("models/Fox.glb"));
   finish();
-  auto* cam = core_->camera();
+  const auto* cam = core_->camera();
   const double alpha0 = cam->alpha;
   core_->pointerDown(PointerButton::Left, 10, 10, false);
   core_->pointerMove(60, 10);
