@@ -377,6 +377,49 @@ TEST_F(SceneRendererTest, BoxEdgesAreWhiteInFrontAndDarkWhereHidden) {
   EXPECT_LT(surface, 160);
 }
 
+TEST_F(SceneRendererTest, DeformedMeshesReadTheirDataWhereverItLies) {
+  // Each deformation moves a white square 2 units along glTF's +X, which is the image's left
+  // seen from above: its middle goes from the centre to around x = 13.
+  Material white;
+  white.unlit = true;
+  GridSettings noGrid;
+  noGrid.visible = false;
+  auto moved = [&](const Model& model) {
+    renderer_->setModel(&model);
+    renderer_->render(target_, topView(8), noLights(), noGrid, {});
+    const auto px = target_.readPixels();
+    return at(px, 13, 32).r == 255 && at(px, 32, 32).r == 10;
+  };
+
+  // Skinned to joint 1400 of 1500: its matrix lies in the joint texture's second row.
+  Model skinned = quadModel({{0.0f, white}});
+  Geometry& g = skinned.geometries[0];
+  g.joints0.assign(4, glm::u16vec4(1400, 0, 0, 0));
+  g.weights0.assign(4, glm::vec4(1, 0, 0, 0));
+  SceneNode bone{.name = "bone"};
+  bone.parent = 0;
+  bone.transform.translation = {2, 0, 0};
+  skinned.nodes[0].children.push_back(static_cast<int>(skinned.nodes.size()));
+  skinned.nodes.push_back(bone);
+  Skin skin;
+  skin.joints.assign(1500, -1);
+  skin.joints[1400] = static_cast<int>(skinned.nodes.size()) - 1;
+  skinned.skins.push_back(skin);
+  skinned.nodes[1].skin = 0;
+  EXPECT_TRUE(moved(skinned));
+
+  // Indexed and morphed: the second target's deltas follow the first target's three
+  // attributes of every vertex (not of every index).
+  Model morphed = quadModel({{0.0f, white}});
+  MorphTarget still, shift;
+  still.positions.assign(4, glm::vec3(0));
+  shift.positions.assign(4, glm::vec3(2, 0, 0));
+  morphed.geometries[0].morphTargets = {still, shift};
+  morphed.nodes[1].morphWeights = {0, 1};
+  EXPECT_TRUE(moved(morphed));
+  renderer_->setModel(nullptr);
+}
+
 TEST_F(SceneRendererTest, TransparentFrameShowsTheWindowBackgroundBehindTheModel) {
   Material red;
   red.unlit = true;
