@@ -11,8 +11,9 @@
 #include <memory>
 
 #include "engine/gl/EglHeadless.h"
+#include "engine/gl/FrameTarget.h"
 #include "engine/gl/GlHandle.h"
-#include "engine/gl/RenderTarget.h"
+#include "engine/gl/MeshProgram.h"
 #include "engine/gl/SceneRenderer.h"
 #include "engine/gl/ShaderProgram.h"
 #include "engine/gl/Shaders.h"
@@ -50,7 +51,7 @@ Geometry sheet() {
 struct Setup {
   std::unique_ptr<EglHeadless> context;
   Model model;
-  RenderTarget target;
+  FrameTarget target;
   FrameView view;
   SceneLighting lighting;
 
@@ -113,7 +114,7 @@ BENCHMARK(BM_Frame_Renderer)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRe
 static void BM_Frame_MinimalDraw(benchmark::State& state) {
   Setup& s = setup();
   const Geometry& g = s.model.geometries[0];
-  auto program = ShaderProgram::build("anchor", shaders::meshVertex(), shaders::meshFragment());
+  auto program = MeshProgram::build();
   if (!program) {
     state.SkipWithError(program.error().c_str());
     return;
@@ -140,23 +141,23 @@ static void BM_Frame_MinimalDraw(benchmark::State& state) {
   glVertexAttrib4f(shaders::kColor, 1, 1, 1, 1);
 
   program->use();
-  program->set("u_viewProjection", s.view.projection * s.view.view);
-  program->set("u_cameraPosition", s.view.cameraPosition);
-  program->set("u_baseColorFactor", glm::vec4(1));
-  program->set("u_metallicFactor", 1.0f);
-  program->set("u_roughnessFactor", 1.0f);
-  program->set("u_hasNormals", 1);
-  program->set("u_hemiDirection", s.lighting.hemi.direction);
-  program->set("u_hemiSky", s.lighting.hemi.diffuse * s.lighting.hemi.intensity);
-  program->set("u_hemiGround", s.lighting.hemi.groundColor * s.lighting.hemi.intensity);
-  program->set("u_hemiSpecular", s.lighting.hemi.specular * s.lighting.hemi.intensity);
-  program->set("u_lightCount", 3);
-  for (int i = 0; i < 3; ++i) {
+  const MeshUniforms& u = program->u;
+  setUniform(u.viewProjection, s.view.projection * s.view.view);
+  setUniform(u.cameraPosition, s.view.cameraPosition);
+  setUniform(u.baseColorFactor, glm::vec4(1));
+  setUniform(u.metallicFactor, 1.0f);
+  setUniform(u.roughnessFactor, 1.0f);
+  setUniform(u.hasNormals, true);
+  setUniform(u.hemiDirection, s.lighting.hemi.direction);
+  setUniform(u.hemiSky, s.lighting.hemi.diffuse * s.lighting.hemi.intensity);
+  setUniform(u.hemiGround, s.lighting.hemi.groundColor * s.lighting.hemi.intensity);
+  setUniform(u.hemiSpecular, s.lighting.hemi.specular * s.lighting.hemi.intensity);
+  setUniform(u.lightCount, 3);
+  for (std::size_t i = 0; i < 3; ++i) {
     const auto& l = s.lighting.directional[i];
-    const std::string idx = "[" + std::to_string(i) + "]";
-    program->set(("u_lightDirection" + idx).c_str(), l.direction);
-    program->set(("u_lightColor" + idx).c_str(), l.diffuse * l.intensity);
-    program->set(("u_lightSpecular" + idx).c_str(), l.specular * l.intensity);
+    setUniform(u.lightDirection[i], l.direction);
+    setUniform(u.lightColor[i], l.diffuse * l.intensity);
+    setUniform(u.lightSpecular[i], l.specular * l.intensity);
   }
   glEnable(GL_DEPTH_TEST);
   for (auto _ : state) {

@@ -164,18 +164,17 @@ void ViewportView::dropped(const char* path) {
 }
 
 void ViewportView::frame(int drawableWidth, int drawableHeight) {
-  // The render buffer follows the window's size in layout pixels.
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window_, &width, &height);
+  // The frame has the viewport region's size in drawable pixels (the whole window for now), so
+  // it is shown pixel for pixel, sharp on a scaled display too.
   if (!started_) {
     started_ = true;
-    if (auto r = core_.attachSurface(width, height); !r)
+    if (auto r = core_.attachSurface(drawableWidth, drawableHeight); !r)
       log::error("The 3D view cannot start: " + r.error());
   }
   if (core_.isEngineReady()) {
     if (!store_.state().engineReady) store_.setEngineReady(true);
     overlays_.refresh();
-    core_.resize(width, height);
+    core_.resize(drawableWidth, drawableHeight);
     core_.renderFrame(nowMs());
     // The theme's background colour, #09090b, shows where the scene is transparent.
     core_.presentTo(0, drawableWidth, drawableHeight, glm::vec3(9, 9, 11) / 255.0f);

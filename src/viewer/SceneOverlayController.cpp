@@ -26,7 +26,7 @@ SceneOverlayController::SceneOverlayController(OmbrixViewerStore& store, ViewerC
 }
 
 SceneOverlayController::~SceneOverlayController() {
-  if (auto* r = core_.renderer()) r->setCheckerImage(nullptr);
+  core_.setCheckerImage(nullptr);
 }
 
 void SceneOverlayController::refresh() {
@@ -51,27 +51,26 @@ void SceneOverlayController::evaluate() {
   };
 
   if (due("grid", flag(scene) + flag(v.showGrid)) && scene) core_.toggleGrid(v.showGrid);
-  if (due("axes", flag(scene) + flag(v.showAxes)) && scene) core_.frameSettings().axes = v.showAxes;
+  if (due("axes", flag(scene) + flag(v.showAxes)) && scene) core_.setAxesVisible(v.showAxes);
   if (due("skeleton", flag(scene) + meshes + flag(v.showSkeleton)) && scene)
     applySkeleton(v.showSkeleton);
-  if (due("bounds", meshes + flag(v.showBounds))) core_.frameSettings().bounds = v.showBounds;
+  if (due("bounds", meshes + flag(v.showBounds))) core_.setBoundsVisible(v.showBounds);
   if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode) && scene && !core_.meshes().empty())
     applyViewMode(v.viewMode);
   if (due("culling", meshes + flag(v.backfaceCulling))) applyCulling(v.backfaceCulling);
 
   if (!scene) return;
-  auto& clear = core_.frameSettings().clearColor;
   if (due("preset", flag(scene) + e.preset) && e.preset != "custom")
-    if (auto c = presetColor(e.preset)) clear = *c;
+    if (auto c = presetColor(e.preset)) core_.setClearColor(*c);
   if (due("custom", flag(scene) + e.backgroundColor + "|" + e.preset) && e.preset == "custom")
-    if (auto c = customColor(e.backgroundColor)) clear = *c;
+    if (auto c = customColor(e.backgroundColor)) core_.setClearColor(*c);
   if (due("transparency", flag(scene) + flag(e.backgroundTransparent) + "|" + e.preset)) {
     if (e.backgroundTransparent) {
-      clear = {0, 0, 0, 0};
+      core_.setClearColor({0, 0, 0, 0});
     } else if (e.preset == "custom") {
-      if (auto c = customColor(e.backgroundColor)) clear = *c;
+      if (auto c = customColor(e.backgroundColor)) core_.setClearColor(*c);
     } else if (auto c = presetColor(e.preset)) {
-      clear = *c;
+      core_.setClearColor(*c);
     }
   }
 }
@@ -106,26 +105,25 @@ std::optional<glm::vec4> SceneOverlayController::customColor(const std::string& 
 }
 
 void SceneOverlayController::applyViewMode(const std::string& requested) {
-  engine::gl::SceneRenderer* renderer = core_.renderer();
   const engine::Model* model = core_.model();
-  if (!renderer || !model) return;
+  if (!core_.isEngineReady() || !model) return;
   // Own materials belong to one loaded model: a new model starts a new record.
   if (ownMaterialsGeneration_ != core_.meshesGeneration()) {
     ownMaterials_.clear();
     ownMaterialsGeneration_ = core_.meshesGeneration();
   }
-  auto& looks = renderer->meshAppearances();
-  auto& states = renderer->materialStates();
   // 1. Record own materials.
   for (int n : core_.meshes()) {
     const int material = model->nodes[static_cast<std::size_t>(n)].material;
     if (material >= 0) ownMaterials_.try_emplace(n, material);
   }
   // 2. The previous run's diagnostic materials go; their meshes show the default material.
-  renderer->setCheckerImage(nullptr);
-  for (int n : core_.meshes())
-    if (looks[static_cast<std::size_t>(n)].kind == MeshAppearance::Kind::Diagnostic)
-      looks[static_cast<std::size_t>(n)] = MeshAppearance{MeshAppearance::Kind::Default};
+  core_.setCheckerImage(nullptr);
+  for (int n : core_.meshes()) {
+    const auto look = core_.meshAppearance(n);
+    if (look && look->kind == MeshAppearance::Kind::Diagnostic)
+      core_.setMeshAppearance(n, MeshAppearance{MeshAppearance::Kind::Default});
+  }
 
   static const std::map<std::string, std::pair<const char*, DiagnosticChannel>> kModes = {
       {"normals", {"normalsMat_", DiagnosticChannel::Normals}},
@@ -140,18 +138,17 @@ void SceneOverlayController::applyViewMode(const std::string& requested) {
   const auto mode = kModes.find(requested);
   if (mode != kModes.end() && mode->second.second == DiagnosticChannel::UvChecker) {
     const engine::Image checker = makeUvChecker();
-    renderer->setCheckerImage(&checker);
+    core_.setCheckerImage(&checker);
   }
   // 3. Every mesh gets the mode.
   for (int n : core_.meshes()) {
-    MeshAppearance& look = looks[static_cast<std::size_t>(n)];
     const auto own = ownMaterials_.find(n);
     const bool hasOwn = own != ownMaterials_.end();
     if (mode == kModes.end()) {  // "shaded", "wireframe" and unknown ids
       if (!hasOwn) continue;
-      look = MeshAppearance{};
-      if (static_cast<std::size_t>(own->second) < states.size())
-        states[static_cast<std::size_t>(own->second)].wireframe = requested == "wireframe";
+      // The mesh shows its own material again, whose flags then are the mesh's.
+      core_.setMeshAppearance(n, MeshAppearance{});
+      core_.setWireframe(n, requested == "wireframe");
       continue;
     }
     const DiagnosticChannel channel = mode->second.second;
@@ -160,17 +157,17 @@ void SceneOverlayController::applyViewMode(const std::string& requested) {
         channel == DiagnosticChannel::Albedo || channel == DiagnosticChannel::Metallic ||
         channel == DiagnosticChannel::Roughness || channel == DiagnosticChannel::Emissive;
     if (needsOwn && !hasOwn) continue;
-    look = MeshAppearance{MeshAppearance::Kind::Diagnostic};
+    MeshAppearance look{MeshAppearance::Kind::Diagnostic};
     look.name = mode->second.first + model->nodes[static_cast<std::size_t>(n)].name;
     look.channel = channel;
-    look.source = hasOwn ? own->second : -1;
+    if (hasOwn) look.source = own->second;
+    core_.setMeshAppearance(n, std::move(look));
   }
 }
 
 void SceneOverlayController::applySkeleton(bool on) {
-  engine::gl::SceneRenderer* renderer = core_.renderer();
-  if (!renderer) return;
-  renderer->setSkeletonOverlays({});
+  if (!core_.isEngineReady()) return;
+  core_.setSkeletonOverlays({});
   const engine::Model* model = core_.model();
   if (!on || !model) return;
   // "#ff6600", in linear terms.
@@ -188,13 +185,11 @@ void SceneOverlayController::applySkeleton(bool on) {
   std::vector<engine::gl::SkeletonOverlay> overlays;
   for (std::size_t i = 0; i < displays.size(); ++i)
     overlays.push_back({&displays[i], skins[i], kColor});
-  renderer->setSkeletonOverlays(overlays);
+  core_.setSkeletonOverlays(overlays);
 }
 
 void SceneOverlayController::applyCulling(bool on) {
-  for (int n : core_.meshes())
-    if (engine::gl::MaterialState* state = core_.currentMaterialState(n))
-      state->backFaceCulling = on;
+  for (int n : core_.meshes()) core_.setBackFaceCulling(n, on);
 }
 
 }  // namespace ombrix

@@ -127,11 +127,15 @@ void ViewerCore::presentTo(unsigned framebuffer, int width, int height,
                            const glm::vec3& background) {
   if (!renderer_) return;
   // A transparent background lets the window's own background show behind the model.
-  if (frameSettings_.clearColor.a < 1) {
-    const float rgb[3] = {background.r, background.g, background.b};
-    if (auto r = target_.presentOver(framebuffer, width, height, rgb); r) return;
-  }
-  target_.blitTo(framebuffer, width, height);
+  if (frameSettings_.clearColor.a < 1 &&
+      presenter_.presentOver(target_, framebuffer, width, height, background))
+    return;
+  gl::FramePresenter::copy(target_, framebuffer, width, height);
+}
+
+Result<gl::FrameTexture> ViewerCore::blurredFrameTexture() {
+  if (!renderer_) return Error{"the scene does not exist yet"};
+  return target_.blurred();
 }
 
 // ---- input ----
@@ -446,21 +450,41 @@ void ViewerCore::toggleGrid(bool visible) {
 }
 
 void ViewerCore::toggleWireframe(bool on) {
-  for (int n : meshes_)
-    if (gl::MaterialState* state = currentMaterialState(n)) state->wireframe = on;
+  for (int n : meshes_) setWireframe(n, on);
 }
 
-gl::MaterialState* ViewerCore::currentMaterialState(int node) {
-  if (!renderer_ || !model_ || node < 0 || static_cast<std::size_t>(node) >= model_->nodes.size())
-    return nullptr;
-  auto& looks = renderer_->meshAppearances();
-  if (static_cast<std::size_t>(node) < looks.size() &&
-      looks[static_cast<std::size_t>(node)].kind != gl::MeshAppearance::Kind::Own)
-    return &looks[static_cast<std::size_t>(node)].state;
-  const int material = model_->nodes[static_cast<std::size_t>(node)].material;
-  auto& states = renderer_->materialStates();
-  if (material < 0 || static_cast<std::size_t>(material) >= states.size()) return nullptr;
-  return &states[static_cast<std::size_t>(material)];
+void ViewerCore::setClearColor(const glm::vec4& color) {
+  if (renderer_) frameSettings_.clearColor = color;
+}
+
+std::optional<gl::MeshAppearance> ViewerCore::meshAppearance(int node) const {
+  if (!renderer_) return std::nullopt;
+  return renderer_->meshAppearance(node);
+}
+
+void ViewerCore::setMeshAppearance(int node, gl::MeshAppearance look) {
+  if (renderer_) renderer_->setMeshAppearance(node, std::move(look));
+}
+
+std::optional<gl::MaterialState> ViewerCore::currentMaterialState(int node) const {
+  if (!renderer_) return std::nullopt;
+  return renderer_->materialState(node);
+}
+
+void ViewerCore::setWireframe(int node, bool on) {
+  if (renderer_) renderer_->setWireframe(node, on);
+}
+
+void ViewerCore::setBackFaceCulling(int node, bool on) {
+  if (renderer_) renderer_->setBackFaceCulling(node, on);
+}
+
+void ViewerCore::setCheckerImage(const engine::Image* image) {
+  if (renderer_) renderer_->setCheckerImage(image);
+}
+
+void ViewerCore::setSkeletonOverlays(const std::vector<gl::SkeletonOverlay>& overlays) {
+  if (renderer_) renderer_->setSkeletonOverlays(overlays);
 }
 
 void ViewerCore::setEnvironment(const std::string& preset) {

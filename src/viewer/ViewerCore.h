@@ -17,7 +17,8 @@
 
 #include "engine/Scene.h"
 #include "engine/camera/OrbitCamera.h"
-#include "engine/gl/RenderTarget.h"
+#include "engine/gl/FramePresenter.h"
+#include "engine/gl/FrameTarget.h"
 #include "engine/gl/SceneRenderer.h"
 #include "platform/Result.h"
 #include "state/AnimationTypes.h"
@@ -66,8 +67,9 @@ class ViewerCore {
   const char* backendName() const { return "OpenGL"; }
 
   // 4 samples per pixel (on) or one (off, for pixel-exact comparisons); before attachSurface.
-  void setAntiAliasing(bool on) { target_.setSamples(on ? engine::gl::RenderTarget::kSamples : 0); }
-  // Render buffer size in layout pixels; 100 x 100 when the size is unknown (0).
+  void setAntiAliasing(bool on) { target_.setSamples(on ? engine::gl::FrameTarget::kSamples : 0); }
+  // The frame's size in drawable (device) pixels, the viewport region's; 100 x 100 when the
+  // size is unknown (0).
   void resize(int width, int height);
   // One display refresh: finish what the workers completed, advance the camera and
   // auto-rotation, draw. `nowMs` is a monotonic clock.
@@ -120,21 +122,35 @@ class ViewerCore {
   const engine::Model* model() const { return model_.get(); }
   const std::vector<int>& meshes() const { return meshes_; }
   const engine::OrbitCamera* camera() const { return camera_ ? &*camera_ : nullptr; }
-  engine::OrbitCamera* camera() { return camera_ ? &*camera_ : nullptr; }
   bool gridVisible() const { return grid_.visible; }
   const engine::gl::SceneLighting& lighting() const { return lighting_; }
-  engine::gl::SceneLighting& lighting() { return lighting_; }
-  engine::gl::FrameSettings& frameSettings() { return frameSettings_; }
+  const engine::gl::FrameSettings& frameSettings() const { return frameSettings_; }
   int renderWidth() const { return target_.width(); }
+  int renderHeight() const { return target_.height(); }
   // Counts the changes of the meshes list (a load starting or finishing).
   std::uint64_t meshesGeneration() const { return meshesGeneration_; }
-  // For the overlay controller: per-mesh appearance and per-material flags; null before the
-  // scene exists.
-  engine::gl::SceneRenderer* renderer() { return renderer_.get(); }
+
+  // The last frame as a GL texture of the render size, for the interface to composite; a zero
+  // id before the scene exists.
+  engine::gl::FrameTexture frameTexture() const { return target_.texture(); }
+  // Its blurred copy at half size, made once per new frame on request.
+  Result<engine::gl::FrameTexture> blurredFrameTexture();
+
+  // What the overlay controller changes. The axes and bounds flags hold from the start; the
+  // others do nothing before the scene exists or for a node that is not in the model.
+  void setClearColor(const glm::vec4& color);
+  void setAxesVisible(bool on) { frameSettings_.axes = on; }
+  void setBoundsVisible(bool on) { frameSettings_.bounds = on; }
+  std::optional<engine::gl::MeshAppearance> meshAppearance(int node) const;
+  void setMeshAppearance(int node, engine::gl::MeshAppearance look);
   // The display flags of the material mesh node `node` carries now (own, default or
-  // diagnostic); null when it has none.
-  engine::gl::MaterialState* currentMaterialState(int node);
-  int renderHeight() const { return target_.height(); }
+  // diagnostic); nothing when it has none.
+  std::optional<engine::gl::MaterialState> currentMaterialState(int node) const;
+  void setWireframe(int node, bool on);
+  void setBackFaceCulling(int node, bool on);
+  // The image the "uv" view mode shows; null: none.
+  void setCheckerImage(const engine::Image* image);
+  void setSkeletonOverlays(const std::vector<engine::gl::SkeletonOverlay>& overlays);
 
  private:
   struct LoadResult;
@@ -149,7 +165,8 @@ class ViewerCore {
   ViewerCallbacks callbacks_;
   bool engineReady_ = false;
   std::unique_ptr<engine::gl::SceneRenderer> renderer_;
-  engine::gl::RenderTarget target_;
+  engine::gl::FrameTarget target_;
+  engine::gl::FramePresenter presenter_;
   std::optional<engine::OrbitCamera> camera_;
   std::optional<engine::AutoRotation> autoRotation_;
   engine::gl::SceneLighting lighting_;

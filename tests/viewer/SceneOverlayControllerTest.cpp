@@ -42,8 +42,10 @@ class SceneOverlayControllerTest : public ::testing::Test {
     return {p[0], p[1], p[2], p[3]};
   }
 
-  const engine::gl::MeshAppearance& look(int n) {
-    return core_.renderer()->meshAppearances()[static_cast<std::size_t>(n)];
+  engine::gl::MeshAppearance look(int n) {
+    auto appearance = core_.meshAppearance(n);
+    EXPECT_TRUE(appearance) << n;
+    return appearance.value_or(engine::gl::MeshAppearance{});
   }
 
   std::unique_ptr<engine::gl::EglHeadless> context_;

@@ -95,8 +95,13 @@ TEST_F(ViewerCoreTest, LoadReportsInOrderFramesTheModelAndCountsIt) {
   const glm::dvec3 target = cam->target;
 
   // For a model of one mesh, reset view gives the framing of the load.
-  core_->camera()->alpha = 0.2;
-  core_->camera()->radius = 20;
+  core_->pointerDown(PointerButton::Left, 0, 0, false);
+  core_->pointerMove(80, 0);
+  core_->pointerUp(PointerButton::Left);
+  core_->wheel(400);
+  for (int i = 0; i < 100; ++i) core_->renderFrame(now_ += 16);
+  ASSERT_GT(std::abs(cam->alpha - std::numbers::pi / 4), 0.1);
+  ASSERT_GT(cam->radius, 7);
   core_->resetCamera();
   EXPECT_DOUBLE_EQ(cam->alpha, std::numbers::pi / 4);
   EXPECT_NEAR(cam->radius, 6, 1e-4);
@@ -171,11 +176,34 @@ TEST_F(ViewerCoreTest, ScreenshotIsAPngOfTheRenderSize) {
   EXPECT_EQ(be32(20), 100);
 }
 
+TEST_F(ViewerCoreTest, FrameTextureHasTheRenderSizeAndTheSceneColour) {
+  EXPECT_EQ(core_->frameTexture().id, 0u);
+  EXPECT_FALSE(core_->blurredFrameTexture());
+  attach();
+  core_->toggleGrid(false);
+  core_->resize(301, 157);  // drawable pixels of a viewport region
+  core_->renderFrame(now_ += 16);
+  const engine::gl::FrameTexture frame = core_->frameTexture();
+  ASSERT_NE(frame.id, 0u);
+  EXPECT_EQ(std::make_pair(frame.width, frame.height), std::make_pair(301, 157));
+  // Read as the interface holds it: only the texture's id.
+  engine::gl::GlFramebuffer fb = engine::gl::GlFramebuffer::create();
+  glBindFramebuffer(GL_FRAMEBUFFER, fb.id());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame.id, 0);
+  std::uint8_t px[4] = {};
+  glReadPixels(150, 80, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  EXPECT_EQ(std::make_tuple(px[0], px[1], px[2], px[3]), std::make_tuple(10, 10, 11, 255));
+  auto blurred = core_->blurredFrameTexture();
+  ASSERT_TRUE(blurred) << blurred.error();
+  EXPECT_EQ(std::make_pair(blurred->width, blurred->height), std::make_pair(150, 78));
+}
+
 TEST_F(ViewerCoreTest, PointerWheelAndKeysMoveTheCamera) {
   attach();
   core_->loadModel(corpusFile("models/Fox.glb"));
   finish();
-  auto* cam = core_->camera();
+  const auto* cam = core_->camera();
   const double alpha0 = cam->alpha;
   core_->pointerDown(PointerButton::Left, 10, 10, false);
   core_->pointerMove(60, 10);

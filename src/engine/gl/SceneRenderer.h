@@ -1,61 +1,30 @@
-// SceneRenderer: draws a frame of the viewer's scene (one imported model, the four lights and
-// the ground grid) with OpenGL 3.3 core. It uploads a model's geometry and textures once, when
-// the model is set, and redraws from those every frame; only transforms change per frame.
-// Every call needs the renderer's context current.
+// SceneRenderer: draws a frame of the viewer's scene (one imported model, the lights and the
+// ground grid, with the world axes, bounding boxes and skeleton displays over it) with OpenGL
+// 3.3 core. It uploads a model's geometry and textures once, when the model is set, and redraws
+// from those every frame; only transforms change per frame. What each mesh shows is changed
+// through the few operations below. Every call needs the renderer's context current.
+//
+// The parts: SceneResources (GPU copies of the model), AppearanceTable (what each mesh shows),
+// DrawList (batching and order), MeshPass with MaterialBinder and DeformationBinder (the
+// meshes), GridPass, BoundsPass, AxesPass and SkeletonLayer (what is drawn with them), and
+// FrameTarget (where the frame goes).
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include "engine/Scene.h"
-#include "engine/gl/RenderTarget.h"
+#include "engine/gl/AppearanceTable.h"
+#include "engine/gl/FrameTarget.h"
+#include "engine/gl/GridPass.h"
+#include "engine/gl/SceneLighting.h"
+#include "engine/gl/SkeletonLayer.h"
 #include "platform/Result.h"
 
 namespace ombrix::engine::gl {
-
-struct HemisphericLight {
-  std::string name;
-  glm::vec3 direction{0, 1, 0};  // toward the sky
-  float intensity = 1;
-  glm::vec3 diffuse{1};
-  glm::vec3 groundColor{0};
-  glm::vec3 specular{1};
-};
-
-struct DirectionalLight {
-  std::string name;
-  glm::vec3 direction{0, -1, 0};  // the direction the light travels
-  float intensity = 1;
-  glm::vec3 diffuse{1};
-  glm::vec3 specular{1};
-  glm::vec3 position{0};  // kept for shadow casting, which the viewer does not do
-};
-
-struct SceneLighting {
-  HemisphericLight hemi;
-  std::vector<DirectionalLight> directional;  // at most four are used
-};
-
-// The procedural ground grid: a square plane on y = 0 facing +Y.
-struct GridSettings {
-  bool visible = true;
-  float size = 50;
-  glm::vec3 mainColor{0.1f};
-  glm::vec3 lineColor{0.15f};
-  float gridRatio = 1;
-  float majorUnitFrequency = 5;
-  float minorUnitVisibility = 0.3f;
-  float opacity = 0.8f;
-  glm::vec3 offset{0};
-};
-
-struct FrameView {
-  glm::mat4 view{1};
-  glm::mat4 projection{1};
-  glm::vec3 cameraPosition{0};
-};
 
 struct FrameSettings {
   glm::vec4 clearColor{0.039f, 0.039f, 0.043f, 1.0f};
@@ -66,47 +35,6 @@ struct FrameSettings {
   bool bounds = false;
 };
 
-// Display flags of one of the model's materials, changed by the viewer while the model shows.
-struct MaterialState {
-  bool wireframe = false;
-  // Cull back faces. A glTF material marked double-sided is never culled: its back faces are
-  // part of the model.
-  bool backFaceCulling = true;
-};
-
-// Diagnostic output of a mesh instead of its shading.
-enum class DiagnosticChannel : int {
-  Albedo = 1,        // base colour factor x texture x vertex colour
-  Metallic = 2,      // factor x the metallic-roughness texture's blue channel, grey
-  Roughness = 3,     // factor x its green channel, grey
-  Emissive = 4,      // factor x strength x emissive texture
-  Occlusion = 5,     // 1 + strength x (red channel - 1), grey; white without a texture
-  Normals = 6,       // shading normal in the model's own glTF world space, 0.5 + 0.5 n
-  UvChecker = 7,     // the checker image, its top row at v = 1
-  VertexColors = 8,  // the vertex colours, or grey 0.5 without them
-  Flat = 9,          // one colour
-};
-
-// What one mesh node shows: its own material, the renderer's default material (lit white), or
-// a diagnostic material made for it, which reads the factors and textures of `source`.
-struct MeshAppearance {
-  enum class Kind { Own, Default, Diagnostic };
-  Kind kind = Kind::Own;
-  std::string name;
-  DiagnosticChannel channel = DiagnosticChannel::Flat;
-  int source = -1;
-  glm::vec3 color{1};
-  MaterialState state;  // the diagnostic or default material's own flags
-};
-
-// A skinned display drawn over the scene (the skeleton display): its geometry is bound to the
-// joints of `skin` of the current model.
-struct SkeletonOverlay {
-  const Geometry* geometry = nullptr;  // uploaded at once; need not outlive the call
-  int skin = -1;
-  glm::vec3 color{1};  // linear
-};
-
 class SceneRenderer {
  public:
   static Result<std::unique_ptr<SceneRenderer>> create();
@@ -115,22 +43,30 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   // Uploads the model's geometry and textures. The model must stay alive (and its geometry
-  // unchanged) until the next setModel; node transforms may change between frames.
+  // unchanged) until the next setModel; node transforms may change between frames. Every mesh
+  // shows its own material again, every material gets default flags.
   void setModel(const Model* model);
   const Model* model() const { return model_; }
-  // One entry per material of the model, reset when a model is set.
-  std::vector<MaterialState>& materialStates() { return materialStates_; }
-  // One entry per node of the model (only mesh nodes matter), reset when a model is set.
-  std::vector<MeshAppearance>& meshAppearances() { return meshAppearances_; }
+
+  // What mesh node `node` shows; nothing outside the model. Changes to nodes outside it are
+  // ignored.
+  std::optional<MeshAppearance> meshAppearance(int node) const;
+  void setMeshAppearance(int node, MeshAppearance look);
+  // The display flags of the material node `node` carries now (own, default or diagnostic);
+  // nothing when it carries none. Own materials' flags are shared by every node using them.
+  std::optional<MaterialState> materialState(int node) const;
+  void setWireframe(int node, bool on);
+  void setBackFaceCulling(int node, bool on);
   // The image the UV checker channel shows (rows top first); nothing: black.
   void setCheckerImage(const Image* image);
   // Replaces the skeleton displays (none: an empty list).
   void setSkeletonOverlays(const std::vector<SkeletonOverlay>& overlays);
 
-  void render(const RenderTarget& target, const FrameView& view, const SceneLighting& lighting,
+  // Draws a frame into `target` and resolves it.
+  void render(FrameTarget& target, const FrameView& view, const SceneLighting& lighting,
               const GridSettings& grid, const FrameSettings& settings);
 
-  // Draw calls and triangles of the last frame, for statistics and benchmarks.
+  // Draw calls and instances of the last frame, for statistics and benchmarks.
   struct Stats {
     int drawCalls = 0;
     std::uint64_t instances = 0;
@@ -138,12 +74,13 @@ class SceneRenderer {
   const Stats& lastFrameStats() const { return stats_; }
 
  private:
-  SceneRenderer();
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  struct Parts;
+  explicit SceneRenderer(std::unique_ptr<Parts> parts);
+  // GL state every frame starts from, and the clear.
+  static void beginFrame(const glm::vec4& clearColor);
+
+  std::unique_ptr<Parts> parts_;
   const Model* model_ = nullptr;
-  std::vector<MaterialState> materialStates_;
-  std::vector<MeshAppearance> meshAppearances_;
   Stats stats_;
 };
 

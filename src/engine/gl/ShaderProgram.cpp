@@ -1,5 +1,6 @@
 #include "engine/gl/ShaderProgram.h"
 
+#include <string>
 #include <vector>
 
 namespace ombrix::engine::gl {
@@ -61,12 +62,9 @@ Result<ShaderProgram> ShaderProgram::build(std::string_view name, std::string_vi
   return p;
 }
 
-GLint ShaderProgram::location(const char* uniform) {
-  auto it = locations_.find(uniform);
-  if (it != locations_.end()) return it->second;
-  GLint loc = glGetUniformLocation(program_.id(), uniform);
-  locations_.emplace(uniform, loc);
-  return loc;
+void ShaderProgram::bindSampler(const char* uniform, GLint unit) const {
+  use();
+  glUniform1i(location(uniform), unit);
 }
 
 }  // namespace ombrix::engine::gl

@@ -1,10 +1,9 @@
-// A linked GLSL program with its uniform locations looked up once by name.
+// A linked GLSL program. Its users look their uniforms' locations up once, when they build it,
+// and keep them in a small struct of their own; draws then only set values.
 #pragma once
 
 #include <glm/glm.hpp>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/gl/GlHandle.h"
 #include "platform/Result.h"
@@ -18,25 +17,40 @@ class ShaderProgram {
                                      std::string_view fragmentSource);
 
   void use() const { glUseProgram(program_.id()); }
-  // Hands the linked program over to the caller.
-  GlProgram release() { return std::move(program_); }
-  GLint location(const char* uniform);
-
-  void set(const char* u, int v) { glUniform1i(location(u), v); }
-  void set(const char* u, float v) { glUniform1f(location(u), v); }
-  void set(const char* u, const glm::vec2& v) { glUniform2fv(location(u), 1, &v[0]); }
-  void set(const char* u, const glm::vec3& v) { glUniform3fv(location(u), 1, &v[0]); }
-  void set(const char* u, const glm::vec4& v) { glUniform4fv(location(u), 1, &v[0]); }
-  void set(const char* u, const glm::mat3& v) {
-    glUniformMatrix3fv(location(u), 1, GL_FALSE, &v[0][0]);
-  }
-  void set(const char* u, const glm::mat4& v) {
-    glUniformMatrix4fv(location(u), 1, GL_FALSE, &v[0][0]);
-  }
+  GLuint id() const { return program_.id(); }
+  // -1 for a uniform the program does not have (or the compiler dropped): setting it does nothing.
+  GLint location(const char* uniform) const { return glGetUniformLocation(program_.id(), uniform); }
+  // Ties a sampler uniform to a texture unit for good.
+  void bindSampler(const char* uniform, GLint unit) const;
 
  private:
   GlProgram program_;
-  std::unordered_map<std::string, GLint> locations_;
 };
+
+// Values for the program in use.
+inline void setUniform(GLint at, int v) {
+  glUniform1i(at, v);
+}
+inline void setUniform(GLint at, bool v) {
+  glUniform1i(at, v ? 1 : 0);
+}
+inline void setUniform(GLint at, float v) {
+  glUniform1f(at, v);
+}
+inline void setUniform(GLint at, const glm::vec2& v) {
+  glUniform2fv(at, 1, &v[0]);
+}
+inline void setUniform(GLint at, const glm::vec3& v) {
+  glUniform3fv(at, 1, &v[0]);
+}
+inline void setUniform(GLint at, const glm::vec4& v) {
+  glUniform4fv(at, 1, &v[0]);
+}
+inline void setUniform(GLint at, const glm::mat3& v) {
+  glUniformMatrix3fv(at, 1, GL_FALSE, &v[0][0]);
+}
+inline void setUniform(GLint at, const glm::mat4& v) {
+  glUniformMatrix4fv(at, 1, GL_FALSE, &v[0][0]);
+}
 
 }  // namespace ombrix::engine::gl

@@ -37,6 +37,10 @@ inline std::string presentVertex() {
 inline std::string presentFragment() {
   return source("/shaders/present.frag");
 }
+// One direction of a separable blur, drawn with the present vertex shader.
+inline std::string blurFragment() {
+  return source("/shaders/blur.frag");
+}
 
 // Vertex attribute locations shared by the mesh program and the vertex arrays.
 enum Attribute : unsigned {
@@ -52,10 +56,6 @@ enum Attribute : unsigned {
   kJoints1 = 12,
   kWeights1 = 13,
 };
-
-// Morph target deltas live in a float texture of this width: for target t, attribute a
-// (0 position, 1 normal, 2 tangent) and vertex v, texel (t * 3 + a) * vertexCount + v.
-inline constexpr int kMorphTextureWidth = 4096;
 
 inline constexpr int kMaxDirectionalLights = 4;
 

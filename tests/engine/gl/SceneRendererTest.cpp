@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/gl/EglHeadless.h"
+#include "engine/gl/FramePresenter.h"
 
 namespace ombrix::engine::gl {
 namespace {
@@ -54,7 +56,7 @@ class SceneRendererTest : public ::testing::Test {
 
   std::unique_ptr<EglHeadless> context_;
   std::unique_ptr<SceneRenderer> renderer_;
-  RenderTarget target_;
+  FrameTarget target_;
 };
 
 // A model holding horizontal squares of the given half size at height y, facing +Y.
@@ -227,14 +229,14 @@ TEST_F(SceneRendererTest, BackFacesAreCulledUnlessDoubleSidedOrCullingIsOff) {
   };
   renderer_->setModel(&model);
   EXPECT_EQ(centre(), 10);  // culled: the clear colour
-  renderer_->materialStates()[0].backFaceCulling = false;
+  renderer_->setBackFaceCulling(1, false);
   EXPECT_EQ(centre(), 255);
-  renderer_->materialStates()[0].backFaceCulling = true;
+  renderer_->setBackFaceCulling(1, true);
   model.materials[0].doubleSided = true;
   EXPECT_EQ(centre(), 255);
 
   // Wireframe draws the edges only: the square's middle shows the background.
-  renderer_->materialStates()[0].wireframe = true;
+  renderer_->setWireframe(1, true);
   EXPECT_EQ(centre(), 10);
 }
 
@@ -264,10 +266,10 @@ TEST_F(SceneRendererTest, DiagnosticChannelsShowTheirValues) {
       {DiagnosticChannel::Emissive, {e(0.5f), 0, 0, 255}},
   };
   for (const Row& row : rows) {
-    auto& look = renderer_->meshAppearances()[1];
-    look.kind = MeshAppearance::Kind::Diagnostic;
+    MeshAppearance look{MeshAppearance::Kind::Diagnostic};
     look.channel = row.channel;
     look.source = 0;
+    renderer_->setMeshAppearance(1, look);
     renderer_->render(target_, topView(3), noLights(), noGrid, {});
     const Pixel p = at(target_.readPixels(), 32, 32);
     EXPECT_NEAR(p.r, row.expected.r, 1) << int(row.channel);
@@ -283,13 +285,14 @@ TEST_F(SceneRendererTest, DiagnosticChannelsShowTheirValues) {
   model.materials[0].roughnessFactor = 1;
   model.materials[0].metallicRoughnessTexture.texture = 0;
   renderer_->setModel(&model);
-  auto& look = renderer_->meshAppearances()[1];
-  look.kind = MeshAppearance::Kind::Diagnostic;
+  MeshAppearance look{MeshAppearance::Kind::Diagnostic};
   look.source = 0;
   look.channel = DiagnosticChannel::Metallic;
+  renderer_->setMeshAppearance(1, look);
   renderer_->render(target_, topView(3), noLights(), noGrid, {});
   EXPECT_NEAR(at(target_.readPixels(), 32, 32).r, 100, 1);
   look.channel = DiagnosticChannel::Roughness;
+  renderer_->setMeshAppearance(1, look);
   renderer_->render(target_, topView(3), noLights(), noGrid, {});
   EXPECT_NEAR(at(target_.readPixels(), 32, 32).r, 100, 1);
 }
@@ -308,9 +311,9 @@ TEST_F(SceneRendererTest, UvCheckerTopRowLiesAtVOne) {
   renderer_->setCheckerImage(&checker);
   Model model = quadModel({{0.0f, Material{}}}, 1);
   renderer_->setModel(&model);
-  auto& look = renderer_->meshAppearances()[1];
-  look.kind = MeshAppearance::Kind::Diagnostic;
+  MeshAppearance look{MeshAppearance::Kind::Diagnostic};
   look.channel = DiagnosticChannel::UvChecker;
+  renderer_->setMeshAppearance(1, look);
   GridSettings noGrid;
   noGrid.visible = false;
   renderer_->render(target_, topView(3), noLights(), noGrid, {});
@@ -374,6 +377,49 @@ TEST_F(SceneRendererTest, BoxEdgesAreWhiteInFrontAndDarkWhereHidden) {
   EXPECT_LT(surface, 160);
 }
 
+TEST_F(SceneRendererTest, DeformedMeshesReadTheirDataWhereverItLies) {
+  // Each deformation moves a white square 2 units along glTF's +X, which is the image's left
+  // seen from above: its middle goes from the centre to around x = 13.
+  Material white;
+  white.unlit = true;
+  GridSettings noGrid;
+  noGrid.visible = false;
+  auto moved = [&](const Model& model) {
+    renderer_->setModel(&model);
+    renderer_->render(target_, topView(8), noLights(), noGrid, {});
+    const auto px = target_.readPixels();
+    return at(px, 13, 32).r == 255 && at(px, 32, 32).r == 10;
+  };
+
+  // Skinned to joint 1400 of 1500: its matrix lies in the joint texture's second row.
+  Model skinned = quadModel({{0.0f, white}});
+  Geometry& g = skinned.geometries[0];
+  g.joints0.assign(4, glm::u16vec4(1400, 0, 0, 0));
+  g.weights0.assign(4, glm::vec4(1, 0, 0, 0));
+  SceneNode bone{.name = "bone"};
+  bone.parent = 0;
+  bone.transform.translation = {2, 0, 0};
+  skinned.nodes[0].children.push_back(static_cast<int>(skinned.nodes.size()));
+  skinned.nodes.push_back(bone);
+  Skin skin;
+  skin.joints.assign(1500, -1);
+  skin.joints[1400] = static_cast<int>(skinned.nodes.size()) - 1;
+  skinned.skins.push_back(skin);
+  skinned.nodes[1].skin = 0;
+  EXPECT_TRUE(moved(skinned));
+
+  // Indexed and morphed: the second target's deltas follow the first target's three
+  // attributes of every vertex (not of every index).
+  Model morphed = quadModel({{0.0f, white}});
+  MorphTarget still, shift;
+  still.positions.assign(4, glm::vec3(0));
+  shift.positions.assign(4, glm::vec3(2, 0, 0));
+  morphed.geometries[0].morphTargets = {still, shift};
+  morphed.nodes[1].morphWeights = {0, 1};
+  EXPECT_TRUE(moved(morphed));
+  renderer_->setModel(nullptr);
+}
+
 TEST_F(SceneRendererTest, TransparentFrameShowsTheWindowBackgroundBehindTheModel) {
   Material red;
   red.unlit = true;
@@ -387,7 +433,7 @@ TEST_F(SceneRendererTest, TransparentFrameShowsTheWindowBackgroundBehindTheModel
   renderer_->render(target_, topView(3), noLights(), noGrid, transparent);
 
   // A stand-in for the window: another 64 x 64 target, read back after presenting.
-  RenderTarget window;
+  FrameTarget window;
   ASSERT_TRUE(window.resize(64, 64));
   window.setSamples(0);
   ASSERT_TRUE(window.resize(64, 64));
@@ -395,7 +441,9 @@ TEST_F(SceneRendererTest, TransparentFrameShowsTheWindowBackgroundBehindTheModel
   window.bindForDrawing();
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
   const float background[3] = {9 / 255.0f, 9 / 255.0f, 11 / 255.0f};
-  ASSERT_TRUE(target_.presentOver(static_cast<GLuint>(framebuffer), 64, 64, background));
+  FramePresenter presenter;
+  ASSERT_TRUE(presenter.presentOver(target_, static_cast<GLuint>(framebuffer), 64, 64,
+                                    glm::make_vec3(background)));
   window.resolve();
   const auto px = window.readPixels();
   const Pixel corner = at(px, 2, 2), middle = at(px, 32, 32);

@@ -34,7 +34,6 @@ uniform float u_alphaCutoff;
 uniform bool u_unlit;
 uniform bool u_hasNormals;
 uniform bool u_hasTangents;
-uniform bool u_frontFacingFlip;
 
 // One texture slot: present, which UV set, a transform.
 struct TextureSlot {
@@ -124,7 +123,6 @@ void main() {
   vec3 dpdy = dFdy(v_worldPosition);
   vec3 n = u_hasNormals ? normalize(v_normal) : normalize(cross(dpdx, dpdy));
   if (u_hasNormals && !gl_FrontFacing) n = -n;
-  if (!u_hasNormals && u_frontFacingFlip) n = -n;
 
   if (u_normalSlot.present) {
     vec2 uv = slotUv(u_normalSlot);

@@ -14,6 +14,7 @@ layout(location = 13) in vec4 a_weights1;
 uniform mat4 u_viewProjection;
 
 // Skinning: one world matrix per joint (joint world x inverse bind), four texels per matrix.
+// Joint matrices, morph deltas and morph weights are lists of texels laid out row after row.
 uniform bool u_skinned;
 uniform bool u_twoInfluenceSets;
 uniform sampler2D u_jointMatrices;
@@ -33,19 +34,21 @@ out vec2 v_uv0;
 out vec2 v_uv1;
 out vec4 v_color;
 
-const int MORPH_WIDTH = 4096;
-
-mat4 jointMatrix(uint joint) {
-  int row = int(joint);
-  return mat4(texelFetch(u_jointMatrices, ivec2(0, row), 0),
-              texelFetch(u_jointMatrices, ivec2(1, row), 0),
-              texelFetch(u_jointMatrices, ivec2(2, row), 0),
-              texelFetch(u_jointMatrices, ivec2(3, row), 0));
+vec4 dataTexel(sampler2D list, int index) {
+  int width = textureSize(list, 0).x;
+  return texelFetch(list, ivec2(index % width, index / width), 0);
 }
 
+mat4 jointMatrix(uint joint) {
+  int first = int(joint) * 4;
+  return mat4(dataTexel(u_jointMatrices, first), dataTexel(u_jointMatrices, first + 1),
+              dataTexel(u_jointMatrices, first + 2), dataTexel(u_jointMatrices, first + 3));
+}
+
+// Deltas of target t, attribute a (0 position, 1 normal, 2 tangent), vertex v at texel
+// (t * 3 + a) * vertexCount + v.
 vec3 morphDelta(int target, int slot) {
-  int index = (target * 3 + slot) * u_vertexCount + gl_VertexID;
-  return texelFetch(u_morphTargets, ivec2(index % MORPH_WIDTH, index / MORPH_WIDTH), 0).xyz;
+  return dataTexel(u_morphTargets, (target * 3 + slot) * u_vertexCount + gl_VertexID).xyz;
 }
 
 // The matrix for normals: the cofactor matrix, which is the inverse transpose up to a factor,
@@ -60,7 +63,7 @@ void main() {
   vec3 normal = a_normal;
   vec3 tangent = a_tangent.xyz;
   for (int t = 0; t < u_morphTargetCount; ++t) {
-    float w = texelFetch(u_morphWeights, ivec2(t, 0), 0).r;
+    float w = dataTexel(u_morphWeights, t).r;
     if (w == 0.0) continue;
     position += w * morphDelta(t, 0);
     if (u_morphNormals) normal += w * morphDelta(t, 1);

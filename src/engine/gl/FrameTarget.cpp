@@ -1,15 +1,19 @@
-#include "engine/gl/RenderTarget.h"
-
-#include "engine/gl/ShaderProgram.h"
-#include "engine/gl/Shaders.h"
+#include "engine/gl/FrameTarget.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "engine/gl/FrameBlur.h"
+
 namespace ombrix::engine::gl {
 
-Result<void> RenderTarget::resize(int width, int height) {
+FrameTarget::FrameTarget() = default;
+FrameTarget::~FrameTarget() = default;
+FrameTarget::FrameTarget(FrameTarget&&) noexcept = default;
+FrameTarget& FrameTarget::operator=(FrameTarget&&) noexcept = default;
+
+Result<void> FrameTarget::resize(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (width == width_ && height == height_ && msaa_) return {};
@@ -48,67 +52,38 @@ Result<void> RenderTarget::resize(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   width_ = width;
   height_ = height;
+  // The texture's content is undefined until the next frame; so is any blurred copy.
+  ++frameCount_;
   return {};
 }
 
-void RenderTarget::bindForDrawing() const {
+void FrameTarget::bindForDrawing() const {
   glBindFramebuffer(GL_FRAMEBUFFER, msaa_.id());
   glViewport(0, 0, width_, height_);
 }
 
-void RenderTarget::resolve() const {
+void FrameTarget::resolve() {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.id());
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  ++frameCount_;
 }
 
-void RenderTarget::blitTo(GLuint framebuffer, int width, int height) const {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.id());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-  // The render buffer has the surface's size in layout pixels; on a high-density display the
-  // window has more pixels than that and the frame is scaled up to fill it.
-  const bool same = width == width_ && height == height_;
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                    same ? GL_NEAREST : GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
-Result<void> RenderTarget::presentOver(GLuint framebuffer, int width, int height,
-                                       const float background[3]) {
-  if (!present_) {
-    auto program =
-        ShaderProgram::build("present", shaders::presentVertex(), shaders::presentFragment());
-    if (!program) return Error{program.error()};
-    present_ = program->release();
-    presentVao_ = GlVertexArray::create();
+Result<FrameTexture> FrameTarget::blurred() {
+  if (!blur_) {
+    auto blur = FrameBlur::create();
+    if (!blur) return Error{blur.error()};
+    blur_ = std::move(*blur);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, width, height);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glClearColor(background[0], background[1], background[2], 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the frame's colour is premultiplied
-  glUseProgram(present_.id());
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, resolvedColor_.id());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glUniform1i(glGetUniformLocation(present_.id(), "u_frame"), 0);
-  glBindVertexArray(presentVao_.id());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindVertexArray(0);
-  glDisable(GL_BLEND);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  return {};
+  if (blurredFrame_ != frameCount_ || !blurred_.id) {
+    blurred_ = blur_->run(resolved_.id(), width_, height_);
+    blurredFrame_ = frameCount_;
+  }
+  return blurred_;
 }
 
-std::vector<std::uint8_t> RenderTarget::readPixels() const {
+std::vector<std::uint8_t> FrameTarget::readPixels() const {
   const std::size_t row = static_cast<std::size_t>(width_) * 4;
   std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height_));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.id());

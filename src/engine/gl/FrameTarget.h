@@ -1,0 +1,77 @@
+// FrameTarget: where the 3D frame is drawn, at the size of the viewport region in drawable
+// (device) pixels. A 4-sample colour + depth/stencil framebuffer, resolved after each frame into
+// a single-sample texture that keeps the frame readable: the interface composites it as one
+// image (or its blurred copy behind translucent panels), screenshots read it back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/gl/GlHandle.h"
+#include "platform/Result.h"
+
+namespace ombrix::engine::gl {
+
+class FrameBlur;
+
+// A GL texture and its size in pixels. Rows run bottom up, as GL keeps them; colour is
+// premultiplied by coverage where the frame is transparent.
+struct FrameTexture {
+  GLuint id = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class FrameTarget {
+ public:
+  static constexpr int kSamples = 4;
+
+  FrameTarget();
+  ~FrameTarget();
+  FrameTarget(FrameTarget&&) noexcept;
+  FrameTarget& operator=(FrameTarget&&) noexcept;
+
+  // Samples per pixel: 4 by default; 0 (a single sample) for images compared pixel by pixel
+  // with another renderer's. Takes effect at the next resize.
+  void setSamples(int samples) {
+    if (samples != samples_) width_ = height_ = 0;
+    samples_ = samples;
+  }
+
+  // Reallocates only when the size differs; sizes below 1 become 1.
+  Result<void> resize(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  void bindForDrawing() const;
+  // Ends a frame: the multisampled picture goes into the frame texture, a new frame.
+  void resolve();
+  // Frames resolved so far.
+  std::uint64_t frameCount() const { return frameCount_; }
+
+  // The last resolved frame (nothing but a zero id before the first resize).
+  FrameTexture texture() const { return {resolvedColor_.id(), width_, height_}; }
+  // The framebuffer that holds the frame texture, to copy from.
+  GLuint readFramebuffer() const { return resolved_.id(); }
+  // A soft copy of the last frame at half its size (downsampled, then a separable Gaussian
+  // blur), for backdrops behind translucent panels. Made on the first request after a new
+  // frame and kept until the next one. Fails only when its program cannot be made.
+  Result<FrameTexture> blurred();
+
+  // The last resolved frame, RGBA, rows top first.
+  std::vector<std::uint8_t> readPixels() const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  int samples_ = kSamples;
+  GlFramebuffer msaa_, resolved_;
+  GlRenderbuffer msaaColor_, msaaDepth_;
+  GlTexture resolvedColor_;
+  std::uint64_t frameCount_ = 0;
+  std::unique_ptr<FrameBlur> blur_;
+  std::uint64_t blurredFrame_ = 0;
+  FrameTexture blurred_;
+};
+
+}  // namespace ombrix::engine::gl

@@ -1,0 +1,53 @@
+// MeshPass: draws the model's meshes (and the skeleton displays) with the mesh program: the
+// frame's camera and lights once, then per item its vertex array, instances, look and
+// deformation.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/Scene.h"
+#include "engine/gl/AppearanceTable.h"
+#include "engine/gl/DeformationBinder.h"
+#include "engine/gl/DrawList.h"
+#include "engine/gl/GpuGeometry.h"
+#include "engine/gl/MeshProgram.h"
+#include "engine/gl/SceneLighting.h"
+#include "engine/gl/SceneResources.h"
+#include "platform/Result.h"
+
+namespace ombrix::engine::gl {
+
+// What every draw of a frame reads.
+struct MeshFrame {
+  const Model& model;
+  const std::vector<glm::mat4>& world;  // every node's world matrix
+  SceneResources& resources;
+  const AppearanceTable& looks;
+};
+
+class MeshPass {
+ public:
+  static Result<MeshPass> create();
+
+  // Puts the program in use with the frame's camera and lights.
+  void begin(const glm::mat4& viewProjection, const glm::vec3& cameraPosition,
+             const SceneLighting& lighting);
+  // The skeleton displays' layer: lit only by the layer's own hemispheric light.
+  void beginSkeletonLayer();
+  // The program in use again, its uniforms as they were (after another pass drew).
+  void resume() const { program_.use(); }
+
+  // One item of `list`, whose instance buffer is uploaded.
+  void draw(const MeshFrame& frame, const DrawList& list, const DrawItem& item);
+  // A skeleton display: drawn once, skinned by `skin`, in the default material of `color`.
+  void drawSkeleton(const MeshFrame& frame, const GpuGeometry& geometry, int skin,
+                    const glm::vec3& color);
+
+ private:
+  MeshPass(MeshProgram program) : program_(std::move(program)) {}
+  MeshProgram program_;
+  DeformationBinder deformation_;
+};
+
+}  // namespace ombrix::engine::gl

@@ -1,0 +1,68 @@
+// MeshProgram: the program that draws the model's meshes (and the skeleton displays), with every
+// uniform location looked up once when it is built and each sampler tied to its texture unit.
+#pragma once
+
+#include <array>
+
+#include "engine/gl/ShaderProgram.h"
+#include "engine/gl/Shaders.h"
+#include "platform/Result.h"
+
+namespace ombrix::engine::gl {
+
+// The uniforms of one texture slot (base colour, normal, ...): present, UV set, transform, scale.
+struct TextureSlotUniforms {
+  GLint present = -1;
+  GLint texCoord = -1;
+  GLint transform = -1;
+  GLint scale = -1;
+};
+
+struct MeshUniforms {
+  // Per frame: camera and lights.
+  GLint viewProjection = -1;
+  GLint cameraPosition = -1;
+  GLint hemiDirection = -1;
+  GLint hemiSky = -1;
+  GLint hemiGround = -1;
+  GLint hemiSpecular = -1;
+  GLint lightCount = -1;
+  std::array<GLint, shaders::kMaxDirectionalLights> lightDirection{};
+  std::array<GLint, shaders::kMaxDirectionalLights> lightColor{};
+  std::array<GLint, shaders::kMaxDirectionalLights> lightSpecular{};
+  // Per draw: the material.
+  GLint channel = -1;
+  GLint flatColor = -1;
+  GLint hasColors = -1;
+  GLint normalToGltf = -1;
+  GLint baseColorFactor = -1;
+  GLint metallicFactor = -1;
+  GLint roughnessFactor = -1;
+  GLint emissive = -1;
+  GLint alphaMode = -1;
+  GLint alphaCutoff = -1;
+  GLint unlit = -1;
+  GLint hasNormals = -1;
+  GLint hasTangents = -1;
+  TextureSlotUniforms baseColorSlot, metallicRoughnessSlot, normalSlot, occlusionSlot, emissiveSlot;
+  // Per draw: skinning and morphing.
+  GLint skinned = -1;
+  GLint twoInfluenceSets = -1;
+  GLint morphTargetCount = -1;
+  GLint vertexCount = -1;
+  GLint morphNormals = -1;
+  GLint morphTangents = -1;
+};
+
+// The shader's u_channel when a mesh is shaded rather than showing a diagnostic channel.
+inline constexpr int kShadedChannel = 0;
+
+struct MeshProgram {
+  static Result<MeshProgram> build();
+  void use() const { program.use(); }
+
+  ShaderProgram program;
+  MeshUniforms u;
+};
+
+}  // namespace ombrix::engine::gl

@@ -1,0 +1,117 @@
+#include "engine/gl/SceneResources.h"
+
+#include "engine/gl/DataTexture.h"
+#include "platform/Log.h"
+
+namespace ombrix::engine::gl {
+namespace {
+
+GLint glWrap(Wrap w) {
+  switch (w) {
+    case Wrap::ClampToEdge:
+      return GL_CLAMP_TO_EDGE;
+    case Wrap::MirroredRepeat:
+      return GL_MIRRORED_REPEAT;
+    case Wrap::Repeat:
+      break;
+  }
+  return GL_REPEAT;
+}
+
+}  // namespace
+
+SceneResources::SceneResources() {
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+}
+
+void SceneResources::setModel(const Model* model) {
+  geometries_.clear();
+  textures_.clear();
+  skinFits_.clear();
+  if (!model) return;
+  geometries_.reserve(model->geometries.size());
+  for (const Geometry& g : model->geometries)
+    geometries_.push_back(GpuGeometry::upload(g, maxTextureSize_));
+  // Colour textures in sRGB, data textures linear; made now so the first frame does not stall.
+  for (const Material& m : model->materials) {
+    if (m.baseColorTexture.present()) texture(*model, m.baseColorTexture.texture, ColorSpace::Srgb);
+    if (m.emissiveTexture.present()) texture(*model, m.emissiveTexture.texture, ColorSpace::Srgb);
+    for (const TextureRef* ref :
+         {&m.metallicRoughnessTexture, &m.normalTexture, &m.occlusionTexture})
+      if (ref->present()) texture(*model, ref->texture, ColorSpace::Linear);
+  }
+  // Four texels per joint matrix.
+  for (const Skin& skin : model->skins) {
+    const bool fits = DataTexture::layout(skin.joints.size() * 4, maxTextureSize_).has_value();
+    if (!fits)
+      log::warning("Skin \"" + skin.name + "\" has " + std::to_string(skin.joints.size()) +
+                   " joints, more than the GPU can hold; its meshes are drawn unskinned");
+    skinFits_.push_back(fits);
+  }
+}
+
+const GpuGeometry* SceneResources::geometry(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= geometries_.size()) return nullptr;
+  return &geometries_[static_cast<std::size_t>(index)];
+}
+
+bool SceneResources::skinFits(int skin) const {
+  return skin >= 0 && static_cast<std::size_t>(skin) < skinFits_.size() &&
+         skinFits_[static_cast<std::size_t>(skin)];
+}
+
+GLuint SceneResources::texture(const Model& model, int index, ColorSpace space) {
+  auto key = std::make_pair(index, space);
+  if (auto it = textures_.find(key); it != textures_.end()) return it->second.id();
+  // An entry is kept even for a texture that cannot be made, so it is tried (and warned
+  // about) once.
+  GlTexture& out = textures_[key];
+  if (index < 0 || static_cast<std::size_t>(index) >= model.textures.size()) return 0;
+  const Texture& t = model.textures[static_cast<std::size_t>(index)];
+  if (t.image < 0 || static_cast<std::size_t>(t.image) >= model.images.size()) return 0;
+  const Image& image = model.images[static_cast<std::size_t>(t.image)];
+  if (!image.decoded()) return 0;
+  if (image.width > static_cast<std::uint32_t>(maxTextureSize_) ||
+      image.height > static_cast<std::uint32_t>(maxTextureSize_)) {
+    log::warning("Texture " + std::to_string(index) + " (" + std::to_string(image.width) + "x" +
+                 std::to_string(image.height) + ") exceeds the GPU limit of " +
+                 std::to_string(maxTextureSize_) + " pixels and is left out");
+    return 0;
+  }
+  out = GlTexture::create();
+  glBindTexture(GL_TEXTURE_2D, out.id());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, space == ColorSpace::Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8,
+               static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, image.rgba.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  Sampler sampler;
+  if (t.sampler >= 0 && static_cast<std::size_t>(t.sampler) < model.samplers.size())
+    sampler = model.samplers[static_cast<std::size_t>(t.sampler)];
+  const GLint minFilter = sampler.minFilter == Filter::Unset
+                              ? GL_LINEAR_MIPMAP_LINEAR
+                              : static_cast<GLint>(sampler.minFilter);
+  const GLint magFilter =
+      sampler.magFilter == Filter::Unset ? GL_LINEAR : static_cast<GLint>(sampler.magFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glWrap(sampler.wrapS));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glWrap(sampler.wrapT));
+  return out.id();
+}
+
+void SceneResources::setCheckerImage(const Image* image) {
+  checker_.reset();
+  if (!image || !image->decoded()) return;
+  checker_ = GlTexture::create();
+  glBindTexture(GL_TEXTURE_2D, checker_.id());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image->width),
+               static_cast<GLsizei>(image->height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image->rgba.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+}  // namespace ombrix::engine::gl

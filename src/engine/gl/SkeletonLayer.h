@@ -1,0 +1,39 @@
+// SkeletonLayer: the skeleton displays, skinned geometry bound to the joints of one of the
+// model's skins each, drawn in their own layer over a cleared depth buffer.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/Scene.h"
+#include "engine/gl/GpuGeometry.h"
+#include "engine/gl/MeshPass.h"
+
+namespace ombrix::engine::gl {
+
+// One display: its geometry follows the joints of skin `skin` of the current model.
+struct SkeletonOverlay {
+  const Geometry* geometry = nullptr;  // uploaded at once; need not outlive the call
+  int skin = 0;
+  glm::vec3 color{1};  // linear
+};
+
+class SkeletonLayer {
+ public:
+  // Replaces the displays (none: an empty list).
+  void set(const std::vector<SkeletonOverlay>& overlays, int maxTextureSize);
+  bool empty() const { return displays_.empty(); }
+  // Returns the draw calls made. Displays of skins the model lacks (or the GPU cannot hold)
+  // are left out.
+  int draw(MeshPass& mesh, const MeshFrame& frame);
+
+ private:
+  struct Display {
+    GpuGeometry gpu;
+    int skin = 0;
+    glm::vec3 color{1};
+  };
+  std::vector<Display> displays_;
+};
+
+}  // namespace ombrix::engine::gl
