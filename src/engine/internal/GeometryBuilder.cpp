@@ -157,25 +157,7 @@ void checkCount(std::size_t count, std::size_t vertices, std::string_view name,
 // The declared box of a POSITION accessor, in the same units as the decoded positions.
 std::optional<Aabb> declaredBounds(const Accessor& a) {
   if (a.min.size() != 3 || a.max.size() != 3) return std::nullopt;
-  float scale = 1.0f;
-  if (a.normalized) {
-    switch (a.componentType) {
-      case ComponentType::Byte:
-        scale = 1.0f / 127.0f;
-        break;
-      case ComponentType::UnsignedByte:
-        scale = 1.0f / 255.0f;
-        break;
-      case ComponentType::Short:
-        scale = 1.0f / 32767.0f;
-        break;
-      case ComponentType::UnsignedShort:
-        scale = 1.0f / 65535.0f;
-        break;
-      default:
-        break;
-    }
-  }
+  const float scale = a.normalized ? 1.0f / normalizedDivisor(a.componentType) : 1.0f;
   Aabb box;
   for (int i = 0; i < 3; ++i) {
     box.min[i] = static_cast<float>(a.min[static_cast<std::size_t>(i)]) * scale;
