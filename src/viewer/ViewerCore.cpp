@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
-#include <numbers>
 
 #include "engine/GltfImporter.h"
 #include "engine/ImageDecoder.h"
@@ -15,8 +14,6 @@ namespace ombrix {
 namespace {
 
 using namespace engine;
-
-constexpr double kPi = std::numbers::pi;
 
 // Reads a whole file, refusing one larger than `limit` before allocating for it.
 Result<std::shared_ptr<const std::vector<std::uint8_t>>> readFile(const InputFile& file,
@@ -274,18 +271,18 @@ void ViewerCore::finishLoad(LoadResult& result) {
   model_ = std::make_unique<Model>(std::move(*result.model));
   meshes_.clear();
   for (int n : model_->meshes)
-    if (n >= 0 && static_cast<std::size_t>(n) < model_->nodes.size() &&
-        model_->nodes[static_cast<std::size_t>(n)].name != kRootName)
+    if (!Model::isRoot(n) && n >= 0 && static_cast<std::size_t>(n) < model_->nodes.size())
       meshes_.push_back(n);
 
   const ModelSummary summary = summarizeModel(*model_, result.file.name, result.fileSize);
   if (auto fit = fitModel(*model_)) {
-    camera_->target = glm::dvec3(fit->center);
-    camera_->radius = 6;
-    camera_->alpha = kPi / 4;
-    camera_->beta = kPi / 3;
-    camera_->lowerRadiusLimit = 1;
-    camera_->upperRadiusLimit = 30;
+    const Framing& framing = fit->framing;
+    camera_->target = glm::dvec3(framing.target);
+    camera_->radius = framing.radius;
+    camera_->alpha = framing.azimuth;
+    camera_->beta = framing.polar;
+    camera_->lowerRadiusLimit = framing.lowerRadiusLimit;
+    camera_->upperRadiusLimit = framing.upperRadiusLimit;
   }
   renderer_->setModel(model_.get());
   ++meshesGeneration_;
@@ -426,10 +423,11 @@ void ViewerCore::resetCamera() {
   if (bounds.empty()) return;
   const glm::vec3 size = bounds.size();
   const double largest = std::max({size.x, size.y, size.z});
+  const Framing framing;
   camera_->target = glm::dvec3(bounds.center());
-  camera_->radius = 2 * largest;
-  camera_->alpha = kPi / 4;
-  camera_->beta = kPi / 3;
+  camera_->radius = Framing::kDistancePerExtent * largest;
+  camera_->alpha = framing.azimuth;
+  camera_->beta = framing.polar;
 }
 
 void ViewerCore::setAutoRotate(bool on) {

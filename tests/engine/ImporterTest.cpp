@@ -62,6 +62,21 @@ TEST(Importer, RootTurnsGltfSpaceIntoTheEngineSpace) {
   EXPECT_EQ(model.nodes[1].parent, 0);
 }
 
+TEST(Importer, AFileNodeNamedLikeTheRootIsAnOrdinaryMesh) {
+  Model model =
+      load(quadFile(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
+                    R"("nodes":[{"name":"__root__","mesh":0}])"));
+  ASSERT_EQ(model.meshes.size(), 2u);
+  EXPECT_EQ(model.root().name, "__root__");
+  EXPECT_TRUE(Model::isRoot(model.meshes[0]));
+  EXPECT_FALSE(Model::isRoot(model.meshes[1]));
+  EXPECT_EQ(model.nodes[static_cast<std::size_t>(model.meshes[1])].name, "__root__");
+  const ModelSummary s = summarizeModel(model, "Root.glb", 0);
+  EXPECT_EQ(s.meshCount, 1u);
+  EXPECT_EQ(s.totalVertices, 4u);
+  EXPECT_EQ(s.totalTriangles, 2u);
+}
+
 TEST(Importer, ReusedMeshesBecomeInstancesAndCountOnce) {
   Model model = load(quadFile(
       R"("meshes":[{"name":"quad","primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"

@@ -170,8 +170,6 @@ class Reader {
     return Reader(o, what_);
   }
 
-  object raw() const { return o_; }
-
  private:
   object o_;
   std::string what_;
