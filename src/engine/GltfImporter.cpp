@@ -355,6 +355,10 @@ class SceneBuilder {
           results[i] = decodeImage(*encoded[i], options_.imageLimits, &budget);
         } catch (const std::bad_alloc&) {
           results[i] = Result<Image>::failure("out of memory");
+        } catch (const std::exception& e) {
+          results[i] = Result<Image>::failure(e.what());
+        } catch (...) {
+          results[i] = Result<Image>::failure("unexpected failure");
         }
       }
     };

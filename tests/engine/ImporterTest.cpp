@@ -8,6 +8,7 @@
 
 #include "engine/GlbBuilder.h"
 #include "engine/GltfImporter.h"
+#include "engine/InjectedFaults.h"
 #include "engine/ModelAnalysis.h"
 #include "engine/internal/AnimationBuilder.h"
 #include "platform/Log.h"
@@ -279,6 +280,41 @@ TEST(Importer, ImagesDecodeAndBrokenOrExternalOnesLeaveTheirTextureEmpty) {
   auto undecoded = importGlb(test::makeGlb(json, bin), noImages);
   ASSERT_TRUE(undecoded.ok());
   EXPECT_FALSE(undecoded->images[0].decoded());
+}
+
+TEST(Importer, ImageDecodingThatThrowsLeavesOnlyItsTexturesEmpty) {
+  auto bin = quadBin();
+  const auto png = pngBytes(3, 2);
+  bin.insert(bin.end(), png.begin(), png.end());
+  // Two images, so that one is decoded on a worker thread of the pool.
+  const std::string json = quadFile(
+      R"("images":[{"bufferView":2,"mimeType":"image/png"},{"bufferView":2,"mimeType":"image/png"}],)"
+      R"("textures":[{"source":0},{"source":1}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}])",
+      bin.size(),
+      R"({"buffer":0,"byteOffset":60,"byteLength":)" + std::to_string(png.size()) + "}");
+  struct Case {
+    AllocationHook hook;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {test::outOfMemoryAt<AllocationSite::ImagePixels>, "out of memory"},
+      {test::unexpectedFailureAt<AllocationSite::ImagePixels>, "injected failure"},
+  };
+  for (const Case& c : cases) {
+    ScopedAllocationHook fault(c.hook);
+    LogCapture log;
+    Model model = load(json, bin);
+    ASSERT_EQ(model.images.size(), 2u);
+    ASSERT_EQ(model.geometries.size(), 1u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_FALSE(model.images[i].decoded()) << i;
+      EXPECT_TRUE(log.contains(LogLevel::Warning, "Image " + std::to_string(i) +
+                                                      " cannot be decoded (" + c.reason +
+                                                      "); its textures stay empty"))
+          << c.reason;
+    }
+  }
 }
 
 TEST(Importer, ExternalBuffersAreNeverFetchedAndWhatNeedsThemIsLeftOut) {
