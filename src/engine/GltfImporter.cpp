@@ -48,8 +48,8 @@ class SceneBuilder {
     root.name = kRootName;
     root.transform.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);  // 180 degrees about Y
     root.transform.scale = glm::vec3(1.0f, 1.0f, -1.0f);
-    model_.nodes.push_back(std::move(root));
-    model_.meshes.push_back(0);
+    model_.nodes.push_back(std::move(root));  // at kRootNode
+    model_.meshes.push_back(kRootNode);
 
     buildNodeTree();
     model_.materials = doc_.materials;
@@ -97,7 +97,7 @@ class SceneBuilder {
   void buildNodeTree() {
     std::vector<std::pair<std::uint32_t, int>> stack;  // glTF node, engine parent
     const std::vector<std::uint32_t> roots = sceneRoots();
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.emplace_back(*it, 0);
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.emplace_back(*it, kRootNode);
     while (!stack.empty()) {
       auto [gltfNode, parent] = stack.back();
       stack.pop_back();
@@ -355,6 +355,10 @@ class SceneBuilder {
           results[i] = decodeImage(*encoded[i], options_.imageLimits, &budget);
         } catch (const std::bad_alloc&) {
           results[i] = Result<Image>::failure("out of memory");
+        } catch (const std::exception& e) {
+          results[i] = Result<Image>::failure(e.what());
+        } catch (...) {
+          results[i] = Result<Image>::failure("unexpected failure");
         }
       }
     };

@@ -5,7 +5,10 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+
+#include "engine/AllocationFaults.h"
 
 namespace ombrix::engine {
 namespace {
@@ -29,6 +32,7 @@ Result<void> reserve(std::uint32_t width, std::uint32_t height, const ImageLimit
                                  std::to_string(limits.maxDimension));
   }
   const std::uint64_t bytes = std::uint64_t{width} * height * 4;
+  beforeAllocation(AllocationSite::ImagePixels, bytes);
   if (!budget) {
     if (bytes > limits.maxBytes)
       return Result<void>::failure("image needs more memory than allowed");
@@ -104,8 +108,12 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits&
 
 Result<Image> decodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
                           std::atomic<std::uint64_t>* budget) {
-  if (isPng(bytes)) return decodePng(bytes, limits, budget);
-  if (isJpeg(bytes)) return decodeJpeg(bytes, limits, budget);
+  try {
+    if (isPng(bytes)) return decodePng(bytes, limits, budget);
+    if (isJpeg(bytes)) return decodeJpeg(bytes, limits, budget);
+  } catch (const std::bad_alloc&) {
+    return Result<Image>::failure("out of memory");
+  }
   return Result<Image>::failure("not a PNG or JPEG image");
 }
 

@@ -18,7 +18,8 @@ struct ImageLimits {
 };
 
 // Recognises the format by its signature. When `budget` is given, the decoded size is taken
-// from it (shared by images decoded in parallel) instead of from limits.maxBytes.
+// from it (shared by images decoded in parallel) instead of from limits.maxBytes. Running out of
+// memory is a failure ("out of memory") like any other.
 Result<Image> decodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
                           std::atomic<std::uint64_t>* budget = nullptr);
 

@@ -38,8 +38,8 @@ ModelSummary summarizeModel(const Model& model, std::string_view fileName, std::
   for (const Skin& skin : model.skins) s.boneCount += skin.joints.size();
   std::set<int> materials;
   for (int index : model.meshes) {
+    if (Model::isRoot(index)) continue;
     const SceneNode& node = model.nodes[static_cast<std::size_t>(index)];
-    if (node.name == kRootName) continue;
     ++s.meshCount;
     if (node.material >= 0) materials.insert(node.material);
     if (node.kind != NodeKind::Mesh || node.geometry < 0) continue;
@@ -62,7 +62,7 @@ std::string fixed(float value, int decimals) {
 }  // namespace
 
 std::optional<Fit> fitModel(Model& model) {
-  const Aabb before = model.worldBounds(0);
+  const Aabb before = model.worldBounds(kRootNode);
   const glm::vec3 size = before.size();
   const float largest = std::max({size.x, size.y, size.z});
   if (before.empty()) {
@@ -79,7 +79,7 @@ std::optional<Fit> fitModel(Model& model) {
   fit.factor = kFitSize / largest;
   log::info("Model original size: " + fixed(largest, 2) + ", scaling by " + fixed(fit.factor, 3));
   model.root().transform.scale *= fit.factor;
-  fit.bounds = model.worldBounds(0);
+  fit.bounds = model.worldBounds(kRootNode);
   fit.center = fit.bounds.center();
   fit.framing.target = fit.center;
   return fit;

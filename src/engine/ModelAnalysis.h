@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,14 +36,17 @@ ModelSummary summarizeModel(const Model& model, std::string_view fileName, std::
 
 inline constexpr float kFitSize = 3.0f;
 
-// Where the orbit camera starts after a load: it looks at the centre of the scaled model.
+// How the orbit camera views a model: from a quarter turn around and a third of a turn down
+// from straight above, at twice the model's largest extent. After a load it looks at the centre of
+// the scaled model and may zoom between the limits; resetting the view keeps the limits.
 struct Framing {
+  static constexpr double kDistancePerExtent = 2;
   glm::vec3 target{0.0f};
-  float radius = 6.0f;
-  float azimuth = 0.7853982f;  // pi / 4
-  float polar = 1.0471976f;    // pi / 3
-  float lowerRadiusLimit = 1.0f;
-  float upperRadiusLimit = 30.0f;
+  double radius = kDistancePerExtent * kFitSize;
+  double azimuth = std::numbers::pi / 4;
+  double polar = std::numbers::pi / 3;
+  double lowerRadiusLimit = 1;
+  double upperRadiusLimit = 30;
 };
 
 struct Fit {

@@ -199,7 +199,12 @@ struct Skin {
 enum class AnimationPath : std::uint8_t { Translation, Rotation, Scale, Weights };
 enum class Interpolation : std::uint8_t { Step, Linear, CubicSpline };
 
-// One animated property of one node. Keys are frame numbers (glTF seconds x 60), ascending.
+// Animation time is counted in frames: glTF seconds x kFramesPerSecond, and playback advances
+// that many frames per second of wall time (times its speed ratio).
+inline constexpr float kFramesPerSecond = 60.0f;
+
+// One animated property of one node. Keys are frame numbers (glTF seconds x kFramesPerSecond),
+// ascending.
 // values holds `components` floats per key (three times that for CUBICSPLINE: in-tangent,
 // value, out-tangent); rotations are x, y, z, w.
 struct TargetedAnimation {
@@ -241,8 +246,13 @@ struct Light {
   float outerConeAngle = 0.7853982f;
 };
 
-// The content of one imported file. nodes[0] is the root "__root__"; it turns glTF's
-// right-handed space into the engine's left-handed, Y-up one.
+// The root is always the first node; it is shown as "__root__", a name a file node may carry
+// too, so the root is known by its index, never by its name.
+inline constexpr int kRootNode = 0;
+inline constexpr const char* kRootName = "__root__";
+
+// The content of one imported file. nodes[kRootNode] is the root; it turns glTF's right-handed
+// space into the engine's left-handed, Y-up one.
 struct Model {
   std::vector<SceneNode> nodes;
   std::vector<int> meshes;  // Mesh and Instance nodes, plus the root first, in import order
@@ -256,13 +266,12 @@ struct Model {
   std::vector<Light> lights;
   std::vector<AnimationGroup> animationGroups;
 
-  const SceneNode& root() const { return nodes.front(); }
-  SceneNode& root() { return nodes.front(); }
+  const SceneNode& root() const { return nodes[kRootNode]; }
+  SceneNode& root() { return nodes[kRootNode]; }
+  static bool isRoot(int node) { return node == kRootNode; }
   glm::mat4 worldMatrix(int node) const;
   // World box of a node and its descendants that have vertices (instance transforms included).
   Aabb worldBounds(int node) const;
 };
-
-inline constexpr const char* kRootName = "__root__";
 
 }  // namespace ombrix::engine

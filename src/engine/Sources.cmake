@@ -1,5 +1,6 @@
 # The importer's sources, shared by the engine library and the clang fuzzing build.
 set(OMBRIX_ENGINE_IMPORT_SOURCES
+  AllocationFaults.cpp
   GltfImporter.cpp
   ImageDecoder.cpp
   ModelAnalysis.cpp

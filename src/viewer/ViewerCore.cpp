@@ -1,9 +1,9 @@
 #include "viewer/ViewerCore.h"
 
-#include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
-#include <numbers>
+#include <new>
 
+#include "engine/FileReader.h"
 #include "engine/GltfImporter.h"
 #include "engine/ImageDecoder.h"
 #include "engine/ModelAnalysis.h"
@@ -16,25 +16,41 @@ namespace {
 
 using namespace engine;
 
-constexpr double kPi = std::numbers::pi;
-
-// Reads a whole file, refusing one larger than `limit` before allocating for it.
+// The bytes given in memory, or the file read on the calling worker.
 Result<std::shared_ptr<const std::vector<std::uint8_t>>> readFile(const InputFile& file,
                                                                   std::uint64_t limit) {
   if (file.bytes) return file.bytes;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file.path, ec);
-  if (ec) return Error{"Cannot read " + file.name + ": " + ec.message()};
-  if (size > limit)
-    return Error{"Cannot read " + file.name + ": the file is larger than " +
-                 std::to_string(limit >> 20) + " MB"};
-  std::ifstream in(file.path, std::ios::binary);
-  if (!in) return Error{"Cannot read " + file.name};
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
-  if (static_cast<std::uint64_t>(in.gcount()) != size)
-    return Error{"Cannot read " + file.name + ": the file changed while it was read"};
-  return std::shared_ptr<const std::vector<std::uint8_t>>(std::move(bytes));
+  auto bytes = readWholeFile(file.path, file.name, limit);
+  if (!bytes) return Error{bytes.error()};
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+}
+
+// Inside a catch block: the message for whatever a worker threw. The load fails; the program
+// goes on.
+std::string workerFailure(const std::string& fileName) {
+  const std::string prefix = fileName.empty() ? "" : fileName + ": ";
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return prefix + "out of memory";
+  } catch (const std::exception& e) {
+    return prefix + e.what();
+  } catch (...) {
+    return prefix + "unexpected failure";
+  }
+}
+
+// A worker reports its own failures; this catches only what escaped before it had a result to
+// report in, so that even then the load ends in an error.
+template <class R>
+std::unique_ptr<R> collect(std::future<std::unique_ptr<R>>& worker) {
+  try {
+    return worker.get();
+  } catch (...) {
+    auto result = std::make_unique<R>();
+    result->error = workerFailure({});
+    return result;
+  }
 }
 
 gl::SceneLighting defaultLighting() {
@@ -211,17 +227,22 @@ void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> co
                                 auto out = std::make_unique<LoadResult>();
                                 out->file = file;
                                 out->corrections = corrections;
-                                auto bytes = readFile(file, kMaxModelBytes);
-                                if (!bytes) {
-                                  out->error = bytes.error();
-                                  return out;
+                                try {
+                                  auto bytes = readFile(file, kMaxModelBytes);
+                                  if (!bytes) {
+                                    out->error = bytes.error();
+                                    return out;
+                                  }
+                                  out->fileSize = (*bytes)->size();
+                                  auto model = importGlb(**bytes);
+                                  if (!model)
+                                    out->error = model.error();
+                                  else
+                                    out->model.emplace(std::move(*model));
+                                } catch (...) {
+                                  out->model.reset();
+                                  out->error = workerFailure(file.name);
                                 }
-                                out->fileSize = (*bytes)->size();
-                                auto model = importGlb(**bytes);
-                                if (!model)
-                                  out->error = model.error();
-                                else
-                                  out->model.emplace(std::move(*model));
                                 return out;
                               }));
 }
@@ -278,18 +299,18 @@ void ViewerCore::finishLoad(LoadResult& result) {
   model_ = std::make_unique<Model>(std::move(*result.model));
   meshes_.clear();
   for (int n : model_->meshes)
-    if (n >= 0 && static_cast<std::size_t>(n) < model_->nodes.size() &&
-        model_->nodes[static_cast<std::size_t>(n)].name != kRootName)
+    if (!Model::isRoot(n) && n >= 0 && static_cast<std::size_t>(n) < model_->nodes.size())
       meshes_.push_back(n);
 
   const ModelSummary summary = summarizeModel(*model_, result.file.name, result.fileSize);
   if (auto fit = fitModel(*model_)) {
-    camera_->target = glm::dvec3(fit->center);
-    camera_->radius = 6;
-    camera_->alpha = kPi / 4;
-    camera_->beta = kPi / 3;
-    camera_->lowerRadiusLimit = 1;
-    camera_->upperRadiusLimit = 30;
+    const Framing& framing = fit->framing;
+    camera_->target = glm::dvec3(framing.target);
+    camera_->radius = framing.radius;
+    camera_->alpha = framing.azimuth;
+    camera_->beta = framing.polar;
+    camera_->lowerRadiusLimit = framing.lowerRadiusLimit;
+    camera_->upperRadiusLimit = framing.upperRadiusLimit;
   }
   renderer_->setModel(model_.get());
   ++meshesGeneration_;
@@ -333,16 +354,21 @@ void ViewerCore::applyTexture(InputFile file, bool flip) {
     auto out = std::make_unique<TextureResult>();
     out->file = file;
     out->flip = flip;
-    auto bytes = readFile(file, kMaxImageBytes);
-    if (!bytes) {
-      out->error = bytes.error();
-      return out;
+    try {
+      auto bytes = readFile(file, kMaxImageBytes);
+      if (!bytes) {
+        out->error = bytes.error();
+        return out;
+      }
+      auto image = decodeImage(**bytes, ImageLimits{});
+      if (!image)
+        out->error = file.name + ": " + image.error();
+      else
+        out->image.emplace(std::move(*image));
+    } catch (...) {
+      out->image.reset();
+      out->error = workerFailure(file.name);
     }
-    auto image = decodeImage(**bytes, ImageLimits{});
-    if (!image)
-      out->error = file.name + ": " + image.error();
-    else
-      out->image.emplace(std::move(*image));
     return out;
   }));
 }
@@ -399,7 +425,7 @@ void ViewerCore::pump() {
       ++i;
       continue;
     }
-    auto result = loads_[i].get();
+    auto result = collect(loads_[i]);
     loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
     finishLoad(*result);
   }
@@ -408,7 +434,7 @@ void ViewerCore::pump() {
       ++i;
       continue;
     }
-    auto result = textures_[i].get();
+    auto result = collect(textures_[i]);
     textures_.erase(textures_.begin() + static_cast<std::ptrdiff_t>(i));
     finishTexture(*result);
   }
@@ -430,10 +456,11 @@ void ViewerCore::resetCamera() {
   if (bounds.empty()) return;
   const glm::vec3 size = bounds.size();
   const double largest = std::max({size.x, size.y, size.z});
+  const Framing framing;
   camera_->target = glm::dvec3(bounds.center());
-  camera_->radius = 2 * largest;
-  camera_->alpha = kPi / 4;
-  camera_->beta = kPi / 3;
+  camera_->radius = Framing::kDistancePerExtent * largest;
+  camera_->alpha = framing.azimuth;
+  camera_->beta = framing.polar;
 }
 
 void ViewerCore::setAutoRotate(bool on) {

@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include "engine/ImageDecoder.h"
+#include "engine/InjectedFaults.h"
 #include "support/TestPng.h"
 
 namespace ombrix::engine {
@@ -75,6 +76,18 @@ TEST(ImageDecoder, RefusesWhatItCannotOrMayNotDecode) {
   auto truncated = decodeImage(truncatedPng, {});
   ASSERT_FALSE(truncated.ok());
   EXPECT_EQ(truncated.error().rfind("PNG: ", 0), 0u) << truncated.error();
+}
+
+TEST(ImageDecoder, RunningOutOfMemoryIsAFailure) {
+  for (const auto& bytes : {png(16, 16), jpeg(16, 16)}) {
+    {
+      ScopedAllocationHook fault(test::outOfMemoryAt<AllocationSite::ImagePixels>);
+      auto image = decodeImage(bytes, {});
+      ASSERT_FALSE(image.ok());
+      EXPECT_EQ(image.error(), "out of memory");
+    }
+    EXPECT_TRUE(decodeImage(bytes, {}).ok());
+  }
 }
 
 TEST(ImageDecoder, ImagesShareOneBudget) {

@@ -8,6 +8,7 @@
 
 #include "engine/GlbBuilder.h"
 #include "engine/GltfImporter.h"
+#include "engine/InjectedFaults.h"
 #include "engine/ModelAnalysis.h"
 #include "engine/internal/AnimationBuilder.h"
 #include "platform/Log.h"
@@ -31,10 +32,16 @@ constexpr const char* kQuadAccessors =
     R"({"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},)"
     R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"})";
 
-std::string quadFile(const std::string& rest, std::size_t bufferLength = 60) {
-  return std::string(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)") +
-         std::to_string(bufferLength) + "}]," + kQuadViews + R"(,"accessors":[)" + kQuadAccessors +
-         "]," + rest + "}";
+// The quad's file; `views` and `accessors` (JSON objects separated by commas) follow its own, so
+// they start at index 2.
+std::string quadFile(const std::string& rest, std::size_t bufferLength = 60,
+                     const std::string& views = "", const std::string& accessors = "") {
+  std::string json = std::string(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)") +
+                     std::to_string(bufferLength) + "}]," + kQuadViews;
+  if (!views.empty()) json.insert(json.size() - 1, "," + views);
+  json += std::string(R"(,"accessors":[)") + kQuadAccessors;
+  if (!accessors.empty()) json += "," + accessors;
+  return json + "]," + rest + "}";
 }
 
 Model load(const std::string& json, const std::vector<std::uint8_t>& bin = quadBin()) {
@@ -54,6 +61,21 @@ TEST(Importer, RootTurnsGltfSpaceIntoTheEngineSpace) {
   EXPECT_NEAR(p.y, 2, 1e-6);
   EXPECT_NEAR(p.z, 3, 1e-6);
   EXPECT_EQ(model.nodes[1].parent, 0);
+}
+
+TEST(Importer, AFileNodeNamedLikeTheRootIsAnOrdinaryMesh) {
+  Model model =
+      load(quadFile(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
+                    R"("nodes":[{"name":"__root__","mesh":0}])"));
+  ASSERT_EQ(model.meshes.size(), 2u);
+  EXPECT_EQ(model.root().name, "__root__");
+  EXPECT_TRUE(Model::isRoot(model.meshes[0]));
+  EXPECT_FALSE(Model::isRoot(model.meshes[1]));
+  EXPECT_EQ(model.nodes[static_cast<std::size_t>(model.meshes[1])].name, "__root__");
+  const ModelSummary s = summarizeModel(model, "Root.glb", 0);
+  EXPECT_EQ(s.meshCount, 1u);
+  EXPECT_EQ(s.totalVertices, 4u);
+  EXPECT_EQ(s.totalTriangles, 2u);
 }
 
 TEST(Importer, ReusedMeshesBecomeInstancesAndCountOnce) {
@@ -151,15 +173,11 @@ TEST(Importer, SparseValuesReplaceTheBaseValues) {
   extra.add<std::uint16_t>({2, 0}).add<float>({7, 8, 9});  // index 2 at 60, value at 64
   bin.insert(bin.end(), extra.bytes().begin(), extra.bytes().end());
   std::string json = quadFile(
-      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}])", 76);
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}])", 76,
+      R"({"buffer":0,"byteOffset":60,"byteLength":2},{"buffer":0,"byteOffset":64,"byteLength":12})");
   json.replace(
       json.find(R"("max":[1,1,0]})"), 14,
       R"("max":[7,8,9],"sparse":{"count":1,"indices":{"bufferView":2,"componentType":5123},"values":{"bufferView":3}}})");
-  json.replace(
-      json.find("],"
-                R"("accessors")"),
-      1,
-      R"(,{"buffer":0,"byteOffset":60,"byteLength":2},{"buffer":0,"byteOffset":64,"byteLength":12}])");
   Model model = load(json, bin);
   EXPECT_THAT(model.geometries[0].positions, ElementsAre(glm::vec3(0, 0, 0), glm::vec3(1, 0, 0),
                                                          glm::vec3(7, 8, 9), glm::vec3(0, 1, 0)));
@@ -238,16 +256,11 @@ TEST(Importer, ImagesDecodeAndBrokenOrExternalOnesLeaveTheirTextureEmpty) {
       R"({"uri":"https://example.com/t.png"},{"uri":"t.png"}],)"
       R"("textures":[{"source":0},{"source":1},{"source":2},{"source":3}],)"
       R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}])",
-      bin.size());
-  std::string withViews = json;
-  withViews.replace(withViews.find("],"
-                                   R"("accessors")"),
-                    1,
-                    R"(,{"buffer":0,"byteOffset":60,"byteLength":)" + std::to_string(png.size()) +
-                        R"(},{"buffer":0,"byteOffset":)" + std::to_string(garbageAt) +
-                        R"(,"byteLength":16}])");
+      bin.size(),
+      R"({"buffer":0,"byteOffset":60,"byteLength":)" + std::to_string(png.size()) +
+          R"(},{"buffer":0,"byteOffset":)" + std::to_string(garbageAt) + R"(,"byteLength":16})");
   LogCapture log;
-  Model model = load(withViews, bin);
+  Model model = load(json, bin);
   ASSERT_EQ(model.images.size(), 4u);
   EXPECT_TRUE(model.images[0].decoded());
   EXPECT_EQ(model.images[0].width, 3u);
@@ -264,9 +277,44 @@ TEST(Importer, ImagesDecodeAndBrokenOrExternalOnesLeaveTheirTextureEmpty) {
 
   ImportOptions noImages;
   noImages.decodeImages = false;
-  auto undecoded = importGlb(test::makeGlb(withViews, bin), noImages);
+  auto undecoded = importGlb(test::makeGlb(json, bin), noImages);
   ASSERT_TRUE(undecoded.ok());
   EXPECT_FALSE(undecoded->images[0].decoded());
+}
+
+TEST(Importer, ImageDecodingThatThrowsLeavesOnlyItsTexturesEmpty) {
+  auto bin = quadBin();
+  const auto png = pngBytes(3, 2);
+  bin.insert(bin.end(), png.begin(), png.end());
+  // Two images, so that one is decoded on a worker thread of the pool.
+  const std::string json = quadFile(
+      R"("images":[{"bufferView":2,"mimeType":"image/png"},{"bufferView":2,"mimeType":"image/png"}],)"
+      R"("textures":[{"source":0},{"source":1}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}])",
+      bin.size(),
+      R"({"buffer":0,"byteOffset":60,"byteLength":)" + std::to_string(png.size()) + "}");
+  struct Case {
+    AllocationHook hook;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {test::outOfMemoryAt<AllocationSite::ImagePixels>, "out of memory"},
+      {test::unexpectedFailureAt<AllocationSite::ImagePixels>, "injected failure"},
+  };
+  for (const Case& c : cases) {
+    ScopedAllocationHook fault(c.hook);
+    LogCapture log;
+    Model model = load(json, bin);
+    ASSERT_EQ(model.images.size(), 2u);
+    ASSERT_EQ(model.geometries.size(), 1u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_FALSE(model.images[i].decoded()) << i;
+      EXPECT_TRUE(log.contains(LogLevel::Warning, "Image " + std::to_string(i) +
+                                                      " cannot be decoded (" + c.reason +
+                                                      "); its textures stay empty"))
+          << c.reason;
+    }
+  }
 }
 
 TEST(Importer, ExternalBuffersAreNeverFetchedAndWhatNeedsThemIsLeftOut) {
@@ -360,15 +408,11 @@ TEST(Importer, GpuInstancingGivesInstanceTransforms) {
   test::Bin extra;
   extra.add<float>({0, 0, 0, 10, 0, 0});  // two translations at 60
   bin.insert(bin.end(), extra.bytes().begin(), extra.bytes().end());
-  std::string json = quadFile(
+  const std::string json = quadFile(
       R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
       R"("nodes":[{"mesh":0,"extensions":{"EXT_mesh_gpu_instancing":{"attributes":{"TRANSLATION":2}}}}])",
-      84);
-  json.replace(json.find("],"
-                         R"("accessors")"),
-               1, R"(,{"buffer":0,"byteOffset":60,"byteLength":24}])");
-  json.replace(json.find(R"(}],"meshes")") + 1, 1,
-               R"(,{"bufferView":2,"componentType":5126,"count":2,"type":"VEC3"}])");
+      84, R"({"buffer":0,"byteOffset":60,"byteLength":24})",
+      R"({"bufferView":2,"componentType":5126,"count":2,"type":"VEC3"})");
   Model model = load(json, bin);
   const SceneNode& node = model.nodes[static_cast<std::size_t>(model.meshes[1])];
   ASSERT_EQ(node.instanceTransforms.size(), 2u);
@@ -423,14 +467,10 @@ TEST(Importer, SkinsMapJointsToSceneNodes) {
                R"("skins":[{"joints":[1,2],"inverseBindMatrices":2,"skeleton":1}],)"
                R"("nodes":[{"mesh":0,"skin":0},{"name":"hip","children":[2]},{"name":"knee"}],)"
                R"("scenes":[{"nodes":[0,1]}])",
-               188);
+               188, R"({"buffer":0,"byteOffset":60,"byteLength":128})",
+               R"({"bufferView":2,"componentType":5126,"count":2,"type":"MAT4"})");
   json.replace(json.find(R"("min":[0,0,0],"max":[1,1,0])"), 27,
                R"("min":[-5,-5,-5],"max":[5,5,5])");
-  json.replace(json.find("],"
-                         R"("accessors")"),
-               1, R"(,{"buffer":0,"byteOffset":60,"byteLength":128}])");
-  json.replace(json.find(R"(}],"meshes")") + 1, 1,
-               R"(,{"bufferView":2,"componentType":5126,"count":2,"type":"MAT4"}])");
   Model model = load(json, bin);
   ASSERT_EQ(model.skins.size(), 1u);
   const Skin& skin = model.skins[0];
@@ -456,15 +496,10 @@ TEST(Importer, JointIndicesBeyondTheSkinAreDropped) {
       R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":2,"WEIGHTS_0":3}}]}],)"
       R"("skins":[{"joints":[1,2]}],"nodes":[{"name":"body","mesh":0,"skin":0},{},{}],)"
       R"("scenes":[{"nodes":[0,1,2]}])",
-      140);
-  json.replace(
-      json.find("],"
-                R"("accessors")"),
-      1,
-      R"(,{"buffer":0,"byteOffset":60,"byteLength":16},{"buffer":0,"byteOffset":76,"byteLength":64}])");
-  json.replace(json.find(R"(}],"meshes")") + 1, 1,
-               R"(,{"bufferView":2,"componentType":5121,"count":4,"type":"VEC4"},)"
-               R"({"bufferView":3,"componentType":5126,"count":4,"type":"VEC4"}])");
+      140,
+      R"({"buffer":0,"byteOffset":60,"byteLength":16},{"buffer":0,"byteOffset":76,"byteLength":64})",
+      R"({"bufferView":2,"componentType":5121,"count":4,"type":"VEC4"},)"
+      R"({"bufferView":3,"componentType":5126,"count":4,"type":"VEC4"})");
   LogCapture log;
   Model model = load(json, bin);
   const Geometry& g = model.geometries[0];

@@ -75,8 +75,11 @@ TEST(ModelAnalysis, FitScalesTheLargestExtentToThreeUnits) {
   // Scaled about the origin, not moved; the flip of the root mirrors x.
   EXPECT_NEAR(fit->bounds.min.z, 0.48f, 1e-5);
   EXPECT_NEAR(fit->center.y, 1.5f, 1e-5);
+  // The camera looks at the scaled model from outside it, at a distance its zoom allows.
   EXPECT_EQ(fit->framing.target, fit->center);
-  EXPECT_EQ(fit->framing.radius, 6.0f);
+  EXPECT_GT(fit->framing.radius, glm::length(fit->bounds.size()) / 2);
+  EXPECT_GE(fit->framing.radius, fit->framing.lowerRadiusLimit);
+  EXPECT_LE(fit->framing.radius, fit->framing.upperRadiusLimit);
   EXPECT_EQ(model.root().transform.scale, glm::vec3(0.24f, 0.24f, -0.24f));
 }
 

@@ -6,6 +6,8 @@
 
 #include <numbers>
 
+#include "engine/GlbBuilder.h"
+#include "engine/InjectedFaults.h"
 #include "engine/gl/EglHeadless.h"
 #include "engine/gl/PngEncoder.h"
 #include "platform/Log.h"
@@ -275,6 +277,80 @@ TEST_F(ViewerCoreTest, ClipsAreReadyButStillAfterALoadAndPlayOnRequest) {
   EXPECT_TRUE(clips.empty());
   walk->play(true);
   EXPECT_EQ(walk->currentFrame(), std::nullopt);
+}
+
+TEST_F(ViewerCoreTest, WhateverAWorkerThrowsEndsAsAnErrorAndTheViewerGoesOn) {
+  using engine::AllocationSite;
+  attach();
+  auto png = engine::gl::encodePng(std::vector<std::uint8_t>(2 * 2 * 4, 200), 2, 2);
+  ASSERT_TRUE(png);
+  const InputFile texture = memoryFile("tex.png", *png);
+  struct Case {
+    engine::AllocationHook hook;
+    bool textureLoad;
+    std::string error;
+  };
+  const Case cases[] = {
+      {test::outOfMemoryAt<AllocationSite::FileBytes>, false, "Cannot read Fox.glb: out of memory"},
+      {test::unexpectedFailureAt<AllocationSite::FileBytes>, false, "Fox.glb: injected failure"},
+      {test::outOfMemoryAt<AllocationSite::ImagePixels>, true, "tex.png: out of memory"},
+      {test::unexpectedFailureAt<AllocationSite::ImagePixels>, true, "tex.png: injected failure"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    if (c.textureLoad && core_->meshes().empty()) {
+      core_->loadModel(corpusFile("models/Fox.glb"));
+      finish();
+    }
+    events_.clear();
+    {
+      engine::ScopedAllocationHook fault(c.hook);
+      if (c.textureLoad)
+        core_->applyTexture(texture);
+      else
+        core_->loadModel(corpusFile("models/Fox.glb"));
+      finish();
+    }
+    const auto expected = c.textureLoad
+                              ? std::vector<std::string>{"error: " + c.error}
+                              : std::vector<std::string>{"loading", "error: " + c.error, "loaded"};
+    EXPECT_EQ(events_, expected);
+
+    // The same load without the fault works.
+    events_.clear();
+    LogCapture log;
+    if (c.textureLoad) {
+      core_->applyTexture(texture);
+      finish();
+      EXPECT_TRUE(events_.empty());
+      EXPECT_TRUE(log.contains(LogLevel::Info, "Applying texture: tex.png (flip: true)"));
+    } else {
+      core_->loadModel(corpusFile("models/Fox.glb"));
+      finish();
+      EXPECT_EQ(events_, (std::vector<std::string>{"loading", "model", "animations", "loaded"}));
+      EXPECT_FALSE(core_->meshes().empty());
+    }
+  }
+}
+
+TEST_F(ViewerCoreTest, AFileNodeNamedLikeTheRootIsInTheMeshListAndCounts) {
+  attach();
+  test::Bin bin;
+  bin.add<float>({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  const std::string json =
+      R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36}],)"
+      R"("bufferViews":[{"buffer":0,"byteLength":36}],)"
+      R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",)"
+      R"("min":[0,0,0],"max":[1,1,0]}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+      R"("nodes":[{"name":"__root__","mesh":0}]})";
+  core_->loadModel(memoryFile("root.glb", test::makeGlb(json, bin.bytes())));
+  finish();
+  ASSERT_TRUE(info_);
+  EXPECT_EQ(info_->meshCount, 1);
+  EXPECT_EQ(info_->totalTriangles, 1);
+  ASSERT_EQ(core_->meshes().size(), 1u);
+  EXPECT_EQ(core_->model()->nodes[static_cast<std::size_t>(core_->meshes()[0])].name, "__root__");
 }
 
 }  // namespace

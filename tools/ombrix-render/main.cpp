@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/FileReader.h"
 #include "engine/GltfImporter.h"
 #include "engine/ModelAnalysis.h"
 #include "engine/gl/EglHeadless.h"
@@ -52,17 +53,7 @@ int usage(const std::string& why = {}) {
 }
 
 Result<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
-  using R = Result<std::vector<std::uint8_t>>;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return R::failure("Cannot read " + path.string() + ": " + ec.message());
-  if (size > kMaxFileBytes)
-    return R::failure("Cannot read " + path.string() + ": file is too large");
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-    return R::failure("Cannot read " + path.string());
-  return bytes;
+  return engine::readWholeFile(path, path.string(), kMaxFileBytes);
 }
 
 nlohmann::ordered_json vec(const glm::vec3& v) {

@@ -64,7 +64,7 @@ void sampleAnimation(const TargetedAnimation& a, float frame, std::vector<float>
       }
       return;
     case Interpolation::CubicSpline:
-      cubic(a, k0, t, span / 60.0f, out);
+      cubic(a, k0, t, span / kFramesPerSecond, out);
       if (rotation) {
         glm::quat q = glm::normalize(toQuat(out.data()));
         out = {q.x, q.y, q.z, q.w};
@@ -153,7 +153,7 @@ void AnimationGroupPlayer::advance(double elapsedMs) {
   if (!isPlaying() || !group()) return;
   const double from = this->from(), to = this->to();
   const double length = to - from;
-  frame_ += elapsedMs / 1000.0 * 60.0 * speedRatio_;
+  frame_ += elapsedMs / 1000.0 * kFramesPerSecond * speedRatio_;
   if (length <= 0) {
     frame_ = from;
   } else if (loop_) {

@@ -1,6 +1,7 @@
 // AnimationGroupPlayer: plays one of a model's animation groups by writing node transforms and
-// morph weights into the model. Frames are glTF seconds x 60; the group advances at 60 frames
-// per second of its own frame numbers times its speed ratio, driven by the render loop.
+// morph weights into the model. Frames are glTF seconds x kFramesPerSecond; the group advances
+// kFramesPerSecond of its own frame numbers per second times its speed ratio, driven by the render
+// loop.
 #pragma once
 
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <meshoptimizer.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ombrix::engine::internal {
@@ -11,28 +12,26 @@ std::string str(std::uint64_t v) {
   return std::to_string(v);
 }
 
-float readComponent(const std::uint8_t* p, ComponentType type, bool normalized) {
+float rawComponent(const std::uint8_t* p, ComponentType type) {
   switch (type) {
     case ComponentType::Float: {
       float f;
       std::memcpy(&f, p, 4);
       return f;
     }
-    case ComponentType::Byte: {
-      const auto v = static_cast<std::int8_t>(*p);
-      return normalized ? std::max(static_cast<float>(v) / 127.0f, -1.0f) : static_cast<float>(v);
-    }
+    case ComponentType::Byte:
+      return static_cast<float>(static_cast<std::int8_t>(*p));
     case ComponentType::UnsignedByte:
-      return normalized ? static_cast<float>(*p) / 255.0f : static_cast<float>(*p);
+      return static_cast<float>(*p);
     case ComponentType::Short: {
       std::int16_t v;
       std::memcpy(&v, p, 2);
-      return normalized ? std::max(static_cast<float>(v) / 32767.0f, -1.0f) : static_cast<float>(v);
+      return static_cast<float>(v);
     }
     case ComponentType::UnsignedShort: {
       std::uint16_t v;
       std::memcpy(&v, p, 2);
-      return normalized ? static_cast<float>(v) / 65535.0f : static_cast<float>(v);
+      return static_cast<float>(v);
     }
     case ComponentType::UnsignedInt: {
       std::uint32_t v;
@@ -41,6 +40,13 @@ float readComponent(const std::uint8_t* p, ComponentType type, bool normalized) 
     }
   }
   return 0.0f;
+}
+
+// The parser refuses `normalized` on floats and 32-bit integers. The signed minimum maps to -1
+// like the value above it.
+float readComponent(const std::uint8_t* p, ComponentType type, bool normalized) {
+  const float v = rawComponent(p, type);
+  return normalized ? std::max(v / normalizedDivisor(type), -1.0f) : v;
 }
 
 std::uint32_t readUint(const std::uint8_t* p, ComponentType type) {
@@ -225,7 +231,6 @@ std::vector<V> AccessorReader::read(std::uint32_t index, const std::string& use)
   return out;
 }
 
-template std::vector<float> AccessorReader::read<float>(std::uint32_t, const std::string&);
 template std::vector<glm::vec2> AccessorReader::read<glm::vec2>(std::uint32_t, const std::string&);
 template std::vector<glm::vec3> AccessorReader::read<glm::vec3>(std::uint32_t, const std::string&);
 template std::vector<glm::vec4> AccessorReader::read<glm::vec4>(std::uint32_t, const std::string&);

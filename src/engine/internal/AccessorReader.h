@@ -34,7 +34,7 @@ class AccessorReader {
   // keep their value. The accessor must have exactly `components` components.
   std::vector<float> floats(std::uint32_t accessor, std::uint32_t components,
                             const std::string& use);
-  // Elements of V (float or a glm vector of floats), converted like floats().
+  // Elements of V (a glm vector of floats), converted like floats().
   template <class V>
   std::vector<V> read(std::uint32_t accessor, const std::string& use);
   // Unsigned integer scalars or vectors (indices, joints), count x components values.

@@ -1,5 +1,6 @@
-// Turns a glTF animation into an animation group: key times become frame numbers (seconds x 60)
-// and every channel is padded with its first and last value to span the group's range.
+// Turns a glTF animation into an animation group: key times become frame numbers (seconds x
+// kFramesPerSecond) and every channel is padded with its first and last value to span the
+// group's range.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,6 @@
 #include "engine/internal/AccessorReader.h"
 
 namespace ombrix::engine::internal {
-
-inline constexpr float kFramesPerSecond = 60.0f;
 
 // nodeMap: engine node of each glTF node (-1 when outside the scene); morphTargets: the morph
 // target count of the mesh each glTF node carries.

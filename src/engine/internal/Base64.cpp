@@ -44,13 +44,6 @@ std::optional<std::vector<std::uint8_t>> percentDecode(std::string_view data) {
 
 }  // namespace
 
-std::string_view dataUriMediaType(std::string_view uri) {
-  if (uri.rfind("data:", 0) != 0) return {};
-  std::string_view rest = uri.substr(5);
-  std::size_t end = rest.find_first_of(";,");
-  return rest.substr(0, end == std::string_view::npos ? 0 : end);
-}
-
 std::optional<std::vector<std::uint8_t>> decodeDataUri(std::string_view uri) {
   if (uri.rfind("data:", 0) != 0) return std::nullopt;
   const std::size_t comma = uri.find(',');

@@ -10,7 +10,5 @@ namespace ombrix::engine::internal {
 
 // The decoded bytes of "data:[<media type>];base64,<data>"; nothing for anything else.
 std::optional<std::vector<std::uint8_t>> decodeDataUri(std::string_view uri);
-// The media type of a data: URI ("image/png"), or empty.
-std::string_view dataUriMediaType(std::string_view uri);
 
 }  // namespace ombrix::engine::internal

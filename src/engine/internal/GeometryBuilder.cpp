@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "engine/internal/DracoDecoder.h"
 #include "platform/Log.h"
@@ -33,100 +36,128 @@ std::vector<glm::u16vec4> toJoints(const std::vector<float>& values, const std::
   return out;
 }
 
-std::uint32_t expectedComponents(std::string_view name, const Accessor& a) {
-  if (name == "POSITION" || name == "NORMAL") return 3;
-  if (name == "TANGENT" || name.rfind("JOINTS_", 0) == 0 || name.rfind("WEIGHTS_", 0) == 0)
-    return 4;
-  if (name.rfind("TEXCOORD_", 0) == 0) return 2;
-  if (name == "COLOR_0") return a.type == AccessorType::Vec3 ? 3 : 4;
-  return 0;  // not kept
+std::vector<glm::vec4> rgbToRgba(const std::vector<float>& values) {
+  std::vector<glm::vec4> out(values.size() / 3);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = glm::vec4(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0f);
+  return out;
 }
 
-void store(Geometry& g, std::string_view name, std::vector<float> values, std::uint32_t components,
-           const std::string& what) {
-  if (name == "POSITION")
-    g.positions = toVectors<glm::vec3>(values);
-  else if (name == "NORMAL")
-    g.normals = toVectors<glm::vec3>(values);
-  else if (name == "TANGENT")
-    g.tangents = toVectors<glm::vec4>(values);
-  else if (name == "TEXCOORD_0")
-    g.uv0 = toVectors<glm::vec2>(values);
-  else if (name == "TEXCOORD_1")
-    g.uv1 = toVectors<glm::vec2>(values);
-  else if (name == "WEIGHTS_0")
-    g.weights0 = toVectors<glm::vec4>(values);
-  else if (name == "WEIGHTS_1")
-    g.weights1 = toVectors<glm::vec4>(values);
-  else if (name == "JOINTS_0")
-    g.joints0 = toJoints(values, what);
-  else if (name == "JOINTS_1")
-    g.joints1 = toJoints(values, what);
-  else if (name == "COLOR_0") {
-    if (components == 4) {
-      g.colors = toVectors<glm::vec4>(values);
-    } else {
-      g.colors.resize(values.size() / 3);
-      for (std::size_t i = 0; i < g.colors.size(); ++i)
-        g.colors[i] = glm::vec4(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0f);
-    }
+// How an attribute's values are kept. Integer data is normalised by the reader when its accessor
+// says so; joint indices are the exception: they stay whole numbers.
+enum class Values : std::uint8_t {
+  Floats,        // float vectors of `components` each
+  Colors,        // RGB or RGBA by the accessor's type; RGB gets alpha 1
+  JointIndices,  // unsigned 16-bit indices, checked to fit
+};
+
+using Member =
+    std::variant<std::monostate,  // read, so that it is checked, but not kept
+                 std::vector<glm::vec2> Geometry::*, std::vector<glm::vec3> Geometry::*,
+                 std::vector<glm::vec4> Geometry::*, std::vector<glm::u16vec4> Geometry::*>;
+
+struct AttributeSlot {
+  std::string_view name;  // exact, or the prefix of a family when it ends in '_'
+  Member member;
+  std::uint32_t components;
+  Values values;
+  std::vector<glm::vec3> MorphTarget::*target;  // the morph target delta it has, if any
+};
+
+// Every vertex attribute the importer reads. The order is the order in which vertex counts are
+// checked, so it decides which mismatch a broken file reports.
+const AttributeSlot kAttributes[] = {
+    {"POSITION", &Geometry::positions, 3, Values::Floats, &MorphTarget::positions},
+    {"NORMAL", &Geometry::normals, 3, Values::Floats, &MorphTarget::normals},
+    {"TANGENT", &Geometry::tangents, 4, Values::Floats, &MorphTarget::tangents},
+    {"TEXCOORD_0", &Geometry::uv0, 2, Values::Floats, nullptr},
+    {"TEXCOORD_1", &Geometry::uv1, 2, Values::Floats, nullptr},
+    {"COLOR_0", &Geometry::colors, 4, Values::Colors, nullptr},
+    {"JOINTS_0", &Geometry::joints0, 4, Values::JointIndices, nullptr},
+    {"JOINTS_1", &Geometry::joints1, 4, Values::JointIndices, nullptr},
+    {"WEIGHTS_0", &Geometry::weights0, 4, Values::Floats, nullptr},
+    {"WEIGHTS_1", &Geometry::weights1, 4, Values::Floats, nullptr},
+    {"TEXCOORD_", std::monostate{}, 2, Values::Floats, nullptr},
+    {"JOINTS_", std::monostate{}, 4, Values::Floats, nullptr},
+    {"WEIGHTS_", std::monostate{}, 4, Values::Floats, nullptr},
+};
+
+const AttributeSlot* findAttribute(std::string_view name) {
+  for (const AttributeSlot& slot : kAttributes)
+    if (slot.name == name) return &slot;
+  for (const AttributeSlot& slot : kAttributes)
+    if (slot.name.ends_with('_') && name.starts_with(slot.name)) return &slot;
+  return nullptr;
+}
+
+std::uint32_t componentsOf(const AttributeSlot& slot, const Accessor& accessor) {
+  if (slot.values == Values::Colors && accessor.type == AccessorType::Vec3) return 3;
+  return slot.components;
+}
+
+// One attribute's values: from its accessor, or already decoded from Draco data.
+struct AttributeSource {
+  AccessorReader& reader;
+  std::uint32_t accessor;
+  std::uint32_t components;
+  std::optional<std::vector<float>> decoded;
+  const std::string& use;
+
+  std::vector<float> floats() {
+    if (decoded) return std::move(*decoded);
+    return reader.floats(accessor, components, use);
   }
+  template <class V>
+  std::vector<V> vectors() {
+    if (decoded) return toVectors<V>(*decoded);
+    return reader.read<V>(accessor, use);
+  }
+};
+
+void keep(Geometry& g, const AttributeSlot& slot, AttributeSource& source) {
+  std::visit(
+      [&](auto member) {
+        if constexpr (std::is_same_v<decltype(member), std::monostate>) {
+          (void)source.floats();
+        } else {
+          using V = typename std::remove_reference_t<decltype(g.*member)>::value_type;
+          if constexpr (std::is_same_v<V, glm::u16vec4>) {
+            g.*member = toJoints(source.floats(), source.use);
+          } else if constexpr (std::is_same_v<V, glm::vec4>) {
+            const bool rgb = slot.values == Values::Colors && source.components == 3;
+            g.*member = rgb ? rgbToRgba(source.floats()) : source.vectors<V>();
+          } else {
+            g.*member = source.vectors<V>();
+          }
+        }
+      },
+      slot.member);
 }
 
-// Reads straight into the geometry's arrays; the other attributes go through store().
-void readAttribute(Geometry& g, AccessorReader& reader, std::string_view name,
-                   std::uint32_t accessor, std::uint32_t components, const std::string& use) {
-  if (name == "POSITION")
-    g.positions = reader.read<glm::vec3>(accessor, use);
-  else if (name == "NORMAL")
-    g.normals = reader.read<glm::vec3>(accessor, use);
-  else if (name == "TANGENT")
-    g.tangents = reader.read<glm::vec4>(accessor, use);
-  else if (name == "TEXCOORD_0")
-    g.uv0 = reader.read<glm::vec2>(accessor, use);
-  else if (name == "TEXCOORD_1")
-    g.uv1 = reader.read<glm::vec2>(accessor, use);
-  else if (name == "WEIGHTS_0")
-    g.weights0 = reader.read<glm::vec4>(accessor, use);
-  else if (name == "WEIGHTS_1")
-    g.weights1 = reader.read<glm::vec4>(accessor, use);
-  else if (name == "COLOR_0" && components == 4)
-    g.colors = reader.read<glm::vec4>(accessor, use);
-  else
-    store(g, name, reader.floats(accessor, components, use), components, use);
+// The number of elements a kept attribute holds; nothing for one that is not kept.
+std::optional<std::size_t> keptCount(const Geometry& g, const AttributeSlot& slot) {
+  return std::visit(
+      [&](auto member) -> std::optional<std::size_t> {
+        if constexpr (std::is_same_v<decltype(member), std::monostate>)
+          return std::nullopt;
+        else
+          return (g.*member).size();
+      },
+      slot.member);
 }
 
-template <class V>
-void checkCount(const std::vector<V>& values, std::size_t vertices, const char* name,
+void checkCount(std::size_t count, std::size_t vertices, std::string_view name,
                 const std::string& what) {
-  if (!values.empty() && values.size() != vertices) {
-    throw GltfError(what + ": " + name + " has " + str(values.size()) + " elements, POSITION has " +
-                    str(vertices));
+  if (count != 0 && count != vertices) {
+    throw GltfError(what + ": " + std::string(name) + " has " + str(count) +
+                    " elements, POSITION has " + str(vertices));
   }
 }
 
 // The declared box of a POSITION accessor, in the same units as the decoded positions.
 std::optional<Aabb> declaredBounds(const Accessor& a) {
   if (a.min.size() != 3 || a.max.size() != 3) return std::nullopt;
-  float scale = 1.0f;
-  if (a.normalized) {
-    switch (a.componentType) {
-      case ComponentType::Byte:
-        scale = 1.0f / 127.0f;
-        break;
-      case ComponentType::UnsignedByte:
-        scale = 1.0f / 255.0f;
-        break;
-      case ComponentType::Short:
-        scale = 1.0f / 32767.0f;
-        break;
-      case ComponentType::UnsignedShort:
-        scale = 1.0f / 65535.0f;
-        break;
-      default:
-        break;
-    }
-  }
+  const float scale = a.normalized ? 1.0f / normalizedDivisor(a.componentType) : 1.0f;
   Aabb box;
   for (int i = 0; i < 3; ++i) {
     box.min[i] = static_cast<float>(a.min[static_cast<std::size_t>(i)]) * scale;
@@ -204,10 +235,11 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
   }
 
   for (const auto& [name, accessorIndex] : prim.attributes) {
+    const AttributeSlot* slot = findAttribute(name);
+    if (!slot) continue;
     const Accessor& accessor = doc.accessors[accessorIndex];
-    const std::uint32_t components = expectedComponents(name, accessor);
-    if (components == 0) continue;
     const std::string use = what + " " + name;
+    AttributeSource source{reader, accessorIndex, componentsOf(*slot, accessor), std::nullopt, use};
     std::optional<std::uint32_t> dracoId;
     if (draco) {
       for (const auto& [dname, id] : prim.draco->attributes)
@@ -219,28 +251,19 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
                         " vertices, accessor " + str(accessorIndex) + " declares " +
                         str(accessor.count));
       }
-      budget.take(std::uint64_t{draco->pointCount()} * components * sizeof(float), use);
-      auto values = draco->attribute(*dracoId, components);
-      if (!values)
+      budget.take(std::uint64_t{draco->pointCount()} * source.components * sizeof(float), use);
+      source.decoded = draco->attribute(*dracoId, source.components);
+      if (!source.decoded)
         throw GltfError(use + ": Draco attribute " + str(*dracoId) +
                         " is missing or has another size");
-      store(g, name, std::move(*values), components, use);
-    } else {
-      readAttribute(g, reader, name, accessorIndex, components, use);
     }
+    keep(g, *slot, source);
   }
 
   const std::size_t vertices = g.positions.size();
   if (!prim.attribute("POSITION")) log::warning(what + " has no POSITION; it is left empty");
-  checkCount(g.normals, vertices, "NORMAL", what);
-  checkCount(g.tangents, vertices, "TANGENT", what);
-  checkCount(g.uv0, vertices, "TEXCOORD_0", what);
-  checkCount(g.uv1, vertices, "TEXCOORD_1", what);
-  checkCount(g.colors, vertices, "COLOR_0", what);
-  checkCount(g.joints0, vertices, "JOINTS_0", what);
-  checkCount(g.joints1, vertices, "JOINTS_1", what);
-  checkCount(g.weights0, vertices, "WEIGHTS_0", what);
-  checkCount(g.weights1, vertices, "WEIGHTS_1", what);
+  for (const AttributeSlot& slot : kAttributes)
+    if (auto count = keptCount(g, slot)) checkCount(*count, vertices, slot.name, what);
 
   if (draco) {
     budget.take(std::uint64_t{draco->pointCount()} * 3 * sizeof(std::uint32_t), what);
@@ -265,14 +288,12 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
   for (std::size_t t = 0; t < prim.targets.size(); ++t) {
     MorphTarget target;
     for (const auto& [name, accessorIndex] : prim.targets[t]) {
+      const AttributeSlot* slot = findAttribute(name);
+      if (!slot || !slot->target) continue;
       const std::string use = what + " target " + str(t) + " " + name;
-      std::vector<glm::vec3>* dest = name == "POSITION"  ? &target.positions
-                                     : name == "NORMAL"  ? &target.normals
-                                     : name == "TANGENT" ? &target.tangents
-                                                         : nullptr;
-      if (!dest) continue;
-      *dest = reader.read<glm::vec3>(accessorIndex, use);
-      checkCount(*dest, vertices, name.c_str(), what + " target " + str(t));
+      std::vector<glm::vec3>& deltas = target.*(slot->target);
+      deltas = reader.read<glm::vec3>(accessorIndex, use);
+      checkCount(deltas.size(), vertices, name, what + " target " + str(t));
     }
     g.morphTargets.push_back(std::move(target));
   }

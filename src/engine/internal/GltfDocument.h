@@ -60,6 +60,8 @@ enum class ComponentType : std::uint16_t {
 enum class AccessorType : std::uint8_t { Scalar, Vec2, Vec3, Vec4, Mat2, Mat3, Mat4 };
 
 std::uint32_t componentSize(ComponentType type);
+// What a normalized integer component is divided by (1 for the types that cannot be normalized).
+float normalizedDivisor(ComponentType type);
 std::uint32_t componentCount(AccessorType type);
 // Size of one element, with the column padding the glTF specification gives small matrices.
 std::uint32_t elementSize(AccessorType type, ComponentType component);
@@ -183,8 +185,6 @@ struct Document {
   std::vector<Sampler> samplers;
   std::vector<Camera> cameras;
   std::vector<Light> lights;
-  std::vector<std::string> extensionsUsed;
-  std::vector<std::string> extensionsRequired;
 };
 
 }  // namespace ombrix::engine::internal

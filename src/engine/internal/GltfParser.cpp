@@ -170,8 +170,6 @@ class Reader {
     return Reader(o, what_);
   }
 
-  object raw() const { return o_; }
-
  private:
   object o_;
   std::string what_;
@@ -216,16 +214,9 @@ class DocumentParser {
  public:
   DocumentParser(object root, std::optional<std::span<const std::uint8_t>> bin)
       : root_(root), bin_(bin) {
-    counts_.accessors = arraySize(root, "accessors");
-    counts_.bufferViews = arraySize(root, "bufferViews");
-    counts_.buffers = arraySize(root, "buffers");
     counts_.materials = arraySize(root, "materials");
-    counts_.meshes = arraySize(root, "meshes");
     counts_.nodes = arraySize(root, "nodes");
     counts_.skins = arraySize(root, "skins");
-    counts_.textures = arraySize(root, "textures");
-    counts_.images = arraySize(root, "images");
-    counts_.samplers = arraySize(root, "samplers");
     counts_.cameras = arraySize(root, "cameras");
   }
 
@@ -273,10 +264,10 @@ class DocumentParser {
       }
       return out;
     };
-    doc_.extensionsUsed = strings("extensionsUsed");
-    doc_.extensionsRequired = strings("extensionsRequired");
-    for (const std::string& name : doc_.extensionsRequired) {
-      if (!isSupportedRequiredExtension(name))
+    (void)strings("extensionsUsed");  // only checked: nothing depends on the list
+    for (const std::string& name : strings("extensionsRequired")) {
+      if (std::find(kSupportedRequired.begin(), kSupportedRequired.end(), name) ==
+          kSupportedRequired.end())
         throw GltfError("Unsupported required extension " + name);
     }
   }
@@ -851,9 +842,9 @@ class DocumentParser {
     }
   }
 
+  // Sizes of the arrays that are referred to before they are read.
   struct Counts {
-    std::size_t accessors, bufferViews, buffers, materials, meshes, nodes, skins, textures, images,
-        samplers, cameras;
+    std::size_t materials, nodes, skins, cameras;
   };
 
   object root_;
@@ -877,6 +868,21 @@ std::uint32_t componentSize(ComponentType type) {
   }
 }
 
+float normalizedDivisor(ComponentType type) {
+  switch (type) {
+    case ComponentType::Byte:
+      return 127.0f;
+    case ComponentType::UnsignedByte:
+      return 255.0f;
+    case ComponentType::Short:
+      return 32767.0f;
+    case ComponentType::UnsignedShort:
+      return 65535.0f;
+    default:
+      return 1.0f;
+  }
+}
+
 std::uint32_t componentCount(AccessorType type) {
   constexpr std::uint32_t counts[] = {1, 2, 3, 4, 4, 9, 16};
   return counts[static_cast<int>(type)];
@@ -894,11 +900,6 @@ std::uint32_t elementSize(AccessorType type, ComponentType component) {
 const char* accessorTypeName(AccessorType type) {
   constexpr const char* names[] = {"SCALAR", "VEC2", "VEC3", "VEC4", "MAT2", "MAT3", "MAT4"};
   return names[static_cast<int>(type)];
-}
-
-bool isSupportedRequiredExtension(std::string_view name) {
-  return std::find(kSupportedRequired.begin(), kSupportedRequired.end(), name) !=
-         kSupportedRequired.end();
 }
 
 Result<Document> parseGltfJson(std::string_view json,

@@ -11,9 +11,6 @@
 
 namespace ombrix::engine::internal {
 
-// Extensions a file may list as required and still load.
-bool isSupportedRequiredExtension(std::string_view name);
-
 Result<Document> parseGltfJson(std::string_view json,
                                std::optional<std::span<const std::uint8_t>> bin);
 

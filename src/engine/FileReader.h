@@ -1,0 +1,19 @@
+// Reads a whole file into memory for the loaders (on their worker threads). The size is checked
+// against a limit before anything is allocated, and a failed allocation is a refusal like any
+// other: the caller gets a message, never an exception.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Result.h"
+
+namespace ombrix::engine {
+
+// `name` is how messages call the file ("Cannot read <name>: ...").
+Result<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path,
+                                                const std::string& name, std::uint64_t limit);
+
+}  // namespace ombrix::engine
