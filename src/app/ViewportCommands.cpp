@@ -31,8 +31,9 @@ constexpr std::pair<const char*, const char*> kViewModes[] = {
 
 Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
                                  OmbrixViewerStore& store, ViewportToggles& toggles) {
-  // Modifier keys are not looked at: Shift+G toggles the grid as G does.
-  const auto key = Shortcut::anyModifiers;
+  // Shift and Alt are not looked at (Shift+G toggles the grid as G does); Ctrl with a letter
+  // belongs to the menus' commands (Ctrl+R reloads, it does not toggle anything here).
+  const auto key = [](Key k) { return Shortcut{k, 0, ui::kCtrl}; };
   std::vector<ui::Command> commands = {
       {"viewport.frameModel", "Frame model", key(Key::F), {}, [&core] { core.resetCamera(); }},
       {"viewport.grid",

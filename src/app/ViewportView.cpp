@@ -2,11 +2,12 @@
 
 #include <epoxy/gl.h>
 
-#include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/Log.h"
+#include "viewer/ClipPreparation.h"
 
 namespace ombrix::app {
 namespace {
@@ -33,102 +34,69 @@ PointerButton button(Uint8 sdlButton) {
   }
 }
 
-// The key as the command table names it; keys it has no name for give Key::None.
-ui::KeyPress keyPress(const SDL_Keysym& sym) {
-  using ui::Key;
-  Key key = Key::None;
-  const SDL_Keycode code = sym.sym;
-  if (code >= SDLK_a && code <= SDLK_z) {
-    key = static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
-  } else if (code >= SDLK_0 && code <= SDLK_9) {
-    key = static_cast<Key>(static_cast<int>(Key::Digit0) + (code - SDLK_0));
-  } else if (code >= SDLK_F1 && code <= SDLK_F12) {
-    key = static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
-  } else {
-    static constexpr std::pair<SDL_Keycode, Key> kOthers[] = {
-        {SDLK_SPACE, Key::Space}, {SDLK_RETURN, Key::Enter},        {SDLK_ESCAPE, Key::Escape},
-        {SDLK_TAB, Key::Tab},     {SDLK_BACKSPACE, Key::Backspace}, {SDLK_DELETE, Key::Delete},
-        {SDLK_LEFT, Key::Left},   {SDLK_RIGHT, Key::Right},         {SDLK_UP, Key::Up},
-        {SDLK_DOWN, Key::Down},   {SDLK_PERIOD, Key::Period},       {SDLK_COMMA, Key::Comma},
-    };
-    for (const auto& [sdl, named] : kOthers)
-      if (code == sdl) key = named;
-  }
-  ui::Modifiers modifiers = 0;
-  if (sym.mod & KMOD_CTRL) modifiers |= ui::kCtrl;
-  if (sym.mod & KMOD_SHIFT) modifiers |= ui::kShift;
-  if (sym.mod & KMOD_ALT) modifiers |= ui::kAlt;
-  return {key, modifiers};
+InputFile inputFile(const std::filesystem::path& path) {
+  InputFile file;
+  file.path = path;
+  file.name = path.filename().string();
+  return file;
 }
 
 }  // namespace
 
-ViewportView::ViewportView(SDL_Window* window, OmbrixViewerStore& store)
-    : window_(window),
-      store_(store),
+ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands)
+    : store_(store),
       core_(ViewerCallbacks{
-          [this](bool loading) { store_.setLoading(loading); },
+          [this](bool loading) {
+            dirty_ = true;
+            store_.setLoading(loading);
+          },
           [this](const ModelInfo& info) {
             log::info("Loaded " + info.path + ": " + std::to_string(info.meshCount) + " meshes, " +
                       std::to_string(info.totalVertices) + " vertices, " +
                       std::to_string(info.totalTriangles) + " triangles");
             store_.setModelInfo(info);
+            dirty_ = true;
           },
           [this](const std::vector<AnimationClip>& clips) { store_.setAnimations(clips); },
-          [this](const std::string& message) { store_.setError(message); }}),
+          [this](const std::string& message) {
+            dirty_ = true;
+            store_.setError(message);
+          }}),
       overlays_(store, core_) {
   store_.setEngineReady(false);
-  if (auto added = addViewportCommands(commands_, core_, store_, toggles_); !added)
+  if (auto added = addViewportCommands(commands, core_, store_, toggles_); !added)
     log::error("The viewport's keys cannot be bound: " + added.error());
 }
 
 ViewportView::~ViewportView() = default;
 
-void ViewportView::handleEvent(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_MOUSEBUTTONDOWN:
-      core_.pointerDown(button(event.button.button), event.button.x, event.button.y,
-                        (SDL_GetModState() & KMOD_CTRL) != 0);
-      break;
-    case SDL_MOUSEBUTTONUP:
-      core_.pointerUp(button(event.button.button));
-      break;
-    case SDL_MOUSEMOTION:
-      core_.pointerMove(event.motion.x, event.motion.y);
-      break;
-    case SDL_MOUSEWHEEL: {
-      // SDL counts lines away from the user as positive; the camera wants pixels toward them.
-      const double lines = event.wheel.preciseY;
-      core_.wheel(-lines * engine::OrbitCamera::kPixelsPerWheelLine);
-      break;
-    }
-    case SDL_KEYDOWN:
-      key(event.key, true);
-      break;
-    case SDL_KEYUP:
-      key(event.key, false);
-      break;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) core_.setFocused(false);
-      break;
-    case SDL_DROPFILE:
-      if (event.drop.file) {
-        dropped(event.drop.file);
-        SDL_free(event.drop.file);
-      }
-      break;
-    default:
-      break;
-  }
+void ViewportView::pointerDown(Uint8 b, double x, double y, bool ctrl) {
+  dirty_ = true;
+  core_.pointerDown(button(b), x, y, ctrl);
 }
 
-void ViewportView::key(const SDL_KeyboardEvent& key, bool down) {
-  const SDL_Keycode code = key.keysym.sym;
+void ViewportView::pointerMove(double x, double y) {
+  dirty_ = true;
+  core_.pointerMove(x, y);
+}
+
+void ViewportView::pointerUp(Uint8 b) {
+  dirty_ = true;
+  core_.pointerUp(button(b));
+}
+
+void ViewportView::wheel(double lines) {
+  dirty_ = true;
+  // SDL counts lines away from the user as positive; the camera wants pixels toward them.
+  core_.wheel(-lines * engine::OrbitCamera::kPixelsPerWheelLine);
+}
+
+void ViewportView::cameraKey(const SDL_KeyboardEvent& key, bool down) {
   const Uint16 mods = key.keysym.mod;
   keys_.ctrl = (mods & KMOD_CTRL) != 0;
   keys_.alt = (mods & KMOD_ALT) != 0;
   keys_.meta = (mods & KMOD_GUI) != 0;
-  switch (code) {
+  switch (key.keysym.sym) {
     case SDLK_LEFT:
       keys_.left = down;
       break;
@@ -142,48 +110,79 @@ void ViewportView::key(const SDL_KeyboardEvent& key, bool down) {
       keys_.down = down;
       break;
     default:
-      break;
+      return;
   }
+  dirty_ = true;
   core_.setKeys(keys_);
-  if (down && !key.repeat) commands_.dispatch(keyPress(key.keysym));
 }
 
-void ViewportView::dropped(const char* path) {
-  InputFile file;
-  file.path = path;
-  file.name = file.path.filename().string();
-  const std::string ext = lowerExtension(file.path);
-  if (ext == ".glb") {
-    toggles_.clipPlaying = false;
-    core_.loadModel(std::move(file));
-  } else if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
-    core_.applyTexture(std::move(file));
-  } else {
-    log::warning("Not a model or an image: " + file.name);
+void ViewportView::openFileSet(const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) return;
+  std::optional<std::filesystem::path> model, image, corrections;
+  for (const auto& path : files) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      store_.setError("File not found: " + path.string());
+      return;
+    }
+    const std::string ext = lowerExtension(path);
+    if (ext == ".glb" && !model) model = path;
+    if ((ext == ".png" || ext == ".jpg" || ext == ".jpeg") && !image) image = path;
+    if (ext == ".json" && !corrections) corrections = path;
   }
+  if (!model && !image) {
+    store_.setError("No .glb model or image among the files");
+    return;
+  }
+  dirty_ = true;
+  if (model) {
+    std::optional<TimeCorrectionTable> table;
+    if (corrections) {
+      std::ifstream in(*corrections, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      if (auto parsed = parseTimeCorrections(text.str()); parsed)
+        table = std::move(*parsed);
+      else
+        log::warning("Time corrections not read: " + parsed.error());
+    }
+    lastSet_ = files;
+    toggles_.clipPlaying = false;
+    store_.addRecentFile({model->string(), model->filename().string()});
+    core_.loadModel(inputFile(*model), std::move(table));
+  }
+  if (image) core_.applyTexture(inputFile(*image));
 }
 
-void ViewportView::frame(int drawableWidth, int drawableHeight) {
-  // The frame has the viewport region's size in drawable pixels (the whole window for now), so
-  // it is shown pixel for pixel, sharp on a scaled display too.
+void ViewportView::reload() {
+  if (!lastSet_.empty()) openFileSet(std::vector(lastSet_));
+}
+
+bool ViewportView::needsFrame() const {
+  return !started_ || dirty_ || coreWantsFrame();
+}
+
+engine::gl::FrameTexture ViewportView::render(int width, int height) {
   if (!started_) {
     started_ = true;
-    if (auto r = core_.attachSurface(drawableWidth, drawableHeight); !r)
+    if (auto r = core_.attachSurface(std::max(width, 1), std::max(height, 1)); !r)
       log::error("The 3D view cannot start: " + r.error());
   }
-  if (core_.isEngineReady()) {
-    if (!store_.state().engineReady) store_.setEngineReady(true);
-    overlays_.refresh();
-    core_.resize(drawableWidth, drawableHeight);
-    core_.renderFrame(nowMs());
-    // The theme's background colour, #09090b, shows where the scene is transparent.
-    core_.presentTo(0, drawableWidth, drawableHeight, glm::vec3(9, 9, 11) / 255.0f);
-  } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, drawableWidth, drawableHeight);
-    glClearColor(0x0a / 255.f, 0x0a / 255.f, 0x0b / 255.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT);
+  if (!core_.isEngineReady()) return {};
+  if (!store_.state().engineReady) store_.setEngineReady(true);
+  overlays_.refresh();
+  if (width != width_ || height != height_) {
+    width_ = width;
+    height_ = height;
+    dirty_ = true;
+    core_.resize(width, height);
   }
+  if (dirty_ || coreWantsFrame()) {
+    dirty_ = false;
+    core_.renderFrame(nowMs());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  return core_.frameTexture();
 }
 
 }  // namespace ombrix::app

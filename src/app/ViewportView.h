@@ -1,16 +1,16 @@
-// The main window's content until the application frame arrives: the whole window is the 3D
-// view. It owns the viewer core and the overlay controller (which follows the store's display
-// settings), relays the core's reports into the store, turns the window's mouse, wheel and arrow
-// keys into camera input and its other keys into commands of the command table, loads a dropped
-// .glb (and puts a dropped PNG or JPEG on the model), and draws a frame on every display refresh.
+// The 3D view of the main window: it owns the viewer core and the overlay controller (which
+// follows the store's display settings), relays the core's reports into the store, takes the
+// pointer only inside its region and the camera keys, registers its keys as commands, loads
+// file sets (model, image, time corrections) and renders the frame at its region's size.
 #pragma once
 
 #include <SDL.h>
 
-#include <memory>
+#include <filesystem>
+#include <vector>
 
 #include "app/ViewportCommands.h"
-#include "host/WindowView.h"
+#include "engine/gl/FrameTarget.h"
 #include "state/OmbrixViewerStore.h"
 #include "ui/commands/CommandTable.h"
 #include "viewer/SceneOverlayController.h"
@@ -18,29 +18,47 @@
 
 namespace ombrix::app {
 
-class ViewportView final : public host::WindowView {
+class ViewportView {
  public:
-  ViewportView(SDL_Window* window, OmbrixViewerStore& store);
-  ~ViewportView() override;
+  ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands);
+  ~ViewportView();
 
-  void handleEvent(const SDL_Event& event) override;
-  void frame(int drawableWidth, int drawableHeight) override;
+  // Pointer events with the region's top-left corner at (originX, originY) window pixels.
+  void pointerDown(Uint8 button, double x, double y, bool ctrl);
+  void pointerMove(double x, double y);
+  void pointerUp(Uint8 button);
+  void wheel(double lines);
+  void cameraKey(const SDL_KeyboardEvent& key, bool down);
+  void focusLost() { core_.setFocused(false); }
+
+  // Opens files as one set: the first .glb is the model, the first PNG or JPEG its texture, the
+  // first .json its time corrections. A path that cannot be read shows the error banner.
+  void openFileSet(const std::vector<std::filesystem::path>& files);
+  // The last set again, read anew from disk.
+  void reload();
+  bool hasFileSet() const { return !lastSet_.empty(); }
+
+  // Renders the frame at the region's size in drawable pixels (when it is due) and returns it;
+  // a zero id while the engine cannot draw.
+  engine::gl::FrameTexture render(int width, int height);
+  // Whether the next render would draw something new.
+  bool needsFrame() const;
 
   ViewerCore& core() { return core_; }
-  const ui::CommandTable& commands() const { return commands_; }
+  bool ready() const { return core_.isEngineReady(); }
 
  private:
-  void dropped(const char* path);
-  void key(const SDL_KeyboardEvent& key, bool down);
+  bool coreWantsFrame() const { return true; }
 
-  SDL_Window* window_;
   OmbrixViewerStore& store_;
   ViewerCore core_;
   SceneOverlayController overlays_;
   bool started_ = false;
   ViewportToggles toggles_;
-  ui::CommandTable commands_;
   engine::OrbitCameraKeys keys_;
+  std::vector<std::filesystem::path> lastSet_;
+  int width_ = 0, height_ = 0;
+  bool dirty_ = true;  // input or a load since the last frame
 };
 
 }  // namespace ombrix::app

@@ -1,15 +1,22 @@
 // Ombrix Viewer: the process entry. The host runs the windows until the last one closes; the
-// main window shows the 3D view, which follows the application store.
-#include "app/ViewportView.h"
+// main window shows the application frame around the 3D view, which follows the application
+// store. Files named on the command line (a model, and optionally its image and time
+// corrections) open as one set once the viewer is ready.
+#include <filesystem>
+#include <vector>
+
+#include "app/MainWindow.h"
 #include "host/Host.h"
 #include "state/OmbrixViewerStore.h"
 #include "state/SettingsPersistence.h"
 
-int main() {
+int main(int argc, char** argv) {
+  std::vector<std::filesystem::path> files;
+  for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
   // The store is made once, before the first frame, with the stored settings restored; it
   // outlives the windows, so its last change is written when it goes.
   ombrix::OmbrixViewerStore store(ombrix::SettingsPersistence::openDefault());
-  return ombrix::host::run([&store](SDL_Window* window, std::shared_ptr<ombrix::TaskPoster>) {
-    return std::make_unique<ombrix::app::ViewportView>(window, store);
+  return ombrix::host::run([&](const ombrix::host::MainWindowParts& parts) {
+    return std::make_unique<ombrix::app::MainWindow>(parts, store, files);
   });
 }

@@ -304,7 +304,8 @@ int Host::run() {
   while (!windows_.empty() && !quit_) {
     pacer.frameStarted();
     bool drawing = false;
-    for (auto& w : windows_) drawing |= w->isVisible() && !w->isMinimized();
+    for (auto& w : windows_)
+      drawing |= w->isVisible() && !w->isMinimized() && w->view->wantsFrame();
     SDL_Event event;
     if (!drawing && SDL_WaitEventTimeout(&event, 100)) handle(event);
     while (SDL_PollEvent(&event)) handle(event);
@@ -312,7 +313,7 @@ int Host::run() {
     closeRequested();
 
     for (auto& w : windows_) {
-      if (!w->isVisible() || w->isMinimized()) continue;
+      if (!w->isVisible() || w->isMinimized() || !w->view->wantsFrame()) continue;
       SDL_GL_MakeCurrent(w->sdl(), w->gl());
       int width = 0, height = 0;
       SDL_GL_GetDrawableSize(w->sdl(), &width, &height);
@@ -385,7 +386,8 @@ bool Host::createWindow(const WindowSpec& row, const AppContext& context) {
           });
         });
   } else {
-    if (makeMainView_) hostWindow->view = makeMainView_(window, tasks_.poster());
+    if (makeMainView_)
+      hostWindow->view = makeMainView_({window, hostWindow.get(), tasks_.poster(), scale});
     if (!hostWindow->view) hostWindow->view = std::make_unique<MainView>();
   }
   if (row.visible) {

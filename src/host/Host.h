@@ -10,16 +10,24 @@
 
 #include "host/WindowView.h"
 #include "platform/TaskQueue.h"
+#include "platform/WindowControl.h"
 
 namespace ombrix::host {
 
+// What the interface module of the window "main" is made with. `tasks` posts work to the
+// loop's thread from any other (a dialog's answer, a worker's result); it may be kept past the
+// loop's end, when its posts are refused. `control` lives as long as the module.
+struct MainWindowParts {
+  SDL_Window* window = nullptr;
+  WindowControl* control = nullptr;
+  std::shared_ptr<TaskPoster> tasks;
+  double scale = 1;  // logical pixels to window pixels
+};
+
 // Makes the interface module of the window "main" once the window and its GL context exist
-// (called on the event loop's thread with the context current). `tasks` posts work to that
-// thread from any other (a dialog's answer, a worker's result); it may be kept past the loop's
-// end, when its posts are refused. Without a factory, the main window shows the background
-// colour.
-using MainViewFactory = std::function<std::unique_ptr<WindowView>(
-    SDL_Window* window, std::shared_ptr<TaskPoster> tasks)>;
+// (called on the event loop's thread with the context current). Without a factory, the main
+// window shows the background colour.
+using MainViewFactory = std::function<std::unique_ptr<WindowView>(const MainWindowParts& parts)>;
 
 int run(MainViewFactory makeMainView = {});
 

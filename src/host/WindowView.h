@@ -12,6 +12,9 @@ class WindowView {
   virtual void handleEvent(const SDL_Event& event) { (void)event; }
   // Draws into the window's GL context, which is current; the host swaps afterwards.
   virtual void frame(int drawableWidth, int drawableHeight) = 0;
+  // Whether the next display refresh must draw: a view whose picture has not changed says no,
+  // and the loop then sleeps until an event comes (or a short timeout passes).
+  virtual bool wantsFrame() const { return true; }
 };
 
 }  // namespace ombrix::host

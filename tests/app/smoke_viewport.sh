@@ -74,10 +74,11 @@ xdotool key p
 shot studio
 differs normals studio || fail "P did not change the background"
 
-# T makes the background transparent: the window's own background colour shows behind the model.
+# T makes the background transparent: the window's own background colour shows behind the model
+# (sampled in the viewport's top-left corner, right of the inspector and under the menu bar).
 xdotool key t
 shot transparent
-corner=$(convert "$out/transparent.png" -format '%[fx:int(255*p{5,5}.r)],%[fx:int(255*p{5,5}.g)],%[fx:int(255*p{5,5}.b)]' info:)
+corner=$(convert "$out/transparent.png" -format '%[fx:int(255*p{310,72}.r)],%[fx:int(255*p{310,72}.g)],%[fx:int(255*p{310,72}.b)]' info:)
 [[ $corner == 9,9,11 ]] || fail "transparent background shows $corner, not the window's #09090b"
 
 settings=$XDG_CONFIG_HOME/ombrix-viewer/ombrix-viewer-v5

@@ -1,0 +1,415 @@
+#include "app/MainWindow.h"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/Image.h"
+#include "platform/Downloads.h"
+#include "platform/Log.h"
+#include "resources/Resolver.h"
+#include "ui/kit/Widgets.h"
+
+namespace ombrix::app {
+namespace {
+
+using ui::Key;
+using ui::Shortcut;
+using ui::frame::Menu;
+using ui::frame::MenuEntry;
+
+// How long the interface keeps drawing after the last input: hover colours ease over 150 ms,
+// a tooltip waits 400 ms and fades in over 200 ms.
+constexpr double kSettleMs = 800;
+
+// The key as the command table names it. With Caps Lock on a letter's character is upper case,
+// as with Shift: Ctrl+O then does not open the model dialog, which wants the lower-case o.
+ui::KeyPress keyPress(const SDL_Keysym& sym) {
+  Key key = Key::None;
+  const SDL_Keycode code = sym.sym;
+  bool letter = false;
+  if (code >= SDLK_a && code <= SDLK_z) {
+    key = static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
+    letter = true;
+  } else if (code >= SDLK_0 && code <= SDLK_9) {
+    key = static_cast<Key>(static_cast<int>(Key::Digit0) + (code - SDLK_0));
+  } else if (code >= SDLK_F1 && code <= SDLK_F12) {
+    key = static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
+  } else {
+    static constexpr std::pair<SDL_Keycode, Key> kOthers[] = {
+        {SDLK_SPACE, Key::Space}, {SDLK_RETURN, Key::Enter},        {SDLK_ESCAPE, Key::Escape},
+        {SDLK_TAB, Key::Tab},     {SDLK_BACKSPACE, Key::Backspace}, {SDLK_DELETE, Key::Delete},
+        {SDLK_LEFT, Key::Left},   {SDLK_RIGHT, Key::Right},         {SDLK_UP, Key::Up},
+        {SDLK_DOWN, Key::Down},   {SDLK_PERIOD, Key::Period},       {SDLK_COMMA, Key::Comma},
+    };
+    for (const auto& [sdl, named] : kOthers)
+      if (code == sdl) key = named;
+  }
+  ui::Modifiers modifiers = 0;
+  if (sym.mod & KMOD_CTRL) modifiers |= ui::kCtrl;
+  bool shift = (sym.mod & KMOD_SHIFT) != 0;
+  if (letter && (sym.mod & KMOD_CAPS)) shift = !shift;
+  if (shift) modifiers |= ui::kShift;
+  if (sym.mod & KMOD_ALT) modifiers |= ui::kAlt;
+  return {key, modifiers};
+}
+
+std::vector<Menu> menus(OmbrixViewerStore& store) {
+  auto eye = [&store](bool UiLayout::*flag) {
+    return [&store, flag] { return std::string((*store.state().ui).*flag ? "eye" : "eye-off"); };
+  };
+  const std::string later = "Comes with the animation timeline";
+  MenuEntry separator{.kind = MenuEntry::Kind::Separator};
+  return {
+      {"File",
+       {{.command = "file.open", .icon = "folder-open", .shortcutOf = "file.openModel"},
+        {.command = "file.reload", .icon = "refresh-cw"},
+        separator,
+        {.kind = MenuEntry::Kind::RecentFiles, .icon = "file"},
+        separator,
+        {.command = "file.screenshot", .icon = "camera"},
+        {.command = "file.export",
+         .icon = "download",
+         .reason = "Exporting needs a save dialog, which is not there yet"}}},
+      {"View",
+       {{.command = "view.leftPanel", .dynamicIcon = eye(&UiLayout::leftPanelVisible)},
+        {.command = "view.bottomPanel", .dynamicIcon = eye(&UiLayout::bottomPanelVisible)},
+        {.command = "view.rightPanel", .dynamicIcon = eye(&UiLayout::rightPanelVisible)},
+        separator,
+        {.command = "view.fullscreen", .icon = "maximize-2"}}},
+      {"Animation",
+       {{.command = "animation.playPause"},
+        {.command = "animation.nextFrame", .reason = later},
+        {.command = "animation.previousFrame", .reason = later},
+        separator,
+        {.command = "animation.loopMode", .reason = later},
+        {.command = "animation.reverse", .reason = later}}},
+      {"Tools",
+       {{.command = "tools.measure", .reason = "Comes with the measuring tool of the Tools panel"},
+        {.command = "tools.turntable",
+         .reason = "Comes with turntable recording in the Tools panel"},
+        separator,
+        {.command = "tools.preferences",
+         .icon = "settings",
+         .reason = "Preferences are not there yet"}}},
+      {"Help",
+       {{.command = "help.shortcuts", .icon = "info"}, separator, {.command = "help.about"}}},
+  };
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& store,
+                       std::vector<std::filesystem::path> startFiles)
+    : window_(parts.window),
+      control_(*parts.control),
+      store_(store),
+      scale_(parts.scale),
+      viewport_(store, commands_),
+      background_(dialog_, parts.tasks),
+      startFiles_(std::move(startFiles)) {
+  IMGUI_CHECKVERSION();
+  imgui_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  // The kit sets the pointer shapes itself.
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  ImGui_ImplSDL2_InitForOpenGL(window_, SDL_GL_GetCurrentContext());
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ui::kit::applyTheme(ImGui::GetStyle(), static_cast<float>(scale_));
+  const auto& resources = resources::embeddedResources();
+  fonts_ = std::make_unique<ui::kit::FontSet>(ui::kit::FontSet::load(
+      *io.Fonts, resources,
+      {.scale = scale_,
+       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette"}}));
+  cursors_ = std::make_unique<ui::kit::SdlCursors>();
+  kit_ = std::make_unique<ui::kit::Kit>(*fonts_, clock_, cursors_.get());
+  if (const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer_ = r;
+
+  if (auto png = resources::resolve(resources, "/logo.png")) {
+    if (auto image = host::decodePng(png->bytes)) {
+      const int size = static_cast<int>(std::lround(18 * scale_));
+      const host::Image small = host::resized(*image, size, size);
+      glGenTextures(1, &logo_);
+      glBindTexture(GL_TEXTURE_2D, logo_);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.width, small.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, small.rgba.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+  }
+
+  const auto loaded = [this] { return static_cast<bool>(store_.state().modelInfo); };
+  const auto never = [] { return false; };
+  std::vector<ui::Command> frameCommands = {
+      {"file.openModel",
+       "Open Model",
+       Shortcut::exactly(Key::O, ui::kCtrl),
+       {},
+       [this] { openModelDialog(); }},
+      {"file.open", "Open", {}, {}, [this] { openFilesDialog(); }},
+      {"file.reload", "Reload", Shortcut::exactly(Key::R, ui::kCtrl),
+       [this, loaded] { return loaded() && viewport_.hasFileSet(); },
+       [this] { viewport_.reload(); }},
+      {"file.screenshot", "Screenshot", Shortcut{Key::S, 0, ui::kCtrl}, loaded,
+       [this] { saveScreenshot(); }},
+      {"file.export", "Export", Shortcut::exactly(Key::E, ui::kCtrl | ui::kShift), never, [] {}},
+      {"view.leftPanel", "Left Panel", {}, {}, [this] { store_.toggleLeftPanel(); }},
+      {"view.bottomPanel", "Bottom Panel", {}, {}, [this] { store_.toggleBottomPanel(); }},
+      {"view.rightPanel", "Right Panel", {}, {}, [this] { store_.toggleRightPanel(); }},
+      {"view.fullscreen",
+       "Fullscreen",
+       Shortcut::exactly(Key::F11),
+       {},
+       [this] { store_.toggleFullscreen(); }},
+      {"animation.nextFrame", "Next Frame", Shortcut::exactly(Key::Period), never, [] {}},
+      {"animation.previousFrame", "Previous Frame", Shortcut::exactly(Key::Comma), never, [] {}},
+      {"animation.loopMode", "Loop Mode", {}, never, [] {}},
+      {"animation.reverse", "Reverse", {}, never, [] {}},
+      {"tools.measure", "Measure Distance", Shortcut{Key::M, 0, ui::kCtrl}, never, [] {}},
+      {"tools.turntable", "Record Turntable", {}, never, [] {}},
+      {"tools.preferences", "Preferences", {}, never, [] {}},
+      {"help.shortcuts",
+       "Keyboard Shortcuts",
+       Shortcut::exactly(Key::F1),
+       {},
+       [this] { showShortcuts_ = true; }},
+      {"help.about", "About Ombrix Viewer", {}, {}, [this] { showAbout_ = true; }},
+  };
+  for (auto& c : frameCommands)
+    if (auto added = commands_.add(std::move(c)); !added)
+      log::error("A menu command cannot be bound: " + added.error());
+
+  ui::frame::AppRootParts rootParts;
+  rootParts.logo = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(logo_));
+  rootParts.viewport = [this](const ui::frame::Rect& r, bool) {
+    const auto& kit = *kit_;
+    const ImVec2 min = kit.px(ImVec2(r.x, r.y)), max = kit.px(ImVec2(r.x + r.w, r.y + r.h));
+    const int w = std::max(1, static_cast<int>(std::lround(max.x - min.x)));
+    const int h = std::max(1, static_cast<int>(std::lround(max.y - min.y)));
+    const engine::gl::FrameTexture frame = viewport_.render(w, h);
+    if (!frame.id) return;
+    // The frame is stored bottom row first.
+    ImGui::GetWindowDrawList()->AddImage(
+        reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), min,
+        ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)),
+        ImVec2(0, 1), ImVec2(1, 0));
+  };
+  root_ = std::make_unique<ui::frame::AppRoot>(store_, control_, commands_, menus(store_),
+                                               std::move(rootParts));
+  root_->menuBar().openRecent = [this](const std::string& path) { viewport_.openFileSet({path}); };
+  control_.setDragRegion([this](double x, double y) {
+    // Asked on presses (and, by some SDL versions, on pointer moves for the pointer shape):
+    // only a held primary button counts as a click of a sequence.
+    const bool pressing = (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+    if (!pressing) return root_->titleBar().inDragRegion(x, y);
+    return root_->titleBar().pressInDragRegion(x, y, clock_.nowMs());
+  });
+  fullscreen_ = store_.subscribe([](const StoreState& s) { return s.ui->fullscreen; },
+                                 [this](bool on) { control_.setFullscreen(on); });
+  motionUntil_ = clock_.nowMs() + kSettleMs;
+}
+
+MainWindow::~MainWindow() {
+  control_.setDragRegion({});
+  ImGui::SetCurrentContext(imgui_);
+  root_.reset();
+  if (logo_) glDeleteTextures(1, &logo_);
+  kit_.reset();
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext(imgui_);
+}
+
+bool MainWindow::wantsFrame() const {
+  return viewport_.needsFrame() || (motionUntil_ && clock_.nowMs() < *motionUntil_) ||
+         !startFiles_.empty() || background_.isOpen();
+}
+
+void MainWindow::handleEvent(const SDL_Event& event) {
+  ImGui::SetCurrentContext(imgui_);
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  motionUntil_ = clock_.nowMs() + kSettleMs;
+  const auto& vp = root_->layout().viewport;
+  const double ox = vp.x * scale_, oy = vp.y * scale_;
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (root_->viewportHovered() && !root_->menuBar().isOpen())
+        viewport_.pointerDown(event.button.button, event.button.x - ox, event.button.y - oy,
+                              (SDL_GetModState() & KMOD_CTRL) != 0);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      viewport_.pointerUp(event.button.button);
+      break;
+    case SDL_MOUSEMOTION:
+      viewport_.pointerMove(event.motion.x - ox, event.motion.y - oy);
+      break;
+    case SDL_MOUSEWHEEL:
+      if (root_->viewportHovered() && !root_->menuBar().isOpen())
+        viewport_.wheel(event.wheel.preciseY);
+      break;
+    case SDL_KEYDOWN:
+      key(event.key, true);
+      break;
+    case SDL_KEYUP:
+      key(event.key, false);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) viewport_.focusLost();
+      break;
+    case SDL_DROPFILE:
+      if (event.drop.file) {
+        viewport_.openFileSet({std::filesystem::path(event.drop.file)});
+        SDL_free(event.drop.file);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::key(const SDL_KeyboardEvent& key, bool down) {
+  const ui::KeyPress press = keyPress(key.keysym);
+  // Ctrl+O is taken whatever has the focus, text fields and open menus included.
+  const ui::Command* open = commands_.find("file.openModel");
+  if (down && open && open->shortcut.matches(press)) {
+    if (!key.repeat) commands_.run("file.openModel");
+    return;
+  }
+  // An open menu, a text field or a focused control has the other keys.
+  const ImGuiIO& io = ImGui::GetIO();
+  if (root_->menuBar().isOpen() || io.WantTextInput) return;
+  const bool focusedControl = kit_->focusedId() != 0;
+  const bool controlKey = press.key == Key::Space || press.key == Key::Enter ||
+                          press.key == Key::Left || press.key == Key::Right ||
+                          press.key == Key::Up || press.key == Key::Down;
+  if (focusedControl && controlKey) return;
+  viewport_.cameraKey(key, down);
+  if (down && !key.repeat) commands_.dispatch(press);
+}
+
+void MainWindow::openModelDialog() {
+  background_.open(
+      {.title = "Open Model", .multiple = false, .filters = {{"glTF Binary", {".glb"}}}},
+      [this](std::vector<std::filesystem::path> files) {
+        // The "openFile" request: the viewport opens the one file.
+        if (!files.empty()) viewport_.openFileSet({files.front()});
+      });
+}
+
+void MainWindow::openFilesDialog() {
+  background_.open(
+      {.title = "Open Files",
+       .multiple = true,
+       .filters = {{"Models, images and time corrections",
+                    {".glb", ".gltf", ".png", ".jpg", ".jpeg", ".json"}}}},
+      [this](std::vector<std::filesystem::path> files) { viewport_.openFileSet(files); });
+}
+
+void MainWindow::saveScreenshot() {
+  auto png = viewport_.core().takeScreenshot();
+  if (!png) return;
+  std::string name = "screenshot";
+  if (const auto& info = store_.state().modelInfo)
+    name = std::filesystem::path(info->name).stem().string();
+  DownloadsSaver saver(launcher_);
+  if (auto saved = saver.save(name + ".png", *png); saved)
+    log::info("Screenshot saved: " + saved->string());
+  else
+    log::error("Screenshot not saved: " + saved.error());
+}
+
+void MainWindow::drawDialogs() {
+  using namespace ui::kit;
+  Kit& kit = *kit_;
+  const ImGuiIO& io = ImGui::GetIO();
+  auto begin = [&](const char* title, bool* open, ImVec2 size) {
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), ImGuiCond_Appearing,
+                            ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(kit.px(size), ImGuiCond_Appearing);
+    ImGui::SetNextWindowFocus();
+    return ImGui::Begin(title, open,
+                        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
+  };
+  if (showShortcuts_) {
+    if (begin("Keyboard Shortcuts", &showShortcuts_, ImVec2(420, 480))) {
+      std::string group;
+      for (const ui::Command& c : commands_.commands()) {
+        if (c.shortcut.empty()) continue;
+        const std::string prefix = c.id.substr(0, c.id.find('.'));
+        if (prefix != group) {
+          group = prefix;
+          std::string caption = prefix;
+          caption[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(caption[0])));
+          gap(8);
+          sectionTitle(caption);
+        }
+        ImGui::PushFont(kit.font(Weight::Normal, 12));
+        ImGui::TextUnformatted(c.label.c_str());
+        ImGui::PopFont();
+        ImGui::SameLine(kit.px(260));
+        const std::string text = ui::shortcutText(c.shortcut);
+        std::size_t from = 0;
+        while (from <= text.size()) {
+          std::size_t plus = text.find('+', from);
+          if (plus == from && from + 1 == text.size()) plus = std::string::npos;  // the "+" key
+          keyCap(text.substr(from, plus == std::string::npos ? std::string::npos : plus - from));
+          if (plus == std::string::npos) break;
+          ImGui::SameLine();
+          from = plus + 1;
+        }
+      }
+    }
+    ImGui::End();
+  }
+  if (showAbout_) {
+    if (begin("About Ombrix Viewer", &showAbout_, ImVec2(380, 300))) {
+      ImGui::PushFont(kit.font(Weight::Semibold, 16));
+      ImGui::TextUnformatted("Ombrix Viewer 0.1.0");
+      ImGui::PopFont();
+      ImGui::PushFont(kit.font(Weight::Normal, 12));
+      ImGui::Text("Rendering backend: %s", viewport_.core().backendName());
+      ImGui::TextWrapped("GPU: %s", renderer_.empty() ? "unknown" : renderer_.c_str());
+      ImGui::Spacing();
+      ImGui::TextWrapped("Inter: SIL Open Font License 1.1");
+      ImGui::TextWrapped("JetBrains Mono: SIL Open Font License 1.1");
+      ImGui::TextWrapped("Lucide icons: ISC License");
+      ImGui::PopFont();
+    }
+    ImGui::End();
+  }
+}
+
+void MainWindow::frame(int drawableWidth, int drawableHeight) {
+  ImGui::SetCurrentContext(imgui_);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  kit_->beginFrame();
+  ImGui::NewFrame();
+  const ImGuiIO& io = ImGui::GetIO();
+  root_->draw(ImVec2(io.DisplaySize.x / static_cast<float>(scale_),
+                     io.DisplaySize.y / static_cast<float>(scale_)));
+  drawDialogs();
+  kit_->endFrame();
+  ImGui::Render();
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+  // Files named on the command line open once the viewer can take them.
+  if (!startFiles_.empty() && viewport_.ready()) {
+    viewport_.openFileSet(startFiles_);
+    startFiles_.clear();
+  }
+}
+
+}  // namespace ombrix::app

@@ -1,0 +1,74 @@
+// The main window's interface module: Dear ImGui with the widget kit on the window's GL
+// context, the application root over it, and the 3D view rendered at its region's size and
+// composited as one image. Keys go through the command table; the 3D view gets the pointer only
+// inside its region. Files named on the command line open once the viewer is ready.
+#pragma once
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/ViewportView.h"
+#include "host/Host.h"
+#include "host/WindowView.h"
+#include "platform/Clock.h"
+#include "platform/FileDialog.h"
+#include "platform/Process.h"
+#include "state/OmbrixViewerStore.h"
+#include "ui/commands/CommandTable.h"
+#include "ui/frame/AppRoot.h"
+#include "ui/kit/Cursor.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Kit.h"
+
+namespace ombrix::app {
+
+class MainWindow final : public host::WindowView {
+ public:
+  MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& store,
+             std::vector<std::filesystem::path> startFiles);
+  ~MainWindow() override;
+
+  void handleEvent(const SDL_Event& event) override;
+  void frame(int drawableWidth, int drawableHeight) override;
+  bool wantsFrame() const override;
+
+ private:
+  void key(const SDL_KeyboardEvent& key, bool down);
+  void openModelDialog();
+  void openFilesDialog();
+  void saveScreenshot();
+  void drawDialogs();
+
+  SDL_Window* window_;
+  WindowControl& control_;
+  OmbrixViewerStore& store_;
+  double scale_;
+  SteadyClock clock_;
+  ImGuiContext* imgui_ = nullptr;
+  std::unique_ptr<ui::kit::FontSet> fonts_;
+  std::unique_ptr<ui::kit::SdlCursors> cursors_;
+  std::unique_ptr<ui::kit::Kit> kit_;
+  unsigned logo_ = 0;
+
+  ui::CommandTable commands_;
+  ViewportView viewport_;
+  SystemProcessLauncher launcher_;
+  DesktopFileDialog dialog_{launcher_};
+  BackgroundFileDialog background_;
+  std::unique_ptr<ui::frame::AppRoot> root_;
+  Subscription fullscreen_;
+
+  std::vector<std::filesystem::path> startFiles_;
+  bool showShortcuts_ = false, showAbout_ = false;
+  // Frames still to draw after the last input (hover, fades and motion settle).
+  int settleFrames_ = 2;
+  std::optional<double> motionUntil_;
+  std::string renderer_;
+};
+
+}  // namespace ombrix::app

@@ -1,0 +1,183 @@
+#include "ui/frame/AppRoot.h"
+
+#include <epoxy/gl.h>
+#include <imgui_internal.h>
+
+#include <numbers>
+
+#include "ui/kit/Draw.h"
+#include "ui/kit/Kit.h"
+
+namespace ombrix::ui::frame {
+
+using namespace ui::kit;
+
+AppRoot::AppRoot(OmbrixViewerStore& store, WindowControl& window, CommandTable& commands,
+                 std::vector<Menu> menus, AppRootParts parts)
+    : store_(store),
+      window_(window),
+      titleBar_(window),
+      menuBar_(std::move(menus), commands),
+      parts_(std::move(parts)),
+      widths_(PanelWidths::fromStored(store.state().ui->leftPanelSize,
+                                      store.state().ui->rightPanelSize)) {
+  menuBar_.recentFiles = [this] {
+    std::vector<RecentEntry> entries;
+    for (const RecentFile& f : *store_.state().recentFiles) entries.push_back({f.name, f.path});
+    return entries;
+  };
+}
+
+void AppRoot::region(const char* id, const Rect& r, bool borderRight,
+                     const std::function<void()>& draw) {
+  Kit& kit = Kit::current();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 min = kit.px(ImVec2(r.x, r.y)), max = kit.px(ImVec2(r.x + r.w, r.y + r.h));
+  dl->AddRectFilled(min, max, color::kSurface);
+  const float border = kit.px(1);
+  if (borderRight)
+    dl->AddRectFilled(ImVec2(max.x - border, min.y), max, color::kBorder);
+  else
+    dl->AddRectFilled(min, ImVec2(min.x + border, max.y), color::kBorder);
+  ImGui::SetCursorScreenPos(ImVec2(borderRight ? min.x : min.x + border, min.y));
+  ImGui::BeginChild(id, ImVec2(max.x - min.x - border, max.y - min.y), false,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                        ImGuiWindowFlags_NoBackground);
+  draw();
+  ImGui::EndChild();
+}
+
+void AppRoot::draw(ImVec2 size) {
+  Kit& kit = Kit::current();
+  const StoreState& s = store_.state();
+  const UiLayout& ui = *s.ui;
+  const bool loaded = static_cast<bool>(s.modelInfo);
+  const float bottomHeight = parts_.bottomHeight ? parts_.bottomHeight() : 0.f;
+
+  LayoutInput in;
+  in.width = size.x;
+  in.height = size.y;
+  in.menuBar = loaded;
+  in.left = loaded && ui.leftPanelVisible;
+  in.right = loaded && ui.rightPanelVisible;
+  in.bottom = loaded && ui.bottomPanelVisible && bottomHeight > 0 && parts_.bottom;
+  in.bottomHeight = bottomHeight;
+  in.widths = widths_;
+  rects_ = arrange(in);
+
+  // A region that goes takes its content's local state with it.
+  if (!in.right) right_.reset();
+  if (in.right && !right_) right_.emplace([this] { store_.toggleRightPanel(false); });
+
+  const bool square = window_.isMaximized() || window_.isFullscreen();
+  const float radius = square ? 0.f : kit.px(12);
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(kit.px(size));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  ImGui::Begin("##root", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
+  ImGui::PopStyleVar(2);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(ImVec2(0, 0), kit.px(size), color::kBackground, radius);
+
+  // The viewport first: its item sits under everything else that takes the pointer.
+  const Rect& vp = rects_.viewport;
+  ImGui::SetCursorScreenPos(kit.px(ImVec2(vp.x, vp.y)));
+  if (!vp.empty()) {
+    ImGui::InvisibleButton("##viewport", kit.px(ImVec2(vp.w, vp.h)),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle);
+    viewportHovered_ = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) ||
+                       ImGui::IsItemActive();
+    if (parts_.viewport) parts_.viewport(vp, viewportHovered_ && !menuBar_.isOpen());
+  } else {
+    viewportHovered_ = false;
+  }
+  if (in.bottom) parts_.bottom(rects_.bottom);
+  if (in.left)
+    region("##left", rects_.left, true, [&] {
+      inspectorPanel(
+          ui.inspectorTab, [this](std::string tab) { store_.setInspectorTab(std::move(tab)); },
+          [this] { store_.toggleLeftPanel(false); });
+    });
+  if (in.right) region("##right", rects_.right, false, [&] { right_->draw(loaded); });
+
+  ImGui::SetCursorScreenPos(ImVec2(0, 0));
+  titleBar_.draw(rects_.titleBar, parts_.logo);
+  ImGui::End();
+
+  // The splitters lie over the panels' edges, so they get windows of their own on top.
+  auto splitter = [&](const char* id, const Rect& bar, PanelResizer& resizer, bool left) {
+    const Rect zone = grabZone(bar);
+    ImGui::SetNextWindowPos(kit.px(ImVec2(zone.x, zone.y)));
+    ImGui::SetNextWindowSize(kit.px(ImVec2(zone.w, zone.h)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar();
+    if (auto moved = resizer.draw("##bar", bar)) {
+      // Each movement is one store change.
+      if (left) {
+        widths_.left = PanelWidths::leftAfter(widths_.left, *moved);
+        store_.setLeftPanelSize(widths_.left);
+      } else {
+        widths_.right = PanelWidths::rightAfter(widths_.right, *moved);
+        store_.setRightPanelSize(widths_.right);
+      }
+    }
+    ImGui::End();
+  };
+  if (in.left) splitter("##splitLeft", rects_.leftSplitter, leftResizer_, true);
+  if (in.right) splitter("##splitRight", rects_.rightSplitter, rightResizer_, false);
+
+  // The menu bar last: its open menu lies over everything.
+  if (in.menuBar) {
+    ImGui::SetNextWindowPos(kit.px(ImVec2(rects_.menuBar.x, rects_.menuBar.y)));
+    ImGui::SetNextWindowSize(kit.px(ImVec2(rects_.menuBar.w, rects_.menuBar.h)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("##menubar", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar();
+    menuBar_.draw(rects_.menuBar, s.modelInfo ? s.modelInfo->name : std::string());
+    ImGui::End();
+  } else if (menuBar_.isOpen()) {
+    menuBar_.setOpen(-1);
+  }
+  if (radius > 0) clipCorners(kit.px(size), radius);
+}
+
+void AppRoot::clipCorners(ImVec2 size, float radius) {
+  // Outside the rounded corners the window stays see-through: what was drawn there is erased
+  // (destination scaled by one minus the mask's alpha).
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  dl->AddCallback(
+      [](const ImDrawList*, const ImDrawCmd*) {
+        glBlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+      },
+      nullptr);
+  const ImDrawListFlags flags = dl->Flags;
+  dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+  const float pi = std::numbers::pi_v<float>;
+  struct Corner {
+    ImVec2 corner, centre;
+    float from;
+  };
+  const Corner corners[] = {{{0, 0}, {radius, radius}, pi},
+                            {{size.x, 0}, {size.x - radius, radius}, 1.5f * pi},
+                            {{size.x, size.y}, {size.x - radius, size.y - radius}, 0},
+                            {{0, size.y}, {radius, size.y - radius}, 0.5f * pi}};
+  for (const Corner& c : corners) {
+    dl->PathLineTo(c.corner);
+    dl->PathArcTo(c.centre, radius, c.from, c.from + 0.5f * pi, 12);
+    dl->PathFillConvex(IM_COL32_WHITE);
+  }
+  dl->Flags = flags;
+  dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+}  // namespace ombrix::ui::frame

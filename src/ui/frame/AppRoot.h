@@ -1,0 +1,66 @@
+// The main window's interface: the application container (rounded and clipped, square while
+// maximized or full screen) with the title bar over the panel layout. The viewport is always
+// there; the menu bar and the left, bottom and right regions only while a model is loaded and
+// the layout record shows them.
+#pragma once
+
+#include <imgui.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/WindowControl.h"
+#include "state/OmbrixViewerStore.h"
+#include "ui/commands/CommandTable.h"
+#include "ui/frame/MenuBar.h"
+#include "ui/frame/PanelLayout.h"
+#include "ui/frame/PanelResizer.h"
+#include "ui/frame/Panels.h"
+#include "ui/frame/TitleBar.h"
+
+namespace ombrix::ui::frame {
+
+struct AppRootParts {
+  // Draws the 3D view into its region (logical pixels); `hovered` while the pointer is over it
+  // and nothing lies on top.
+  std::function<void(const Rect& region, bool hovered)> viewport;
+  // The bottom panel's height (0: it takes no space) and its drawing.
+  std::function<float()> bottomHeight;
+  std::function<void(const Rect& region)> bottom;
+  ImTextureID logo = nullptr;
+};
+
+class AppRoot {
+ public:
+  AppRoot(OmbrixViewerStore& store, WindowControl& window, CommandTable& commands,
+          std::vector<Menu> menus, AppRootParts parts);
+
+  // One frame of the interface over the whole display (`size` in logical pixels).
+  void draw(ImVec2 size);
+
+  const LayoutRects& layout() const { return rects_; }
+  bool viewportHovered() const { return viewportHovered_; }
+  TitleBar& titleBar() { return titleBar_; }
+  MenuBar& menuBar() { return menuBar_; }
+  const PanelWidths& widths() const { return widths_; }
+  const RightPanel* rightPanel() const { return right_ ? &*right_ : nullptr; }
+
+ private:
+  void region(const char* id, const Rect& r, bool borderRight, const std::function<void()>& draw);
+  void clipCorners(ImVec2 size, float radius);
+
+  OmbrixViewerStore& store_;
+  WindowControl& window_;
+  TitleBar titleBar_;
+  MenuBar menuBar_;
+  AppRootParts parts_;
+  PanelWidths widths_;
+  PanelResizer leftResizer_, rightResizer_;
+  std::optional<RightPanel> right_;
+  LayoutRects rects_;
+  bool viewportHovered_ = false;
+};
+
+}  // namespace ombrix::ui::frame

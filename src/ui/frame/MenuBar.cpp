@@ -1,0 +1,354 @@
+#include "ui/frame/MenuBar.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "ui/commands/Shortcut.h"
+#include "ui/kit/Draw.h"
+#include "ui/kit/Kit.h"
+#include "ui/kit/Motion.h"
+
+namespace ombrix::ui::frame {
+namespace {
+
+using namespace ui::kit;
+
+constexpr float kRow = 28, kSeparator = 9, kPad = 4, kMinWidth = 180, kSubmenuMinWidth = 200;
+
+bool keyPressed(ImGuiKey key) {
+  const int index = ImGui::GetKeyIndex(key);
+  return index >= 0 && ImGui::IsKeyPressed(index, false);
+}
+
+}  // namespace
+
+MenuBar::MenuBar(std::vector<Menu> menus, CommandTable& commands)
+    : menus_(std::move(menus)), commands_(commands) {}
+
+bool MenuBar::enabled(const MenuEntry& entry) const {
+  if (entry.kind == MenuEntry::Kind::Separator) return false;
+  if (entry.kind == MenuEntry::Kind::RecentFiles) return true;
+  return commands_.find(entry.command) && commands_.isEnabled(entry.command);
+}
+
+std::string MenuBar::shortcutText(const MenuEntry& entry) const {
+  const Command* c = commands_.find(entry.shortcutOf.empty() ? entry.command : entry.shortcutOf);
+  return c ? ui::shortcutText(c->shortcut) : std::string();
+}
+
+void MenuBar::setOpen(int menu) {
+  open_ = menu >= 0 && menu < static_cast<int>(menus_.size()) ? menu : -1;
+  highlight_ = -1;
+  submenu_ = false;
+  rowEnteredMs_ = rowLeftMs_ = -1;
+  openedMs_ = Kit::current().nowMs();
+}
+
+void MenuBar::moveHighlight(int direction) {
+  const auto& entries = menus_[static_cast<std::size_t>(open_)].entries;
+  const int n = static_cast<int>(entries.size());
+  int i = highlight_;
+  for (int step = 0; step < n; ++step) {
+    i = i < 0 ? (direction > 0 ? 0 : n - 1) : (i + direction + n) % n;
+    if (enabled(entries[static_cast<std::size_t>(i)])) {
+      highlight_ = i;
+      return;
+    }
+  }
+}
+
+void MenuBar::choose(const MenuEntry& entry) {
+  if (entry.kind == MenuEntry::Kind::RecentFiles) {
+    submenu_ = true;
+    return;
+  }
+  if (!enabled(entry)) return;
+  const std::string id = entry.command;
+  setOpen(-1);
+  commands_.run(id);
+}
+
+void MenuBar::draw(const Rect& bar, const std::string& modelName) {
+  Kit& kit = Kit::current();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 min = kit.px(ImVec2(bar.x, bar.y));
+  const ImVec2 max = kit.px(ImVec2(bar.x + bar.w, bar.y + bar.h));
+  dl->AddRectFilled(min, max, color::kSurface);
+  dl->AddRectFilled(ImVec2(min.x, max.y - kit.px(1)), max, color::kBorder);
+
+  ImFont* titleFont = kit.font(Weight::Medium, 12);
+  const double now = kit.nowMs();
+  const ImGuiIO& io = ImGui::GetIO();
+  titleRects_.resize(menus_.size());
+  float x = min.x + kit.px(8);
+  bool keyOpened = false;
+  for (std::size_t i = 0; i < menus_.size(); ++i) {
+    const Menu& menu = menus_[i];
+    const float w = measure(titleFont, menu.title).x + kit.px(20);
+    const float h = titleFont->FontSize + kit.px(8);
+    const ImRect r(ImVec2(x, std::round((min.y + max.y - h) / 2)),
+                   ImVec2(x + w, std::round((min.y + max.y + h) / 2)));
+    titleRects_[i] = r;
+    x += w + kit.px(2);
+    const ImGuiID id = ImGui::GetID(menu.title.c_str());
+    ImGui::ItemSize(r);
+    if (!ImGui::ItemAdd(r, id)) continue;
+    bool hovered = false, held = false;
+    const bool pressed =
+        ImGui::ButtonBehavior(r, id, &hovered, &held, ImGuiButtonFlags_PressedOnClick);
+    kit.focusable(id);
+    if (focusTitle_ == static_cast<int>(i)) kit.focus(id, true);
+    if (hovered) kit.setCursor(Cursor::Hand);
+    const bool isOpen = open_ == static_cast<int>(i);
+    if (pressed && !io.KeyCtrl) {
+      setOpen(isOpen ? -1 : static_cast<int>(i));
+      keyOpened = true;
+    } else if (kit.focused(id) && !isOpen &&
+               (kit.activatedByKey(id) || keyPressed(ImGuiKey_DownArrow))) {
+      setOpen(static_cast<int>(i));
+      keyOpened = true;
+      highlight_ = -1;
+      moveHighlight(1);
+    }
+    const bool lit = hovered || open_ == static_cast<int>(i);
+    const ImU32 fill = kit.motion().tweenColor(
+        subId(id, "fill"), lit ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0), now,
+        duration::kTransitionMs);
+    fillRect(dl, r.Min, r.Max, fill, kit.px(4));
+    textOnLine(dl, titleFont, r.Min.x + kit.px(10), r.Min.y + kit.px(4), titleFont->FontSize,
+               lit ? color::kTextPrimary : color::kTextSecondary, menu.title);
+    if (kit.showsFocusRing(id)) focusOutline(dl, r.Min, r.Max, kit.px(4), kit.scale());
+  }
+  focusTitle_ = -1;
+
+  if (!modelName.empty()) {
+    ImFont* font = kit.font(Weight::Normal, 12);
+    const float limit = kit.px(200);
+    std::string shown = modelName;
+    if (measure(font, shown).x > limit) {
+      while (!shown.empty() && measure(font, shown + "…").x > limit) shown.pop_back();
+      shown += "…";
+    }
+    const float w = measure(font, shown).x;
+    textOnLine(dl, font, max.x - kit.px(8) - w, (min.y + max.y - font->FontSize) / 2,
+               font->FontSize, color::kTextMuted, shown);
+  }
+
+  if (open_ < 0) return;
+  pressedThisFrame_ = keyOpened;
+  // The open menu lies 4 px under its title, kept inside the window; the rest of the window
+  // ignores the pointer meanwhile (an invisible window on top takes it).
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::SetNextWindowFocus();
+  ImGui::Begin("##menuBlocker", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav);
+  const ImRect& title = titleRects_[static_cast<std::size_t>(open_)];
+  drawMenu(open_, ImVec2(title.Min.x, title.Max.y + kit.px(4)));
+  ImGui::End();
+}
+
+void MenuBar::drawMenu(int index, ImVec2 at) {
+  Kit& kit = Kit::current();
+  const ImGuiIO& io = ImGui::GetIO();
+  const double now = kit.nowMs();
+  const auto& entries = menus_[static_cast<std::size_t>(index)].entries;
+  ImFont* label = kit.font(Weight::Normal, 12);
+  ImFont* mono = kit.fonts().mono(Weight::Normal, 10);
+
+  // Width: the widest row, at least 180.
+  float width = kit.px(kMinWidth);
+  float height = kit.px(2 * kPad);
+  for (const MenuEntry& e : entries) {
+    if (e.kind == MenuEntry::Kind::Separator) {
+      height += kit.px(kSeparator);
+      continue;
+    }
+    height += kit.px(kRow);
+    const std::string text =
+        e.kind == MenuEntry::Kind::RecentFiles
+            ? "Recent Files"
+            : (commands_.find(e.command) ? commands_.find(e.command)->label : e.command);
+    const float w = kit.px(2 * kPad + 20 + 22) + measure(label, text).x + kit.px(16) +
+                    measure(mono, shortcutText(e)).x;
+    width = std::max(width, w);
+  }
+  at.x = std::clamp(at.x, 0.f, std::max(0.f, io.DisplaySize.x - width));
+  at.y = std::clamp(at.y, 0.f, std::max(0.f, io.DisplaySize.y - height));
+  menuRect_ = ImRect(at, ImVec2(at.x + width, at.y + height));
+
+  // Keys.
+  if (!submenu_) {
+    if (keyPressed(ImGuiKey_DownArrow) && !pressedThisFrame_) moveHighlight(1);
+    if (keyPressed(ImGuiKey_UpArrow)) moveHighlight(-1);
+  }
+  const bool activate =
+      (keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_Space)) && !pressedThisFrame_;
+  if (keyPressed(ImGuiKey_Escape)) {
+    focusTitle_ = index;
+    setOpen(-1);
+    return;
+  }
+
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const int first = dl->VtxBuffer.Size;
+  drawShadow(dl, menuRect_.Min, menuRect_.Max, kit.px(8), shadow::kLarge, kit.scale());
+  fillRect(dl, menuRect_.Min, menuRect_.Max, color::kSurfaceElevated, kit.px(8));
+  strokeRect(dl, menuRect_.Min, menuRect_.Max, color::kBorder, kit.px(8), kit.px(1));
+
+  float y = at.y + kit.px(kPad);
+  const MenuEntry* chosen = nullptr;
+  const MenuEntry* hoveredDisabled = nullptr;
+  bool overRecent = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const MenuEntry& e = entries[i];
+    if (e.kind == MenuEntry::Kind::Separator) {
+      const float ly = y + kit.px(4);
+      dl->AddRectFilled(ImVec2(at.x + kit.px(kPad), ly),
+                        ImVec2(at.x + width - kit.px(kPad), ly + kit.px(1)), color::kBorder);
+      y += kit.px(kSeparator);
+      continue;
+    }
+    const ImRect row(ImVec2(at.x + kit.px(kPad), y),
+                     ImVec2(at.x + width - kit.px(kPad), y + kit.px(kRow)));
+    y += kit.px(kRow);
+    const bool on = enabled(e);
+    const bool pointer = row.Contains(io.MousePos);
+    if (pointer && io.MouseDelta.x * io.MouseDelta.x + io.MouseDelta.y * io.MouseDelta.y > 0 && on)
+      highlight_ = static_cast<int>(i);
+    if (pointer && !on) {
+      kit.setCursor(Cursor::NotAllowed);
+      hoveredDisabled = &e;
+    }
+    const bool lit = on && highlight_ == static_cast<int>(i);
+    const int rowFirst = dl->VtxBuffer.Size;
+    if (lit) fillRect(dl, row.Min, row.Max, color::kSurfaceHover, kit.px(4));
+    const ImU32 ink = lit ? color::kTextPrimary : color::kTextSecondary;
+    float tx = row.Min.x + kit.px(10);
+    const std::string icon = e.dynamicIcon ? e.dynamicIcon() : e.icon;
+    if (!icon.empty()) {
+      drawIcon(dl, kit.fonts().icons(14), ImVec2(tx, row.Min.y + kit.px(7)), kit.px(14), ink,
+               kit.icon(icon));
+      tx += kit.px(22);
+    }
+    const bool recent = e.kind == MenuEntry::Kind::RecentFiles;
+    const Command* command = recent ? nullptr : commands_.find(e.command);
+    const std::string text = recent ? "Recent Files" : (command ? command->label : e.command);
+    textOnLine(dl, label, tx, row.Min.y + kit.px(6), kit.px(16), ink, text);
+    if (recent) {
+      recentRow_ = row;
+      drawIcon(dl, kit.fonts().icons(12), ImVec2(row.Max.x - kit.px(22), row.Min.y + kit.px(8)),
+               kit.px(12), ink, kit.icon("chevron-right"));
+      overRecent = pointer;
+    } else if (const std::string keys = shortcutText(e); !keys.empty()) {
+      const float w = measure(mono, keys).x;
+      textOnLine(dl, mono, row.Max.x - kit.px(10) - w, row.Min.y + kit.px(6), kit.px(16),
+                 color::kTextMuted, keys);
+    }
+    if (!on) fadeVertices(dl, rowFirst, 0.5f);
+    if (pointer && on && io.MouseClicked[0]) chosen = &e;
+    if (activate && lit && !submenu_) chosen = &e;
+  }
+
+  // Recent Files: opens 100 ms after the pointer rests on its row, at once on a click or key.
+  const int recentIndex = [&] {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].kind == MenuEntry::Kind::RecentFiles) return static_cast<int>(i);
+    return -1;
+  }();
+  if (recentIndex >= 0) {
+    if (overRecent) {
+      if (rowEnteredMs_ < 0) rowEnteredMs_ = now;
+      if (now - rowEnteredMs_ >= 100) submenu_ = true;
+      rowLeftMs_ = -1;
+    } else {
+      rowEnteredMs_ = -1;
+    }
+    if (highlight_ == recentIndex && keyPressed(ImGuiKey_RightArrow)) submenu_ = true;
+  }
+  const bool chosenRecent = chosen && chosen->kind == MenuEntry::Kind::RecentFiles;
+  if (submenu_ || chosenRecent) {
+    submenu_ = true;
+    drawSubmenu(
+        ImVec2(recentRow_.Max.x + kit.px(kPad) + kit.px(4), recentRow_.Min.y - kit.px(kPad)));
+    if (open_ < 0) return;
+  }
+  if (hoveredDisabled && !hoveredDisabled->reason.empty() && !submenu_) {
+    ImGui::SetCursorScreenPos(io.MousePos);
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(hoveredDisabled->reason.c_str());
+    ImGui::EndTooltip();
+  }
+  const float pop = static_cast<float>(now - openedMs_);
+  const auto look = anim::popIn(pop);
+  if (look.scale != 1)
+    scaleVertices(dl, first, ImVec2((menuRect_.Min.x + menuRect_.Max.x) / 2, menuRect_.Min.y),
+                  look.scale);
+  if (look.opacity < 1) fadeVertices(dl, first, look.opacity);
+
+  if (chosen && !chosenRecent) {
+    choose(*chosen);
+    return;
+  }
+  // A press outside the menu (and its submenu) closes it.
+  if (io.MouseClicked[0] && !pressedThisFrame_ && !menuRect_.Contains(io.MousePos) &&
+      !(submenu_ && submenuRect_.Contains(io.MousePos)))
+    setOpen(-1);
+}
+
+void MenuBar::drawSubmenu(ImVec2 at) {
+  Kit& kit = Kit::current();
+  const ImGuiIO& io = ImGui::GetIO();
+  const double now = kit.nowMs();
+  ImFont* label = kit.font(Weight::Normal, 12);
+  const std::vector<RecentEntry> recent = recentFiles ? recentFiles() : std::vector<RecentEntry>{};
+  float width = kit.px(kSubmenuMinWidth);
+  for (const auto& r : recent)
+    width = std::max(width, measure(label, r.name).x + kit.px(2 * kPad + 20));
+  const float rows = recent.empty() ? 1.f : static_cast<float>(recent.size());
+  const float height = kit.px(2 * kPad) + rows * kit.px(kRow);
+  at.x = std::min(at.x, std::max(0.f, io.DisplaySize.x - width));
+  at.y = std::clamp(at.y, 0.f, std::max(0.f, io.DisplaySize.y - height));
+  submenuRect_ = ImRect(at, ImVec2(at.x + width, at.y + height));
+
+  // The pointer may cross the gap from the row to the submenu within 300 ms.
+  const bool inside = submenuRect_.Contains(io.MousePos) || recentRow_.Contains(io.MousePos);
+  if (!inside && menuRect_.Contains(io.MousePos)) {
+    if (rowLeftMs_ < 0) rowLeftMs_ = now;
+    if (now - rowLeftMs_ > 300) submenu_ = false;
+  } else {
+    rowLeftMs_ = -1;
+  }
+  if (keyPressed(ImGuiKey_LeftArrow)) submenu_ = false;
+  if (!submenu_) return;
+
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  drawShadow(dl, submenuRect_.Min, submenuRect_.Max, kit.px(8), shadow::kLarge, kit.scale());
+  fillRect(dl, submenuRect_.Min, submenuRect_.Max, color::kSurfaceElevated, kit.px(8));
+  strokeRect(dl, submenuRect_.Min, submenuRect_.Max, color::kBorder, kit.px(8), kit.px(1));
+  float y = at.y + kit.px(kPad);
+  if (recent.empty()) {
+    textOnLine(dl, label, at.x + kit.px(kPad + 10), y + kit.px(6), kit.px(16), color::kTextMuted,
+               "No recent files");
+    return;
+  }
+  for (const RecentEntry& r : recent) {
+    const ImRect row(ImVec2(at.x + kit.px(kPad), y),
+                     ImVec2(at.x + width - kit.px(kPad), y + kit.px(kRow)));
+    y += kit.px(kRow);
+    const bool lit = row.Contains(io.MousePos);
+    if (lit) fillRect(dl, row.Min, row.Max, color::kSurfaceHover, kit.px(4));
+    textOnLine(dl, label, row.Min.x + kit.px(10), row.Min.y + kit.px(6), kit.px(16),
+               lit ? color::kTextPrimary : color::kTextSecondary, r.name);
+    if (lit && io.MouseClicked[0]) {
+      const std::string path = r.path;
+      setOpen(-1);
+      if (openRecent) openRecent(path);
+      return;
+    }
+  }
+}
+
+}  // namespace ombrix::ui::frame

@@ -1,0 +1,245 @@
+// The application frame through ImGui's input queue, with a fake window and a real store.
+#include <gtest/gtest.h>
+
+#include "platform/fakes/FakeWindows.h"
+#include "ui/frame/AppRoot.h"
+#include "ui/kit/KitHarness.h"
+
+namespace ombrix::ui::frame {
+namespace {
+
+using kit::test::KitHarness;
+
+ModelInfo fox() {
+  ModelInfo info;
+  info.name = "Fox.glb";
+  info.path = "/models/Fox.glb";
+  return info;
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  FrameTest() {
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
+    for (const char* id : {"a.one", "a.two", "a.three"})
+      (void)commands.add({id,
+                          std::string("Item ") + id,
+                          {},
+                          [this, id] { return std::string(id) != "a.two" || twoEnabled; },
+                          [this, id] { ran.push_back(id); }});
+    (void)commands.add(
+        {"view.leftPanel", "Left Panel", {}, {}, [this] { store.toggleLeftPanel(); }});
+    std::vector<Menu> menus = {
+        {"File",
+         {{.command = "a.one"},
+          {.command = "a.two", .reason = "not yet"},
+          {.kind = MenuEntry::Kind::Separator},
+          {.command = "a.three"},
+          {.kind = MenuEntry::Kind::RecentFiles}}},
+        {"View", {{.command = "view.leftPanel"}}},
+    };
+    AppRootParts parts;
+    parts.viewport = [this](const Rect& r, bool hovered) {
+      viewportRegion = r;
+      viewportHovered = hovered;
+    };
+    root = std::make_unique<AppRoot>(store, window, commands, std::move(menus), std::move(parts));
+  }
+
+  void frame() {
+    harness.kit().beginFrame();
+    ImGui::NewFrame();
+    root->draw(ImGui::GetIO().DisplaySize);
+    harness.kit().endFrame();
+    ImGui::Render();
+    harness.clock.advance(16);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  void click(ImVec2 at) {
+    harness.pointer(at);
+    frame();
+    harness.button(true);
+    frame();
+    harness.button(false);
+    frame();
+  }
+  void key(ImGuiKey k) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[k] = true;
+    frame();
+    io.KeysDown[k] = false;
+    frame();
+  }
+
+  KitHarness harness;
+  std::vector<std::string> journal;
+  FakeWindowControl window{"main", journal};
+  OmbrixViewerStore store;
+  CommandTable commands;
+  std::vector<std::string> ran;
+  bool twoEnabled = false;
+  std::unique_ptr<AppRoot> root;
+  Rect viewportRegion;
+  bool viewportHovered = false;
+};
+
+TEST_F(FrameTest, MenuBarAndSideRegionsExistOnlyWithAModel) {
+  frames(2);
+  EXPECT_EQ(viewportRegion, (Rect{0, 38, 1280, 762}));
+  EXPECT_EQ(root->rightPanel(), nullptr);
+  store.setModelInfo(fox());
+  frames(2);
+  EXPECT_EQ(viewportRegion.x, 304);
+  EXPECT_EQ(viewportRegion.y, 66);
+  ASSERT_NE(root->rightPanel(), nullptr);
+  EXPECT_EQ(root->rightPanel()->activeTab(), "tools");
+}
+
+TEST_F(FrameTest, MenusOpenByPointerAndWalkEnabledItemsByKeyboard) {
+  store.setModelInfo(fox());
+  frames(2);
+  // "File" is the first title, 8 px in from the bar's left edge.
+  click(ImVec2(25, 52));
+  ASSERT_EQ(root->menuBar().openMenu(), 0);
+  // The pointer over the viewport does not reach it while a menu is open.
+  harness.pointer(ImVec2(640, 400));
+  frame();
+  EXPECT_FALSE(viewportHovered);
+  key(ImGuiKey_DownArrow);
+  EXPECT_EQ(root->menuBar().highlighted(), 0);
+  key(ImGuiKey_DownArrow);  // skips the disabled item and the separator
+  EXPECT_EQ(root->menuBar().highlighted(), 3);
+  key(ImGuiKey_UpArrow);
+  EXPECT_EQ(root->menuBar().highlighted(), 0);
+  key(ImGuiKey_Enter);
+  EXPECT_EQ(ran, std::vector<std::string>{"a.one"});
+  EXPECT_FALSE(root->menuBar().isOpen());
+
+  // A disabled item cannot be chosen with the pointer; the menu stays open.
+  click(ImVec2(25, 52));
+  ASSERT_TRUE(root->menuBar().isOpen());
+  // Rows: 4 px padding then 28 px each, from 4 px under the title's bottom.
+  click(ImVec2(60, 66 + 4 + 4 + 28 + 14));
+  EXPECT_EQ(ran.size(), 1u);
+  EXPECT_TRUE(root->menuBar().isOpen());
+  // Escape closes it.
+  key(ImGuiKey_Escape);
+  EXPECT_FALSE(root->menuBar().isOpen());
+  // A press outside closes an open menu without reaching anything.
+  click(ImVec2(25, 52));
+  click(ImVec2(640, 400));
+  EXPECT_FALSE(root->menuBar().isOpen());
+  EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST_F(FrameTest, EmptyRecentFilesAndTheViewMenuFollowTheStore) {
+  store.setModelInfo(fox());
+  frames(2);
+  click(ImVec2(25, 52));
+  key(ImGuiKey_UpArrow);  // wraps to the last enabled entry: Recent Files
+  key(ImGuiKey_RightArrow);
+  EXPECT_TRUE(root->menuBar().submenuOpen());
+  key(ImGuiKey_LeftArrow);
+  EXPECT_FALSE(root->menuBar().submenuOpen());
+  key(ImGuiKey_Escape);
+
+  const float viewTitle = 25 + 40;  // past "File"
+  click(ImVec2(viewTitle, 52));
+  ASSERT_EQ(root->menuBar().openMenu(), 1);
+  key(ImGuiKey_DownArrow);
+  key(ImGuiKey_Space);
+  EXPECT_FALSE(store.state().ui->leftPanelVisible);
+  frames(2);
+  EXPECT_EQ(viewportRegion.x, 0);
+}
+
+TEST_F(FrameTest, SplitterDragIsOneStoreChangePerMovementAndClamped) {
+  store.setModelInfo(fox());
+  frames(2);
+  // Press on the left splitter's grab zone, just beside the bar.
+  harness.pointer(ImVec2(298, 400));
+  frame();
+  harness.button(true);
+  frame();
+  for (float x : {348.f, 398.f, 448.f, 498.f}) {  // the drag leaves the splitter
+    harness.pointer(ImVec2(x, 420));
+    frame();
+  }
+  EXPECT_EQ(store.state().ui->leftPanelSize, 400);
+  harness.pointer(ImVec2(478, 420));
+  frame();
+  EXPECT_EQ(store.state().ui->leftPanelSize, 380);
+  harness.button(false);
+  frame();
+  harness.pointer(ImVec2(300, 420));
+  frame();
+  EXPECT_EQ(store.state().ui->leftPanelSize, 380);
+
+  // The right splitter: dragging right narrows the panel, down to 200.
+  const float bar = 1280 - 380 + 0;  // right panel starts at 980, its splitter at 976..980
+  (void)bar;
+  harness.pointer(ImVec2(978, 400));
+  frame();
+  harness.button(true);
+  frame();
+  harness.pointer(ImVec2(1178, 400));
+  frame();
+  harness.button(false);
+  frame();
+  EXPECT_EQ(store.state().ui->rightPanelSize, 200);
+}
+
+TEST_F(FrameTest, TitleBarFollowsTheHostsMaximizedStateAndDoubleClickToggles) {
+  frames(1);
+  EXPECT_FALSE(root->titleBar().isMaximized());
+  window.maximize();  // the host maximizes: its resize notification updates the bar
+  EXPECT_TRUE(root->titleBar().isMaximized());
+  window.restore();
+  EXPECT_FALSE(root->titleBar().isMaximized());
+
+  TitleBar& bar = root->titleBar();
+  // The first press starts a move, the second within the double-click time toggles, the
+  // third does nothing; presses on the buttons never start a move.
+  EXPECT_TRUE(bar.pressInDragRegion(100, 20, 1000));
+  EXPECT_FALSE(bar.pressInDragRegion(100, 20, 1200));
+  EXPECT_TRUE(window.maximized);
+  EXPECT_FALSE(bar.pressInDragRegion(100, 20, 1300));
+  EXPECT_TRUE(window.maximized);
+  EXPECT_TRUE(bar.pressInDragRegion(100, 20, 3000));
+  EXPECT_FALSE(bar.pressInDragRegion(1250, 19, 3100));
+  EXPECT_FALSE(bar.inDragRegion(1250, 19));
+  EXPECT_TRUE(bar.inDragRegion(30, 19));  // the logo
+  EXPECT_FALSE(bar.inDragRegion(30, 50));
+
+  // The buttons: minimize, maximize/restore (by the window's answer), close.
+  journal.clear();
+  const Rect max = bar.buttonRect(1);
+  click(ImVec2(max.x + max.w / 2, max.y + max.h / 2));
+  EXPECT_FALSE(window.maximized);  // it was maximized: restored
+  const Rect min = bar.buttonRect(0), close = bar.buttonRect(2);
+  click(ImVec2(min.x + min.w / 2, min.y + min.h / 2));
+  click(ImVec2(close.x + close.w / 2, close.y + close.h / 2));
+  EXPECT_EQ(journal, (std::vector<std::string>{"main.restore", "main.minimize", "main.close"}));
+}
+
+TEST_F(FrameTest, RightPanelStartsOnToolsWhenShownAgain) {
+  store.setModelInfo(fox());
+  frames(2);
+  // The tab strip lies under the 38 px header; "View" is the second of four tabs.
+  click(ImVec2(980 + 110, 66 + 38 + 20));
+  ASSERT_NE(root->rightPanel(), nullptr);
+  EXPECT_EQ(root->rightPanel()->activeTab(), "view");
+  store.setModelInfo(fox());  // another model keeps the tab
+  frames(1);
+  EXPECT_EQ(root->rightPanel()->activeTab(), "view");
+  store.toggleRightPanel(false);
+  frames(1);
+  store.toggleRightPanel(true);
+  frames(1);
+  EXPECT_EQ(root->rightPanel()->activeTab(), "tools");
+}
+
+}  // namespace
+}  // namespace ombrix::ui::frame
