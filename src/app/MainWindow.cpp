@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/FrameCommands.h"
+
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
@@ -16,46 +18,12 @@
 namespace ombrix::app {
 namespace {
 
-using ui::Key;
-using ui::Shortcut;
 using ui::frame::Menu;
 using ui::frame::MenuEntry;
 
 // How long the interface keeps drawing after the last input: hover colours ease over 150 ms,
 // a tooltip waits 400 ms and fades in over 200 ms.
 constexpr double kSettleMs = 800;
-
-// The key as the command table names it. With Caps Lock on a letter's character is upper case,
-// as with Shift: Ctrl+O then does not open the model dialog, which wants the lower-case o.
-ui::KeyPress keyPress(const SDL_Keysym& sym) {
-  Key key = Key::None;
-  const SDL_Keycode code = sym.sym;
-  bool letter = false;
-  if (code >= SDLK_a && code <= SDLK_z) {
-    key = static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
-    letter = true;
-  } else if (code >= SDLK_0 && code <= SDLK_9) {
-    key = static_cast<Key>(static_cast<int>(Key::Digit0) + (code - SDLK_0));
-  } else if (code >= SDLK_F1 && code <= SDLK_F12) {
-    key = static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
-  } else {
-    static constexpr std::pair<SDL_Keycode, Key> kOthers[] = {
-        {SDLK_SPACE, Key::Space}, {SDLK_RETURN, Key::Enter},        {SDLK_ESCAPE, Key::Escape},
-        {SDLK_TAB, Key::Tab},     {SDLK_BACKSPACE, Key::Backspace}, {SDLK_DELETE, Key::Delete},
-        {SDLK_LEFT, Key::Left},   {SDLK_RIGHT, Key::Right},         {SDLK_UP, Key::Up},
-        {SDLK_DOWN, Key::Down},   {SDLK_PERIOD, Key::Period},       {SDLK_COMMA, Key::Comma},
-    };
-    for (const auto& [sdl, named] : kOthers)
-      if (code == sdl) key = named;
-  }
-  ui::Modifiers modifiers = 0;
-  if (sym.mod & KMOD_CTRL) modifiers |= ui::kCtrl;
-  bool shift = (sym.mod & KMOD_SHIFT) != 0;
-  if (letter && (sym.mod & KMOD_CAPS)) shift = !shift;
-  if (shift) modifiers |= ui::kShift;
-  if (sym.mod & KMOD_ALT) modifiers |= ui::kAlt;
-  return {key, modifiers};
-}
 
 std::vector<Menu> menus(OmbrixViewerStore& store) {
   auto eye = [&store](bool UiLayout::*flag) {
@@ -145,46 +113,16 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     }
   }
 
-  const auto loaded = [this] { return static_cast<bool>(store_.state().modelInfo); };
-  const auto never = [] { return false; };
-  std::vector<ui::Command> frameCommands = {
-      {"file.openModel",
-       "Open Model",
-       Shortcut::exactly(Key::O, ui::kCtrl),
-       {},
-       [this] { openModelDialog(); }},
-      {"file.open", "Open", {}, {}, [this] { openFilesDialog(); }},
-      {"file.reload", "Reload", Shortcut::exactly(Key::R, ui::kCtrl),
-       [this, loaded] { return loaded() && viewport_.hasFileSet(); },
-       [this] { viewport_.reload(); }},
-      {"file.screenshot", "Screenshot", Shortcut{Key::S, 0, ui::kCtrl}, loaded,
-       [this] { saveScreenshot(); }},
-      {"file.export", "Export", Shortcut::exactly(Key::E, ui::kCtrl | ui::kShift), never, [] {}},
-      {"view.leftPanel", "Left Panel", {}, {}, [this] { store_.toggleLeftPanel(); }},
-      {"view.bottomPanel", "Bottom Panel", {}, {}, [this] { store_.toggleBottomPanel(); }},
-      {"view.rightPanel", "Right Panel", {}, {}, [this] { store_.toggleRightPanel(); }},
-      {"view.fullscreen",
-       "Fullscreen",
-       Shortcut::exactly(Key::F11),
-       {},
-       [this] { store_.toggleFullscreen(); }},
-      {"animation.nextFrame", "Next Frame", Shortcut::exactly(Key::Period), never, [] {}},
-      {"animation.previousFrame", "Previous Frame", Shortcut::exactly(Key::Comma), never, [] {}},
-      {"animation.loopMode", "Loop Mode", {}, never, [] {}},
-      {"animation.reverse", "Reverse", {}, never, [] {}},
-      {"tools.measure", "Measure Distance", Shortcut{Key::M, 0, ui::kCtrl}, never, [] {}},
-      {"tools.turntable", "Record Turntable", {}, never, [] {}},
-      {"tools.preferences", "Preferences", {}, never, [] {}},
-      {"help.shortcuts",
-       "Keyboard Shortcuts",
-       Shortcut::exactly(Key::F1),
-       {},
-       [this] { showShortcuts_ = true; }},
-      {"help.about", "About Ombrix Viewer", {}, {}, [this] { showAbout_ = true; }},
-  };
-  for (auto& c : frameCommands)
-    if (auto added = commands_.add(std::move(c)); !added)
-      log::error("A menu command cannot be bound: " + added.error());
+  if (auto added = addFrameCommands(commands_, store_,
+                                    {.openModel = [this] { openModelDialog(); },
+                                     .openFiles = [this] { openFilesDialog(); },
+                                     .reload = [this] { viewport_.reload(); },
+                                     .canReload = [this] { return viewport_.hasFileSet(); },
+                                     .screenshot = [this] { saveScreenshot(); },
+                                     .shortcuts = [this] { showShortcuts_ = true; },
+                                     .about = [this] { showAbout_ = true; }});
+      !added)
+    log::error("The menus' commands cannot be bound: " + added.error());
 
   ui::frame::AppRootParts rootParts;
   rootParts.logo = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(logo_));
@@ -286,6 +224,7 @@ void MainWindow::key(const SDL_KeyboardEvent& key, bool down) {
   const ImGuiIO& io = ImGui::GetIO();
   if (root_->menuBar().isOpen() || io.WantTextInput) return;
   const bool focusedControl = kit_->focusedId() != 0;
+  using ui::Key;
   const bool controlKey = press.key == Key::Space || press.key == Key::Enter ||
                           press.key == Key::Left || press.key == Key::Right ||
                           press.key == Key::Up || press.key == Key::Down;

@@ -47,12 +47,15 @@ TEST_F(ViewportCommandsTest, TheViewportKeysAreCommandsWithTheirLabels) {
   EXPECT_FALSE(table.dispatch({Key::Left, 0}));
 }
 
-TEST_F(ViewportCommandsTest, ViewportKeysFlipItsOwnStatesWhateverTheModifiers) {
+TEST_F(ViewportCommandsTest, ViewportKeysFlipItsOwnStatesWithShiftOrAlt) {
   EXPECT_TRUE(table.dispatch({Key::G, 0}));
   EXPECT_FALSE(toggles.gridOn);
   EXPECT_TRUE(table.dispatch({Key::G, ui::kShift}));
   EXPECT_TRUE(toggles.gridOn);
-  EXPECT_TRUE(table.dispatch({Key::W, ui::kCtrl}));
+  EXPECT_TRUE(table.dispatch({Key::W, ui::kAlt}));
+  EXPECT_TRUE(toggles.wireframeOn);
+  // Ctrl with a letter belongs to the menus' commands.
+  EXPECT_FALSE(table.dispatch({Key::W, ui::kCtrl}));
   EXPECT_TRUE(toggles.wireframeOn);
   EXPECT_TRUE(table.dispatch({Key::Space, 0}));
   EXPECT_TRUE(toggles.clipPlaying);
