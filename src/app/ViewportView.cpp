@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/BackgroundColors.h"
 #include "platform/Log.h"
 
 namespace ombrix::app {
@@ -48,7 +49,9 @@ ViewportView::ViewportView(SDL_Window* window, OmbrixViewerStore& store)
           },
           [this](const std::vector<AnimationClip>& clips) { store_.setAnimations(clips); },
           [this](const std::string& message) { store_.setError(message); }}),
-      overlays_(store, core_) {
+      overlays_(store, core_),
+      animations_(store),
+      camera_(store, core_) {
   store_.setEngineReady(false);
 }
 
@@ -134,13 +137,11 @@ void ViewportView::key(const SDL_KeyboardEvent& key, bool down) {
       clipPlaying_ = !clipPlaying_;
       core_.playAnimation(0, clipPlaying_);
       break;
-    case SDLK_e: {
+    case SDLK_e:
       // The toolbar's environment button: its own state, dark -> studio -> outdoor -> dark.
-      static const char* kCycle[] = {"dark", "studio", "outdoor"};
-      environment_ = (environment_ + 1) % 3;
-      core_.setEnvironment(kCycle[environment_]);
+      environment_ = &nextEnvironmentPreset(environment_->preset);
+      core_.setEnvironment(std::string(environment_->preset));
       break;
-    }
     default:
       storeKey(code);
       break;
@@ -177,15 +178,10 @@ void ViewportView::storeKey(SDL_Keycode code) {
     case SDLK_t:
       store_.setBackgroundTransparent(!store_.state().environment->backgroundTransparent);
       break;
-    case SDLK_p: {
-      static const char* kPresets[] = {"dark", "studio", "outdoor"};
-      const std::string& current = store_.state().environment->preset;
-      int next = 0;
-      for (int i = 0; i < 3; ++i)
-        if (current == kPresets[i]) next = (i + 1) % 3;
-      store_.setPreset(kPresets[next]);
+    case SDLK_p:
+      store_.setPreset(
+          std::string(nextEnvironmentPreset(store_.state().environment->preset).preset));
       break;
-    }
     default:
       break;
   }
@@ -219,13 +215,21 @@ void ViewportView::frame(int drawableWidth, int drawableHeight) {
     if (!store_.state().engineReady) store_.setEngineReady(true);
     overlays_.refresh();
     core_.resize(width, height);
-    core_.renderFrame(nowMs());
-    // The theme's background colour, #09090b, shows where the scene is transparent.
-    core_.presentTo(0, drawableWidth, drawableHeight, glm::vec3(9, 9, 11) / 255.0f);
+    // The 3D frame is drawn only when it would differ from the last one; the window still
+    // shows that one on every refresh.
+    if (core_.needsFrame()) {
+      core_.renderFrame(nowMs());
+      animations_.update();
+      camera_.update();
+    }
+    // The theme's background shows where the scene is transparent.
+    const Rgb8 behind = kThemeBackground;
+    core_.presentTo(0, drawableWidth, drawableHeight,
+                    glm::vec3(behind.red(), behind.green(), behind.blue()));
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, drawableWidth, drawableHeight);
-    glClearColor(0x0a / 255.f, 0x0a / 255.f, 0x0b / 255.f, 1.f);
+    glClearColor(kDarkBackground.red(), kDarkBackground.green(), kDarkBackground.blue(), 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
 }

@@ -1,8 +1,9 @@
 // The main window's content until the application frame arrives: the whole window is the 3D
-// view. It owns the viewer core and the overlay controller (which follows the store's display
-// settings), relays the core's reports into the store, turns the window's mouse, wheel and key
-// events into camera input, loads a dropped .glb (and puts a dropped PNG or JPEG on the model),
-// and draws a frame on every display refresh.
+// view. It owns the viewer core and the controllers that join it to the store (display
+// settings, animation player, camera), relays the core's reports into the store, turns the
+// window's mouse, wheel and key events into camera input, loads a dropped .glb (and puts a
+// dropped PNG or JPEG on the model), and shows the 3D frame on every display refresh, drawing
+// it anew only when the core says it changed.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +12,8 @@
 
 #include "host/WindowView.h"
 #include "state/OmbrixViewerStore.h"
+#include "viewer/AnimationController.h"
+#include "viewer/CameraController.h"
 #include "viewer/SceneOverlayController.h"
 #include "viewer/ViewerCore.h"
 
@@ -35,11 +38,14 @@ class ViewportView final : public host::WindowView {
   OmbrixViewerStore& store_;
   ViewerCore core_;
   SceneOverlayController overlays_;
+  AnimationController animations_;
+  CameraController camera_;
   bool started_ = false;
   bool gridOn_ = true;
   bool wireframeOn_ = false;
   bool clipPlaying_ = false;
-  int environment_ = 0;  // the toolbar's own preset: 0 dark, 1 studio, 2 outdoor
+  // The toolbar's own environment preset, apart from the store's.
+  const EnvironmentPreset* environment_ = &kStartEnvironment;
   engine::OrbitCameraKeys keys_;
 };
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <random>
 
+#include "platform/HexColor.h"
+
 namespace ombrix {
 namespace {
 
@@ -25,13 +27,6 @@ std::string patterns(const FileFilter& filter) {
   std::string out;
   for (const auto& ending : filter.endings) out += (out.empty() ? "*" : " *") + ending;
   return out;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 struct ConnectionCloser {
@@ -125,9 +120,9 @@ std::optional<std::filesystem::path> pathFromFileUri(const std::string& uri) {
   if (slash != 0 && rest.substr(0, slash) != "localhost") return std::nullopt;
   std::string path;
   for (std::size_t i = slash; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
-        hexValue(rest[i + 2]) >= 0) {
-      path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+    if (rest[i] == '%' && i + 2 < rest.size() && hexDigitValue(rest[i + 1]) >= 0 &&
+        hexDigitValue(rest[i + 2]) >= 0) {
+      path += static_cast<char>(hexDigitValue(rest[i + 1]) * 16 + hexDigitValue(rest[i + 2]));
       i += 2;
     } else {
       path += rest[i];
