@@ -101,12 +101,84 @@ std::optional<float> hitGeometry(const Geometry& g, const std::vector<glm::vec3>
 
 }  // namespace
 
-std::optional<PickHit> castPickRay(const engine::Model& model, const std::vector<int>& meshes,
-                                   const PickRay& ray) {
+Picker::Picker(const engine::Model& model) : model_(model), skinBounds_(model.nodes.size()) {
+  for (std::size_t node = 0; node < model.nodes.size(); ++node) {
+    const engine::SceneNode& n = model.nodes[node];
+    if (n.skin < 0 || static_cast<std::size_t>(n.skin) >= model.skins.size() || n.geometry < 0 ||
+        static_cast<std::size_t>(n.geometry) >= model.geometries.size())
+      continue;
+    const Geometry& g = model.geometries[static_cast<std::size_t>(n.geometry)];
+    if (g.joints0.size() != g.positions.size() || g.weights0.size() != g.positions.size()) continue;
+    // A skinned vertex is a weighted mean of its rest position moved by each of its joints (and
+    // of the origin, for weights summing to less than one), so in any pose it stays within the
+    // union of each joint's rest box moved by that joint.
+    SkinBounds bounds;
+    bounds.restBoxes.resize(model.skins[static_cast<std::size_t>(n.skin)].joints.size());
+    const bool second =
+        g.joints1.size() == g.positions.size() && g.weights1.size() == g.positions.size();
+    bool convex = true;
+    for (std::size_t v = 0; v < g.positions.size() && convex; ++v) {
+      float sum = 0;
+      for (int set = 0; set < (second ? 2 : 1); ++set) {
+        const glm::u16vec4& joints = set == 0 ? g.joints0[v] : g.joints1[v];
+        const glm::vec4& weights = set == 0 ? g.weights0[v] : g.weights1[v];
+        for (int k = 0; k < 4; ++k) {
+          if (weights[k] < 0 || !std::isfinite(weights[k])) convex = false;
+          if (weights[k] <= 0 || joints[k] >= bounds.restBoxes.size()) continue;
+          bounds.restBoxes[joints[k]].extend(g.positions[v]);
+          sum += weights[k];
+        }
+      }
+      convex = convex && sum <= 1.0f + 1e-3f;
+      bounds.partial = bounds.partial || sum < 1.0f - 1e-3f;
+    }
+    if (convex) skinBounds_[node] = std::move(bounds);
+  }
+}
+
+// The box around a skinned mesh in the current pose, without deforming it; nothing when the
+// mesh has no such box (morph targets at work, weights that are no weighted mean).
+std::optional<engine::Aabb> Picker::skinnedBound(int node,
+                                                 const std::vector<glm::mat4>& world) const {
+  const auto& bounds = skinBounds_[static_cast<std::size_t>(node)];
+  if (!bounds) return std::nullopt;
+  const engine::SceneNode& n = model_.nodes[static_cast<std::size_t>(node)];
+  const Geometry& g = model_.geometries[static_cast<std::size_t>(n.geometry)];
+  const std::vector<float>& morphs = engine::morphWeightsOf(model_, node);
+  for (std::size_t t = 0; t < g.morphTargets.size() && t < morphs.size(); ++t)
+    if (morphs[t] != 0) return std::nullopt;
+  std::vector<glm::mat4> joints;
+  engine::computeJointMatrices(world, model_.skins[static_cast<std::size_t>(n.skin)], joints);
+  engine::Aabb box;
+  if (bounds->partial) box.extend(glm::vec3(0.0f));
+  for (std::size_t j = 0; j < bounds->restBoxes.size() && j < joints.size(); ++j)
+    box.extend(bounds->restBoxes[j].transformed(joints[j]));
+  return box;
+}
+
+const Picker::Posed& Picker::posedMesh(int node) const {
+  auto& slot = posed_[static_cast<std::size_t>(node)];
+  const std::vector<float>& morphs = engine::morphWeightsOf(model_, node);
+  if (slot && slot->morphs == morphs) return *slot;
+  Posed p;
+  p.morphs = morphs;
+  // In world space, with the model root's change of handedness applied.
+  p.positions = engine::deformedWorldPositions(model_, node);
+  for (const glm::vec3& v : p.positions) p.box.extend(v);
+  return slot.emplace(std::move(p));
+}
+
+std::optional<PickHit> Picker::cast(const std::vector<int>& meshes, const PickRay& ray) const {
+  const engine::Model& model = model_;
   std::optional<PickHit> out;
   float best = std::numeric_limits<float>::infinity();
   std::vector<glm::mat4> world;
   engine::computeWorldMatrices(model, world);
+  // Deformed vertices are kept while the pose stands.
+  if (world != posedWorld_) {
+    posedWorld_ = world;
+    posed_.assign(model.nodes.size(), std::nullopt);
+  }
   for (int node : meshes) {
     if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size()) continue;
     const engine::SceneNode& n = model.nodes[static_cast<std::size_t>(node)];
@@ -121,15 +193,21 @@ std::optional<PickHit> castPickRay(const engine::Model& model, const std::vector
       copies.push_back(nodeWorld * t * glm::inverse(nodeWorld));
 
     if (deformed(model, node, g)) {
-      // Already in world space, with the model root's change of handedness applied.
-      const std::vector<glm::vec3> posed = engine::deformedWorldPositions(model, node);
-      engine::Aabb box;
-      for (const glm::vec3& p : posed) box.extend(p);
+      if (const auto bound = skinnedBound(node, world)) {
+        bool near = false;
+        for (const glm::mat4& copy : copies) {
+          const glm::mat4 inverse = glm::inverse(copy);
+          near = near || enterBox(*bound, glm::vec3(inverse * glm::vec4(ray.origin, 1.0f)),
+                                  glm::vec3(inverse * glm::vec4(ray.direction, 0.0f)), best);
+        }
+        if (!near) continue;
+      }
+      const Posed& posed = posedMesh(node);
       for (const glm::mat4& copy : copies) {
         const glm::mat4 inverse = glm::inverse(copy);
         const glm::vec3 origin(inverse * glm::vec4(ray.origin, 1.0f));
         const glm::vec3 direction(inverse * glm::vec4(ray.direction, 0.0f));
-        if (auto t = hitGeometry(g, posed, box, origin, direction, best)) {
+        if (auto t = hitGeometry(g, posed.positions, posed.box, origin, direction, best)) {
           best = *t;
           out = PickHit{node, *t, ray.origin + *t * ray.direction};
         }

@@ -214,6 +214,7 @@ void ViewerCore::removeModel() {
   for (auto& g : groups_) g->dispose();
   groups_.clear();
   outline_.reset();
+  picker_.reset();
   model_.reset();
   meshes_.clear();
   ++meshesGeneration_;
@@ -313,6 +314,7 @@ void ViewerCore::finishLoad(LoadResult& result) {
   renderer_->setModel(model_.get());
   ++meshesGeneration_;
   outline_ = std::make_shared<const SceneOutline>(SceneOutline::build(*model_));
+  picker_ = std::make_unique<Picker>(*model_);
   frameDue_ = true;
 
   // The import leaves the first group playing; the load stops and resets every group, in
@@ -479,7 +481,7 @@ bool ViewerCore::cameraSettled() const {
 }
 
 std::optional<ViewportPick> ViewerCore::pick(double x, double y) const {
-  if (!renderer_ || !model_ || !outline_) return std::nullopt;
+  if (!renderer_ || !picker_ || !outline_) return std::nullopt;
   const gl::FrameView view = currentView();
   const glm::mat4 inverse = glm::inverse(view.projection * view.view);
   const float ndcX = static_cast<float>(2 * x / target_.width() - 1);
@@ -490,7 +492,7 @@ std::optional<ViewportPick> ViewerCore::pick(double x, double y) const {
   PickRay ray;
   ray.origin = glm::vec3(near) / near.w;
   ray.direction = glm::vec3(far) / far.w - ray.origin;
-  const auto hit = castPickRay(*model_, meshes_, ray);
+  const auto hit = picker_->cast(meshes_, ray);
   if (!hit || static_cast<std::size_t>(hit->node) >= outline_->nodes().size()) return std::nullopt;
   return ViewportPick{outline_->nodes()[static_cast<std::size_t>(hit->node)].id, hit->point};
 }

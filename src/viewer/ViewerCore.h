@@ -191,6 +191,7 @@ class ViewerCore {
   std::vector<std::shared_ptr<EngineAnimationGroup>> groups_;
   std::uint64_t meshesGeneration_ = 0;
   std::shared_ptr<const SceneOutline> outline_;
+  std::unique_ptr<Picker> picker_;
   bool frameDue_ = false;
   bool movedLastFrame_ = false;
   struct FixedView {
