@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/BackgroundColors.h"
 #include "platform/Log.h"
 
 namespace ombrix::app {
@@ -76,7 +77,9 @@ ViewportView::ViewportView(SDL_Window* window, OmbrixViewerStore& store)
           },
           [this](const std::vector<AnimationClip>& clips) { store_.setAnimations(clips); },
           [this](const std::string& message) { store_.setError(message); }}),
-      overlays_(store, core_) {
+      overlays_(store, core_),
+      animations_(store),
+      camera_(store, core_) {
   store_.setEngineReady(false);
   if (auto added = addViewportCommands(commands_, core_, store_, toggles_); !added)
     log::error("The viewport's keys cannot be bound: " + added.error());
@@ -175,13 +178,21 @@ void ViewportView::frame(int drawableWidth, int drawableHeight) {
     if (!store_.state().engineReady) store_.setEngineReady(true);
     overlays_.refresh();
     core_.resize(drawableWidth, drawableHeight);
-    core_.renderFrame(nowMs());
-    // The theme's background colour, #09090b, shows where the scene is transparent.
-    core_.presentTo(0, drawableWidth, drawableHeight, glm::vec3(9, 9, 11) / 255.0f);
+    // The 3D frame is drawn only when it would differ from the last one; the window still
+    // shows that one on every refresh.
+    if (core_.needsFrame()) {
+      core_.renderFrame(nowMs());
+      animations_.update();
+      camera_.update();
+    }
+    // The theme's background shows where the scene is transparent.
+    const Rgb8 behind = kThemeBackground;
+    core_.presentTo(0, drawableWidth, drawableHeight,
+                    glm::vec3(behind.red(), behind.green(), behind.blue()));
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, drawableWidth, drawableHeight);
-    glClearColor(0x0a / 255.f, 0x0a / 255.f, 0x0b / 255.f, 1.f);
+    glClearColor(kDarkBackground.red(), kDarkBackground.green(), kDarkBackground.blue(), 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
 }

@@ -1,8 +1,10 @@
 // The main window's content until the application frame arrives: the whole window is the 3D
-// view. It owns the viewer core and the overlay controller (which follows the store's display
-// settings), relays the core's reports into the store, turns the window's mouse, wheel and arrow
-// keys into camera input and its other keys into commands of the command table, loads a dropped
-// .glb (and puts a dropped PNG or JPEG on the model), and draws a frame on every display refresh.
+// view. It owns the viewer core and the controllers that join it to the store (display
+// settings, animation player, camera), relays the core's reports into the store, turns the
+// window's mouse, wheel and arrow keys into camera input and its other keys into commands of
+// the command table, loads a dropped .glb (and puts a dropped PNG or JPEG on the model), and
+// shows the 3D frame on every display refresh, drawing it anew only when the core says it
+// changed.
 #pragma once
 
 #include <SDL.h>
@@ -13,6 +15,8 @@
 #include "host/WindowView.h"
 #include "state/OmbrixViewerStore.h"
 #include "ui/commands/CommandTable.h"
+#include "viewer/AnimationController.h"
+#include "viewer/CameraController.h"
 #include "viewer/SceneOverlayController.h"
 #include "viewer/ViewerCore.h"
 
@@ -37,6 +41,8 @@ class ViewportView final : public host::WindowView {
   OmbrixViewerStore& store_;
   ViewerCore core_;
   SceneOverlayController overlays_;
+  AnimationController animations_;
+  CameraController camera_;
   bool started_ = false;
   ViewportToggles toggles_;
   ui::CommandTable commands_;
