@@ -10,9 +10,6 @@ namespace {
 using ui::Key;
 using ui::Shortcut;
 
-// Both environment keys step through the same presets: E the viewport's own, P the store's.
-constexpr std::array<const char*, 3> kEnvironmentCycle = {"dark", "studio", "outdoor"};
-
 // The view modes in the order of the keys 1 to 9, then 0.
 constexpr std::pair<const char*, const char*> kViewModes[] = {
     {"shaded", "Shaded"},
@@ -57,9 +54,11 @@ Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
        key(Key::E),
        {},
        [&] {
-         toggles.environment =
-             (toggles.environment + 1) % static_cast<int>(kEnvironmentCycle.size());
-         core.setEnvironment(kEnvironmentCycle[static_cast<std::size_t>(toggles.environment)]);
+         // E steps the viewport's own preset, P the store's, through the same table.
+         const EnvironmentPreset& next = nextEnvironmentPreset(
+             kEnvironmentPresets[static_cast<std::size_t>(toggles.environment)].preset);
+         toggles.environment = static_cast<int>(&next - kEnvironmentPresets);
+         core.setEnvironment(std::string(next.preset));
        }},
       {"animation.playPause",
        "Play/Pause",
@@ -92,13 +91,9 @@ Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
                             !store.state().environment->backgroundTransparent);
                       }});
   commands.push_back({"environment.nextPreset", "Next Environment", key(Key::P), {}, [&store] {
-                        // A preset outside the cycle (a custom colour) starts it again at dark.
-                        const std::string& current = store.state().environment->preset;
-                        std::size_t next = 0;
-                        for (std::size_t i = 0; i < kEnvironmentCycle.size(); ++i)
-                          if (current == kEnvironmentCycle[i])
-                            next = (i + 1) % kEnvironmentCycle.size();
-                        store.setPreset(kEnvironmentCycle[next]);
+                        // A preset outside the table (a custom colour) starts again at dark.
+                        store.setPreset(std::string(
+                            nextEnvironmentPreset(store.state().environment->preset).preset));
                       }});
   for (auto& command : commands)
     if (auto added = table.add(std::move(command)); !added) return added;

@@ -62,7 +62,9 @@ ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands)
             dirty_ = true;
             store_.setError(message);
           }}),
-      overlays_(store, core_) {
+      overlays_(store, core_),
+      animations_(store),
+      camera_(store, core_) {
   store_.setEngineReady(false);
   if (auto added = addViewportCommands(commands, core_, store_, toggles_); !added)
     log::error("The viewport's keys cannot be bound: " + added.error());
@@ -159,7 +161,7 @@ void ViewportView::reload() {
 }
 
 bool ViewportView::needsFrame() const {
-  return !started_ || dirty_ || coreWantsFrame();
+  return !started_ || dirty_ || core_.needsFrame();
 }
 
 engine::gl::FrameTexture ViewportView::render(int width, int height) {
@@ -177,9 +179,11 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
     dirty_ = true;
     core_.resize(width, height);
   }
-  if (dirty_ || coreWantsFrame()) {
+  if (dirty_ || core_.needsFrame()) {
     dirty_ = false;
     core_.renderFrame(nowMs());
+    animations_.update();
+    camera_.update();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   return core_.frameTexture();

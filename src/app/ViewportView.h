@@ -1,5 +1,5 @@
-// The 3D view of the main window: it owns the viewer core and the overlay controller (which
-// follows the store's display settings), relays the core's reports into the store, takes the
+// The 3D view of the main window: it owns the viewer core and the controllers that join it to
+// the store (display settings, animation player, camera), relays the core's reports into the store, takes the
 // pointer only inside its region and the camera keys, registers its keys as commands, loads
 // file sets (model, image, time corrections) and renders the frame at its region's size.
 #pragma once
@@ -13,6 +13,8 @@
 #include "engine/gl/FrameTarget.h"
 #include "state/OmbrixViewerStore.h"
 #include "ui/commands/CommandTable.h"
+#include "viewer/AnimationController.h"
+#include "viewer/CameraController.h"
 #include "viewer/SceneOverlayController.h"
 #include "viewer/ViewerCore.h"
 
@@ -48,11 +50,11 @@ class ViewportView {
   bool ready() const { return core_.isEngineReady(); }
 
  private:
-  bool coreWantsFrame() const { return true; }
-
   OmbrixViewerStore& store_;
   ViewerCore core_;
   SceneOverlayController overlays_;
+  AnimationController animations_;
+  CameraController camera_;
   bool started_ = false;
   ViewportToggles toggles_;
   engine::OrbitCameraKeys keys_;

@@ -2,11 +2,13 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/BackgroundColors.h"
+
 namespace ombrix::host {
 
 void MainView::frame(int drawableWidth, int drawableHeight) {
   glViewport(0, 0, drawableWidth, drawableHeight);
-  glClearColor(0x0a / 255.f, 0x0a / 255.f, 0x0b / 255.f, 1.f);
+  glClearColor(kDarkBackground.red(), kDarkBackground.green(), kDarkBackground.blue(), 1.f);
   glClear(GL_COLOR_BUFFER_BIT);
 }
 

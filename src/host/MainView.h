@@ -1,5 +1,5 @@
 // The main window's interface module until the application frame arrives: the window filled
-// with the background colour #0a0a0b.
+// with the dark background colour (see platform/BackgroundColors.h).
 #pragma once
 
 #include "host/WindowView.h"

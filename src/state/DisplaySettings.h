@@ -1,12 +1,14 @@
 // Records of the visualization, environment and layout slices, with the environment presets
-// and the default panel table.
+// (what each does to the store and to the scene) and the default panel table.
 #pragma once
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/BackgroundColors.h"
 #include "state/RecordSchema.h"
 
 namespace ombrix {
@@ -37,13 +39,15 @@ struct Visualization {
   bool operator==(const Visualization&) const = default;
 };
 
-#define OMBRIX_OVERLAY_SETTINGS_FIELDS(FIELD)              \
-  FIELD(double, gridOpacity, 0.8, session)                 \
-  FIELD(std::string, gridColor, "#1a1a1a", session)        \
-  FIELD(double, axisLength, 3, session)                    \
-  FIELD(std::string, boundingBoxColor, "#00ff00", session) \
-  FIELD(std::string, skeletonColor, "#ff6600", session)    \
-  FIELD(double, normalLength, 0.1, session)                \
+inline constexpr std::string_view kDefaultSkeletonColor = "#ff6600";
+
+#define OMBRIX_OVERLAY_SETTINGS_FIELDS(FIELD)                                    \
+  FIELD(double, gridOpacity, 0.8, session)                                       \
+  FIELD(std::string, gridColor, "#1a1a1a", session)                              \
+  FIELD(double, axisLength, 3, session)                                          \
+  FIELD(std::string, boundingBoxColor, "#00ff00", session)                       \
+  FIELD(std::string, skeletonColor, std::string(kDefaultSkeletonColor), session) \
+  FIELD(double, normalLength, 0.1, session)                                      \
   FIELD(std::string, normalColor, "#00ffff", session)
 
 struct OverlaySettings {
@@ -55,21 +59,21 @@ struct OverlaySettingsPatch {
   OMBRIX_OVERLAY_SETTINGS_FIELDS(OMBRIX_PATCH_MEMBER)
 };
 
-#define OMBRIX_ENVIRONMENT_FIELDS(FIELD)                         \
-  FIELD(std::string, preset, "dark", kept)                       \
-  FIELD(std::optional<std::string>, hdri, std::nullopt, session) \
-  FIELD(double, hdriRotation, 0, session)                        \
-  FIELD(bool, showSkybox, false, session)                        \
-  FIELD(std::string, backgroundColor, "#0a0a0b", kept)           \
-  FIELD(bool, backgroundTransparent, false, session)             \
-  FIELD(double, exposure, 1, kept)                               \
-  FIELD(double, contrast, 1, kept)                               \
-  FIELD(std::string, toneMapping, "none", session)               \
-  FIELD(bool, bloomEnabled, false, session)                      \
-  FIELD(double, bloomIntensity, 0.5, session)                    \
-  FIELD(bool, vignetteEnabled, false, session)                   \
-  FIELD(double, vignetteWeight, 0.5, session)                    \
-  FIELD(double, ambientIntensity, 0.8, session)                  \
+#define OMBRIX_ENVIRONMENT_FIELDS(FIELD)                                     \
+  FIELD(std::string, preset, "dark", kept)                                   \
+  FIELD(std::optional<std::string>, hdri, std::nullopt, session)             \
+  FIELD(double, hdriRotation, 0, session)                                    \
+  FIELD(bool, showSkybox, false, session)                                    \
+  FIELD(std::string, backgroundColor, std::string(kDarkBackgroundHex), kept) \
+  FIELD(bool, backgroundTransparent, false, session)                         \
+  FIELD(double, exposure, 1, kept)                                           \
+  FIELD(double, contrast, 1, kept)                                           \
+  FIELD(std::string, toneMapping, "none", session)                           \
+  FIELD(bool, bloomEnabled, false, session)                                  \
+  FIELD(double, bloomIntensity, 0.5, session)                                \
+  FIELD(bool, vignetteEnabled, false, session)                               \
+  FIELD(double, vignetteWeight, 0.5, session)                                \
+  FIELD(double, ambientIntensity, 0.8, session)                              \
   FIELD(double, directionalIntensity, 1, session)
 
 struct Environment {
@@ -77,7 +81,17 @@ struct Environment {
   bool operator==(const Environment&) const = default;
 };
 
-// One row of what choosing a preset copies into the environment.
+// What a preset does to the scene: the viewer's own constants, never read from the store. The
+// clear colour is linear red, green, blue, alpha (close to, but not the same as, the preset's
+// colour text); the sky light is the hemispheric light, the key light the main directional one.
+struct EnvironmentLook {
+  float clearColor[4];
+  float skyIntensity;
+  float skyGroundColor[3];
+  float keyIntensity;
+};
+
+// One environment preset: what choosing it copies into the store's environment, and its look.
 struct EnvironmentPreset {
   std::string_view preset;
   std::string_view backgroundColor;
@@ -85,15 +99,44 @@ struct EnvironmentPreset {
   double directionalIntensity;
   double exposure;
   double contrast;
+  EnvironmentLook look;
 };
 
+// In the order the toolbar and the keys step through them; "dark" is also the scene's start.
 inline constexpr EnvironmentPreset kEnvironmentPresets[] = {
-    {"dark", "#0a0a0b", 0.8, 1, 1, 1},
-    {"studio", "#2d2d32", 1, 1.2, 1.1, 1},
-    {"outdoor", "#8ca5cc", 1.2, 1.4, 1.2, 1.1},
+    {"dark",
+     kDarkBackgroundHex,
+     0.8,
+     1,
+     1,
+     1,
+     {{0.039f, 0.039f, 0.043f, 1}, 0.8f, {0.15f, 0.15f, 0.18f}, 1.0f}},
+    {"studio",
+     "#2d2d32",
+     1,
+     1.2,
+     1.1,
+     1,
+     {{0.18f, 0.18f, 0.2f, 1}, 1.0f, {0.2f, 0.2f, 0.22f}, 1.2f}},
+    {"outdoor",
+     "#8ca5cc",
+     1.2,
+     1.4,
+     1.2,
+     1.1,
+     {{0.55f, 0.65f, 0.8f, 1}, 1.2f, {0.3f, 0.35f, 0.4f}, 1.4f}},
 };
+inline constexpr const EnvironmentPreset& kStartEnvironment = kEnvironmentPresets[0];
 // "custom" is a valid preset that copies nothing; so is any name not in the table.
 const EnvironmentPreset* environmentPreset(std::string_view name);
+// The preset after `name` in the table's order, round to the first; the first after a name
+// not in the table.
+constexpr const EnvironmentPreset& nextEnvironmentPreset(std::string_view name) {
+  constexpr std::size_t count = std::size(kEnvironmentPresets);
+  for (std::size_t i = 0; i < count; ++i)
+    if (kEnvironmentPresets[i].preset == name) return kEnvironmentPresets[(i + 1) % count];
+  return kEnvironmentPresets[0];
+}
 
 struct PanelConfig {
   std::string id;

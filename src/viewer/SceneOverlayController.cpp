@@ -1,7 +1,9 @@
 #include "viewer/SceneOverlayController.h"
 
 #include <cstdio>
+#include <glm/gtc/color_space.hpp>
 
+#include "platform/HexColor.h"
 #include "platform/Log.h"
 #include "viewer/SkeletonDisplay.h"
 #include "viewer/UvChecker.h"
@@ -14,6 +16,12 @@ using engine::gl::MeshAppearance;
 
 std::string flag(bool b) {
   return b ? "1" : "0";
+}
+
+// A colour text as a linear colour; the default skeleton colour when the text is no colour.
+glm::vec3 linearColor(const std::string& text, std::string_view fallback) {
+  const Rgb8 c = readHexColor(text).value_or(*readHexColor(fallback));
+  return glm::convertSRGBToLinear(glm::vec3(c.red(), c.green(), c.blue()));
 }
 
 }  // namespace
@@ -37,6 +45,7 @@ void SceneOverlayController::evaluate() {
   lastRules_.clear();
   const StoreState& s = store_.state();
   const Visualization& v = *s.visualization;
+  const OverlaySettings& o = *s.overlaySettings;
   const Environment& e = *s.environment;
   const bool scene = core_.isEngineReady();
   const std::string meshes = std::to_string(core_.meshesGeneration());
@@ -52,8 +61,8 @@ void SceneOverlayController::evaluate() {
 
   if (due("grid", flag(scene) + flag(v.showGrid)) && scene) core_.toggleGrid(v.showGrid);
   if (due("axes", flag(scene) + flag(v.showAxes)) && scene) core_.setAxesVisible(v.showAxes);
-  if (due("skeleton", flag(scene) + meshes + flag(v.showSkeleton)) && scene)
-    applySkeleton(v.showSkeleton);
+  if (due("skeleton", flag(scene) + meshes + flag(v.showSkeleton) + "|" + o.skeletonColor) && scene)
+    applySkeleton(v.showSkeleton, linearColor(o.skeletonColor, kDefaultSkeletonColor));
   if (due("bounds", meshes + flag(v.showBounds))) core_.setBoundsVisible(v.showBounds);
   if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode) && scene && !core_.meshes().empty())
     applyViewMode(v.viewMode);
@@ -73,35 +82,22 @@ void SceneOverlayController::evaluate() {
       core_.setClearColor(*c);
     }
   }
+  // Whatever ran changed what the next frame shows (without a scene there is no frame to draw).
+  if (!lastRules_.empty()) core_.requestFrame();
 }
 
 std::optional<glm::vec4> SceneOverlayController::presetColor(const std::string& preset) const {
-  if (preset == "dark") return glm::vec4(0.039f, 0.039f, 0.043f, 1);
-  if (preset == "studio") return glm::vec4(0.18f, 0.18f, 0.2f, 1);
-  if (preset == "outdoor") return glm::vec4(0.55f, 0.65f, 0.8f, 1);
-  return std::nullopt;
+  const EnvironmentPreset* row = environmentPreset(preset);
+  if (!row) return std::nullopt;
+  const float* c = row->look.clearColor;
+  return glm::vec4(c[0], c[1], c[2], c[3]);
 }
 
 std::optional<glm::vec4> SceneOverlayController::customColor(const std::string& text) const {
-  // "#rrggbb": anything after the seventh character is ignored; a shorter text, or one whose
-  // digits are not hexadecimal, leaves the background as it is.
-  if (text.size() < 7) return std::nullopt;
-  auto hex = [&](std::size_t at) -> int {
-    int value = 0;
-    for (std::size_t i = at; i < at + 2; ++i) {
-      const char c = text[i];
-      int d = c >= '0' && c <= '9'   ? c - '0'
-              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                     : -1;
-      if (d < 0) return -1;
-      value = value * 16 + d;
-    }
-    return value;
-  };
-  const int r = hex(1), g = hex(3), b = hex(5);
-  if (r < 0 || g < 0 || b < 0) return std::nullopt;
-  return glm::vec4(r / 255.0f, g / 255.0f, b / 255.0f, 1);
+  // A text that is no "#rrggbb" colour leaves the background as it is.
+  const auto c = readHexColor(text);
+  if (!c) return std::nullopt;
+  return glm::vec4(c->red(), c->green(), c->blue(), 1);
 }
 
 void SceneOverlayController::applyViewMode(const std::string& requested) {
@@ -165,13 +161,11 @@ void SceneOverlayController::applyViewMode(const std::string& requested) {
   }
 }
 
-void SceneOverlayController::applySkeleton(bool on) {
+void SceneOverlayController::applySkeleton(bool on, const glm::vec3& color) {
   if (!core_.isEngineReady()) return;
   core_.setSkeletonOverlays({});
   const engine::Model* model = core_.model();
   if (!on || !model) return;
-  // "#ff6600", in linear terms.
-  const glm::vec3 kColor(1.0f, 0.13287f, 0.0f);
   std::vector<engine::Geometry> displays;
   std::vector<int> skins;
   for (std::size_t skin = 0; skin < model->skins.size(); ++skin) {
@@ -184,7 +178,7 @@ void SceneOverlayController::applySkeleton(bool on) {
   }
   std::vector<engine::gl::SkeletonOverlay> overlays;
   for (std::size_t i = 0; i < displays.size(); ++i)
-    overlays.push_back({&displays[i], skins[i], kColor});
+    overlays.push_back({&displays[i], skins[i], color});
   core_.setSkeletonOverlays(overlays);
 }
 

@@ -1,9 +1,10 @@
 // SceneOverlayController: keeps the scene in line with the store's display settings: grid,
-// world axes, skeleton displays, bounding boxes, view mode (diagnostic materials per mesh),
-// back-face culling and the background. Each rule runs once at start and again whenever one of its
-// inputs changes; rules that are due together run in the order grid, axes, skeleton, bounds, view
-// mode, culling, preset, custom, transparency. The owner calls refresh() after the viewer core's
-// scene or meshes changed.
+// world axes, skeleton displays (in the overlay settings' skeleton colour), bounding boxes, view
+// mode (diagnostic materials per mesh), back-face culling and the background. Each rule runs once
+// at start and again whenever one of its inputs changes; rules that are due together run in the
+// order grid, axes, skeleton, bounds, view mode, culling, preset, custom, transparency; when any
+// ran, the core is asked for a frame. The owner calls refresh() after the viewer core's scene or
+// meshes changed.
 #pragma once
 
 #include <map>
@@ -36,7 +37,7 @@ class SceneOverlayController {
   void evaluate();
   void applyViewMode(const std::string& mode);
   void applyCulling(bool on);
-  void applySkeleton(bool on);
+  void applySkeleton(bool on, const glm::vec3& color);
   std::optional<glm::vec4> presetColor(const std::string& preset) const;
   std::optional<glm::vec4> customColor(const std::string& text) const;
 

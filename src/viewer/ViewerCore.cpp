@@ -10,6 +10,7 @@
 #include "engine/gl/PngEncoder.h"
 #include "platform/Log.h"
 #include "viewer/EngineAnimationGroup.h"
+#include "viewer/SceneLights.h"
 
 namespace ombrix {
 namespace {
@@ -53,15 +54,8 @@ std::unique_ptr<R> collect(std::future<std::unique_ptr<R>>& worker) {
   }
 }
 
-gl::SceneLighting defaultLighting() {
-  gl::SceneLighting l;
-  l.hemi = {"hemiLight", {0, 1, 0}, 0.8f, {1, 1, 1}, {0.15f, 0.15f, 0.18f}, {0.3f, 0.3f, 0.35f}};
-  l.directional = {
-      {"dirLight", {-1, -2, 1}, 1.0f, {1, 1, 1}, {1, 1, 1}, {5, 10, 5}},
-      {"fillLight", {1, 0.5f, -1}, 0.4f, {1, 1, 1}, {0.5f, 0.5f, 0.55f}, {0, 0, 0}},
-      {"rimLight", {0, -0.5f, -1}, 0.3f, {1, 1, 1}, {0.6f, 0.6f, 0.7f}, {0, 0, 0}},
-  };
-  return l;
+glm::vec4 clearColorOf(const EnvironmentLook& look) {
+  return {look.clearColor[0], look.clearColor[1], look.clearColor[2], look.clearColor[3]};
 }
 
 }  // namespace
@@ -97,12 +91,13 @@ Result<void> ViewerCore::attachSurface(int width, int height) {
   auto renderer = gl::SceneRenderer::create();
   if (!renderer) return Error{renderer.error()};
   renderer_ = std::move(*renderer);
-  frameSettings_.clearColor = {0.039f, 0.039f, 0.043f, 1.0f};
+  frameSettings_.clearColor = clearColorOf(kStartEnvironment.look);
   camera_.emplace();  // "camera": alpha pi/4, beta pi/3, radius 5, fov 0.8, limits 0.5..100
-  lighting_ = defaultLighting();
+  lighting_ = makeSceneLights(kStartEnvironment.look);
   grid_ = gl::GridSettings{};
   resize(width, height);
   engineReady_ = true;
+  frameDue_ = true;
   return {};
 }
 
@@ -110,12 +105,13 @@ void ViewerCore::resize(int width, int height) {
   if (width <= 0 || height <= 0) width = height = 100;
   if (width == target_.width() && height == target_.height()) return;
   if (auto r = target_.resize(width, height); !r) log::error("Cannot resize: " + r.error());
+  frameDue_ = true;
 }
 
 void ViewerCore::renderFrame(double nowMs) {
   pump();
   if (!engineReady_) return;
-  const double dt = lastFrameMs_ < 0 ? 0 : nowMs - lastFrameMs_;
+  const double dt = lastFrameMs_ < 0 || !movedLastFrame_ ? 0 : nowMs - lastFrameMs_;
   lastFrameMs_ = nowMs;
   for (auto& g : groups_) g->advance(dt);
   if (focused_) camera_->applyKeys(keys_);
@@ -123,6 +119,12 @@ void ViewerCore::renderFrame(double nowMs) {
   if (autoRotation_)
     autoRotation_->step(*camera_, nowMs, dt, leftDown_ || middleDown_ || rightDown_);
 
+  renderer_->render(target_, currentView(), lighting_, grid_, frameSettings_);
+  frameDue_ = false;
+  movedLastFrame_ = inMotion();
+}
+
+gl::FrameView ViewerCore::currentView() const {
   gl::FrameView view;
   const float aspect = static_cast<float>(target_.width()) / static_cast<float>(target_.height());
   if (fixedView_) {
@@ -136,7 +138,25 @@ void ViewerCore::renderFrame(double nowMs) {
     view.projection = glm::mat4(camera_->projectionMatrix(aspect));
     view.cameraPosition = glm::vec3(camera_->position());
   }
-  renderer_->render(target_, view, lighting_, grid_, frameSettings_);
+  return view;
+}
+
+bool ViewerCore::cameraMoving() const {
+  if (!camera_) return false;
+  const auto& c = *camera_;
+  const bool arrows =
+      focused_ && !keys_.meta && (keys_.left || keys_.right || keys_.up || keys_.down);
+  return c.hasOrbitOrPanOffset() || c.inertialRadiusOffset != 0 || arrows || autoRotation_;
+}
+
+bool ViewerCore::inMotion() const {
+  return cameraMoving() ||
+         std::any_of(groups_.begin(), groups_.end(), [](const auto& g) { return g->isPlaying(); });
+}
+
+bool ViewerCore::needsFrame() const {
+  if (!engineReady_) return false;
+  return frameDue_ || inMotion() || !loads_.empty() || !textures_.empty();
 }
 
 void ViewerCore::presentTo(unsigned framebuffer, int width, int height,
@@ -213,9 +233,12 @@ void ViewerCore::removeModel() {
   renderer_->setModel(nullptr);
   for (auto& g : groups_) g->dispose();
   groups_.clear();
+  outline_.reset();
+  picker_.reset();
   model_.reset();
   meshes_.clear();
   ++meshesGeneration_;
+  frameDue_ = true;
 }
 
 void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> corrections) {
@@ -280,6 +303,7 @@ bool ViewerCore::useModelCamera(int index) {
     v.zfar = cam.zfar > cam.znear ? cam.zfar * scale : 1000.0f * std::max(scale, 1e-6f) + v.znear;
     v.aspect = cam.aspectRatio;
     fixedView_ = v;
+    frameDue_ = true;
     return true;
   }
   return false;
@@ -314,11 +338,15 @@ void ViewerCore::finishLoad(LoadResult& result) {
   }
   renderer_->setModel(model_.get());
   ++meshesGeneration_;
+  outline_ = std::make_shared<const SceneOutline>(SceneOutline::build(*model_));
+  picker_ = std::make_unique<Picker>(*model_);
+  frameDue_ = true;
 
   // The import leaves the first group playing; the load stops and resets every group, in
   // order, so nothing plays and every animated node stands at frame 0.
   for (std::size_t g = 0; g < model_->animationGroups.size(); ++g)
-    groups_.push_back(std::make_shared<EngineAnimationGroup>(*model_, static_cast<int>(g)));
+    groups_.push_back(std::make_shared<EngineAnimationGroup>(*model_, static_cast<int>(g),
+                                                             [this] { frameDue_ = true; }));
   if (!groups_.empty()) groups_.front()->play(true);
   for (auto& g : groups_) {
     g->stop();
@@ -416,6 +444,8 @@ void ViewerCore::finishTexture(TextureResult& result) {
     ++count;
   }
   log::info("Texture applied to " + std::to_string(count) + " materials");
+  outline_ = std::make_shared<const SceneOutline>(SceneOutline::build(*model_));
+  frameDue_ = true;
 }
 
 void ViewerCore::pump() {
@@ -461,10 +491,46 @@ void ViewerCore::resetCamera() {
   camera_->radius = Framing::kDistancePerExtent * largest;
   camera_->alpha = framing.azimuth;
   camera_->beta = framing.polar;
+  frameDue_ = true;
+}
+
+void ViewerCore::setCameraView(double alpha, double beta, double radius, const glm::dvec3& target) {
+  if (!camera_) return;
+  engine::OrbitCamera& c = *camera_;
+  c.alpha = alpha;
+  c.beta = std::clamp(beta, c.lowerBetaLimit, c.upperBetaLimit);
+  c.radius = std::clamp(radius, c.lowerRadiusLimit, c.upperRadiusLimit);
+  c.target = target;
+  c.inertialAlphaOffset = c.inertialBetaOffset = c.inertialRadiusOffset = 0;
+  c.inertialPanningX = c.inertialPanningY = 0;
+  fixedView_.reset();
+  frameDue_ = true;
+}
+
+bool ViewerCore::cameraSettled() const {
+  return camera_ && !cameraMoving() && !leftDown_ && !middleDown_ && !rightDown_;
+}
+
+std::optional<ViewportPick> ViewerCore::pick(double x, double y) const {
+  if (!renderer_ || !picker_ || !outline_) return std::nullopt;
+  const gl::FrameView view = currentView();
+  const glm::mat4 inverse = glm::inverse(view.projection * view.view);
+  const float ndcX = static_cast<float>(2 * x / target_.width() - 1);
+  const float ndcY = static_cast<float>(1 - 2 * y / target_.height());
+  const glm::vec4 near = inverse * glm::vec4(ndcX, ndcY, -1, 1);
+  const glm::vec4 far = inverse * glm::vec4(ndcX, ndcY, 1, 1);
+  if (near.w == 0 || far.w == 0) return std::nullopt;
+  PickRay ray;
+  ray.origin = glm::vec3(near) / near.w;
+  ray.direction = glm::vec3(far) / far.w - ray.origin;
+  const auto hit = picker_->cast(meshes_, ray);
+  if (!hit || static_cast<std::size_t>(hit->node) >= outline_->nodes().size()) return std::nullopt;
+  return ViewportPick{outline_->nodes()[static_cast<std::size_t>(hit->node)].id, hit->point};
 }
 
 void ViewerCore::setAutoRotate(bool on) {
   if (!camera_) return;
+  frameDue_ = true;
   if (!on) {
     autoRotation_.reset();
   } else if (!autoRotation_) {
@@ -474,9 +540,11 @@ void ViewerCore::setAutoRotate(bool on) {
 
 void ViewerCore::toggleGrid(bool visible) {
   if (renderer_) grid_.visible = visible;
+  frameDue_ = true;
 }
 
 void ViewerCore::toggleWireframe(bool on) {
+  frameDue_ = true;
   for (int n : meshes_) setWireframe(n, on);
 }
 
@@ -516,28 +584,11 @@ void ViewerCore::setSkeletonOverlays(const std::vector<gl::SkeletonOverlay>& ove
 
 void ViewerCore::setEnvironment(const std::string& preset) {
   if (!renderer_) return;
-  struct Row {
-    const char* id;
-    glm::vec4 clear;
-    float hemiIntensity;
-    glm::vec3 ground;
-    float dirIntensity;
-  };
-  static const Row kRows[] = {
-      {"dark", {0.039f, 0.039f, 0.043f, 1}, 0.8f, {0.15f, 0.15f, 0.18f}, 1.0f},
-      {"studio", {0.18f, 0.18f, 0.2f, 1}, 1.0f, {0.2f, 0.2f, 0.22f}, 1.2f},
-      {"outdoor", {0.55f, 0.65f, 0.8f, 1}, 1.2f, {0.3f, 0.35f, 0.4f}, 1.4f},
-  };
-  for (const Row& row : kRows) {
-    if (preset != row.id) continue;
-    frameSettings_.clearColor = row.clear;
-    if (lighting_.hemi.name == "hemiLight") {
-      lighting_.hemi.intensity = row.hemiIntensity;
-      lighting_.hemi.groundColor = row.ground;
-    }
-    for (auto& light : lighting_.directional)
-      if (light.name == "dirLight") light.intensity = row.dirIntensity;
-  }
+  const EnvironmentPreset* row = environmentPreset(preset);
+  if (!row) return;
+  frameSettings_.clearColor = clearColorOf(row->look);
+  applyEnvironmentLook(lighting_, row->look);
+  frameDue_ = true;
 }
 
 void ViewerCore::playAnimation(int index, bool playing) {

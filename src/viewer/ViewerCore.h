@@ -1,7 +1,8 @@
 // ViewerCore: the one object that talks to the 3D engine. It owns the renderer, the scene's
 // fixed content (camera "camera", four lights, the ground grid) and the loaded model, draws a
-// frame on every display refresh and offers the operations the viewport uses. It never touches
-// the application store: it reports through four callbacks, which the owner relays.
+// frame when asked and says when one is due (needsFrame), and offers the operations the
+// viewport uses. It never touches the application store: it reports through four callbacks,
+// which the owner relays; the model is described to the interface by a SceneOutline.
 // Every call happens on the interface thread with the render surface's GL context current;
 // file reading and importing run on worker threads and finish inside a later renderFrame.
 #pragma once
@@ -24,6 +25,8 @@
 #include "state/AnimationTypes.h"
 #include "state/DocumentTypes.h"
 #include "viewer/ClipPreparation.h"
+#include "viewer/Picker.h"
+#include "viewer/SceneOutline.h"
 
 namespace ombrix {
 
@@ -71,9 +74,17 @@ class ViewerCore {
   // The frame's size in drawable (device) pixels, the viewport region's; 100 x 100 when the
   // size is unknown (0).
   void resize(int width, int height);
-  // One display refresh: finish what the workers completed, advance the camera and
-  // auto-rotation, draw. `nowMs` is a monotonic clock.
+  // One frame: finish what the workers completed, advance the camera and auto-rotation, draw.
+  // `nowMs` is a monotonic clock. A frame after a still one advances nothing: time that passed
+  // while nothing moved is not played back.
   void renderFrame(double nowMs);
+  // True while something on screen moves (camera inertia, held arrow keys, auto-rotation, a
+  // playing clip), a load or texture is in progress, or something changed since the last frame
+  // (a finished load, an operation, a resize, requestFrame); false when a new frame would show
+  // the same picture.
+  bool needsFrame() const;
+  // Something the core cannot see changed what the frame shows (the overlay controller's rules).
+  void requestFrame() { frameDue_ = true; }
   // Shows the last frame in a window's framebuffer; where the scene's background is
   // transparent, `background` (the window's own colour) shows through.
   void presentTo(unsigned framebuffer, int width, int height, const glm::vec3& background);
@@ -98,6 +109,12 @@ class ViewerCore {
   bool useModelCamera(int index);
   void applyTexture(InputFile file, bool flip = true);
   void resetCamera();
+  // Puts the orbit camera at these angles (radians), distance and target, within its limits, and
+  // drops its pending inertia; the file's camera view (useModelCamera) ends.
+  void setCameraView(double alpha, double beta, double radius, const glm::dvec3& target);
+  // True when the orbit camera stands still: no inertia, no held button or arrow key, no
+  // auto-rotation.
+  bool cameraSettled() const;
   void setAutoRotate(bool on);
   void toggleGrid(bool visible);
   void toggleWireframe(bool on);
@@ -112,6 +129,13 @@ class ViewerCore {
   const std::vector<std::shared_ptr<EngineAnimationGroup>>& animationGroups() const {
     return groups_;
   }
+
+  // The node under a point of the render buffer (pixels from its top left; a pixel's centre is at
+  // +0.5), in the pose shown now; nothing over the background or before a model.
+  std::optional<ViewportPick> pick(double x, double y) const;
+  // The loaded model's outline; null while no model is in place. Replaced (never changed) by a
+  // load and by an applied texture.
+  std::shared_ptr<const SceneOutline> outline() const { return outline_; }
 
   // The last rendered frame as PNG, or nothing before the scene exists.
   std::optional<std::vector<std::uint8_t>> takeScreenshot() const;
@@ -159,6 +183,10 @@ class ViewerCore {
   void finishLoad(LoadResult& result);
   void finishTexture(TextureResult& result);
   void failLoad(const std::string& message);
+  engine::gl::FrameView currentView() const;
+  // Something moves on its own: the next frame differs from this one.
+  bool inMotion() const;
+  bool cameraMoving() const;
   // The current model's meshes and animation groups go; the meshes list changes.
   void removeModel();
 
@@ -179,6 +207,10 @@ class ViewerCore {
   std::vector<int> meshes_;
   std::vector<std::shared_ptr<EngineAnimationGroup>> groups_;
   std::uint64_t meshesGeneration_ = 0;
+  std::shared_ptr<const SceneOutline> outline_;
+  std::unique_ptr<Picker> picker_;
+  bool frameDue_ = false;
+  bool movedLastFrame_ = false;
   struct FixedView {
     glm::mat4 view;
     float yfov, znear, zfar, aspect;

@@ -162,6 +162,28 @@ TEST_F(SceneOverlayControllerTest, MeshesWithoutOwnMaterialGetNoChannelThatNeeds
   EXPECT_EQ(look(n).kind, hasMaterial ? Kind::Own : Kind::Default);
 }
 
+TEST_F(SceneOverlayControllerTest, SkeletonTakesTheOverlaySettingsColour) {
+  core_.resize(128, 96);
+  store_.toggleSkeleton(true);
+  load("Fox.glb");
+  auto greenPixels = [&] {
+    core_.renderFrame(now_ += 16);
+    auto image = engine::decodeImage(*core_.takeScreenshot(), {});
+    int count = 0;
+    for (std::size_t i = 0; i < image->rgba.size(); i += 4) {
+      const int r = image->rgba[i], g = image->rgba[i + 1], b = image->rgba[i + 2];
+      count += g > r + 60 && g > b + 60;
+    }
+    return count;
+  };
+  EXPECT_EQ(greenPixels(), 0);  // "#ff6600"
+  store_.updateOverlaySettings({.skeletonColor = "#00ff00"});
+  EXPECT_EQ(controller_->lastRules(), std::vector<std::string>{"skeleton"});
+  EXPECT_GT(greenPixels(), 20);
+  store_.updateOverlaySettings({.skeletonColor = "#0f0"});  // no colour: the default one
+  EXPECT_EQ(greenPixels(), 0);
+}
+
 TEST(UvCheckerTest, CellsAndCornerLabels) {
   const engine::Image image = makeUvChecker();
   ASSERT_EQ(image.width, 512u);

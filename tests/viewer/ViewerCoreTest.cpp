@@ -89,6 +89,8 @@ TEST_F(ViewerCoreTest, LoadReportsInOrderFramesTheModelAndCountsIt) {
   EXPECT_EQ(info_->totalVertices, 14556);
   EXPECT_EQ(info_->totalTriangles, 15452);
   EXPECT_TRUE(log.contains(LogLevel::Info, "Model original size: 2.00, scaling by 1.500"));
+  ASSERT_TRUE(core_->outline());
+  EXPECT_EQ(core_->outline()->nodes().front().id, "root");
 
   const auto* cam = core_->camera();
   EXPECT_EQ(cam->radius, 6);
@@ -123,6 +125,7 @@ TEST_F(ViewerCoreTest, FailedLoadReportsTheErrorBeforeTheEndAndLeavesNoModel) {
   EXPECT_EQ(events_[1].rfind("error: ", 0), 0u) << events_[1];
   EXPECT_EQ(events_[2], "loaded");
   EXPECT_TRUE(core_->meshes().empty());
+  EXPECT_FALSE(core_->outline());
   ASSERT_EQ(log.texts(LogLevel::Error).size(), 1u);
   EXPECT_EQ(log.texts(LogLevel::Error)[0].rfind("Error loading model: ", 0), 0u);
 
@@ -147,8 +150,15 @@ TEST_F(ViewerCoreTest, AppliedTextureGoesOnEveryMaterialAndIsLogged) {
   auto png = engine::gl::encodePng(pixels, 2, 2);
   ASSERT_TRUE(png);
   LogCapture log;
+  const auto before = core_->outline();
   core_->applyTexture(memoryFile("checker.png", *png));
   finish();
+  // The outline is replaced, not changed: holders of the old one keep what they read.
+  ASSERT_NE(core_->outline(), before);
+  for (const auto& m : core_->outline()->materials()) {
+    ASSERT_TRUE(m.baseColorTexture) << m.name;
+    EXPECT_EQ(m.baseColorTexture->name, "checker.png");
+  }
   const auto lines = log.texts(LogLevel::Info);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "Applying texture: checker.png (flip: true)");

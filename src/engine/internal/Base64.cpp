@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/HexColor.h"
+
 namespace ombrix::engine::internal {
 namespace {
 
@@ -16,13 +18,6 @@ constexpr std::array<std::int8_t, 256> makeTable() {
 }
 constexpr auto kTable = makeTable();
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Data that is not base64 is URL-encoded text.
 std::optional<std::vector<std::uint8_t>> percentDecode(std::string_view data) {
   std::vector<std::uint8_t> out;
@@ -33,8 +28,8 @@ std::optional<std::vector<std::uint8_t>> percentDecode(std::string_view data) {
       continue;
     }
     if (data.size() - i < 3) return std::nullopt;
-    const int hi = hexValue(data[i + 1]);
-    const int lo = hexValue(data[i + 2]);
+    const int hi = hexDigitValue(data[i + 1]);
+    const int lo = hexDigitValue(data[i + 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
     i += 2;
