@@ -1,7 +1,7 @@
 // The 3D view of the main window: it owns the viewer core and the controllers that join it to
-// the store (display settings, animation player, camera), relays the core's reports into the store, takes the
-// pointer only inside its region and the camera keys, registers its keys as commands, loads
-// file sets (model, image, time corrections) and renders the frame at its region's size.
+// the store (display settings, animation player, camera), relays the core's reports into the store,
+// takes the pointer only inside its region and the camera keys, registers its keys as commands,
+// loads file sets (model, image, time corrections) and renders the frame at its region's size.
 #pragma once
 
 #include <SDL.h>
