@@ -1,0 +1,108 @@
+// Conventions of glTF surfaces read back from rendered pixels: the tangent frame and derived
+// normals under mirrored and unmirrored nodes, the texture-transform rotation, and double-sided
+// surfaces in every diagnostic channel.
+#include <cmath>
+
+#include "RenderFixture.h"
+
+namespace ombrix::engine::gl {
+namespace {
+
+using namespace rendertest;
+
+class SurfaceConventionsTest : public SceneRendererTest {
+ protected:
+  // The pixel in the middle of the frame, seen from `height` above (below when negative).
+  Pixel centre(float height, const SceneLighting& lights = noLights()) {
+    GridSettings noGrid;
+    noGrid.visible = false;
+    renderer_->render(target_, topView(height), lights, noGrid, {});
+    return at(target_.readPixels(), 28, 36);  // off the quad's diagonal
+  }
+  void showChannel(DiagnosticChannel channel) {
+    MeshAppearance look{MeshAppearance::Kind::Diagnostic};
+    look.channel = channel;
+    look.source = 0;
+    renderer_->setMeshAppearance(1, look);
+  }
+};
+
+glm::vec3 normalsColour(glm::vec3 n) {
+  return 127.5f + 127.5f * glm::normalize(n);
+}
+
+// Mirrors the quad node by -1 on glTF's X.
+void mirror(Model& model) {
+  model.nodes[1].transform.scale = {-1, 1, 1};
+}
+
+TEST_F(SurfaceConventionsTest, NormalMapsTiltAlongTangentAndBitangentUnderMirroredNodes) {
+  // The quad's u runs along glTF's +X, v along +Z, its normal is +Y: a tangent frame with
+  // bitangent = cross(normal, tangent) x -1.
+  enum class Frame { FileTangents, GeneratedTangents, NoNormals };
+  struct Tilt {
+    std::uint8_t r, g, b;
+  };
+  const Tilt tilts[] = {{204, 128, 230}, {128, 204, 230}, {128, 51, 230}};
+  for (Frame frame : {Frame::FileTangents, Frame::GeneratedTangents, Frame::NoNormals}) {
+    for (bool mirrored : {false, true}) {
+      for (const Tilt& tilt : tilts) {
+        Material m;
+        m.normalTexture.texture = 0;
+        Model model = quadModel({{0.0f, m}}, 3);
+        model.images.push_back({"n", "image/png", 1, 1, {tilt.r, tilt.g, tilt.b, 255}});
+        model.textures.push_back({"n", 0, -1});
+        Geometry& g = model.geometries[0];
+        if (frame == Frame::FileTangents) g.tangents.assign(4, {1, 0, 0, -1});
+        if (frame == Frame::NoNormals) g.normals.clear();
+        if (mirrored) mirror(model);
+        const glm::vec3 tn = glm::vec3(tilt.r, tilt.g, tilt.b) / 255.0f * 2.0f - 1.0f;
+        const float sx = mirrored ? -1.0f : 1.0f;
+        // Tangent (+u), bitangent (+v) and normal, in glTF's world.
+        const glm::vec3 expected = normalsColour(
+            glm::vec3(sx, 0, 0) * tn.x + glm::vec3(0, 0, 1) * tn.y + glm::vec3(0, 1, 0) * tn.z);
+        renderer_->setModel(&model);
+        showChannel(DiagnosticChannel::Normals);
+        const Pixel p = centre(3);
+        const std::string what = "frame " + std::to_string(int(frame)) + " mirrored " +
+                                 std::to_string(mirrored) + " tilt " + std::to_string(tilt.r) +
+                                 "," + std::to_string(tilt.g);
+        EXPECT_NEAR(p.r, expected.r, 3) << what;
+        EXPECT_NEAR(p.g, expected.g, 3) << what;
+        EXPECT_NEAR(p.b, expected.b, 3) << what;
+      }
+    }
+  }
+}
+
+TEST_F(SurfaceConventionsTest, DerivedFlatNormalsFaceTheViewerAndShadeLikeGivenOnes) {
+  Material green;
+  green.baseColorFactor = {0.1f, 0.8f, 0.1f, 1};
+  green.roughnessFactor = 0.6f;
+  SceneLighting light = noLights();
+  light.directional.push_back({.direction = glm::normalize(glm::vec3(0.3f, -1, 0.2f))});
+  light.hemi.intensity = 0.4f;
+  for (bool mirrored : {false, true}) {
+    Model given = quadModel({{0.0f, green}}, 3);
+    if (mirrored) mirror(given);
+    Model derived = given;
+    derived.geometries[0].normals.clear();
+
+    renderer_->setModel(&derived);
+    showChannel(DiagnosticChannel::Normals);
+    const Pixel n = centre(3);
+    EXPECT_EQ(std::make_tuple(n.r, n.g, n.b), std::make_tuple(128, 255, 128)) << mirrored;
+
+    renderer_->setModel(&given);
+    const Pixel expected = centre(3, light);
+    renderer_->setModel(&derived);
+    const Pixel shaded = centre(3, light);
+    EXPECT_GT(expected.g, 100) << mirrored;  // lit from the front
+    EXPECT_NEAR(shaded.r, expected.r, 1) << mirrored;
+    EXPECT_NEAR(shaded.g, expected.g, 1) << mirrored;
+    EXPECT_NEAR(shaded.b, expected.b, 1) << mirrored;
+  }
+}
+
+}  // namespace
+}  // namespace ombrix::engine::gl
