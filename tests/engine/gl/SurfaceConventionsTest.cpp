@@ -104,5 +104,51 @@ TEST_F(SurfaceConventionsTest, DerivedFlatNormalsFaceTheViewerAndShadeLikeGivenO
   }
 }
 
+TEST_F(SurfaceConventionsTest, TextureTransformRotatesAfterScaleAndBeforeOffset) {
+  // A 4 x 4 texture of distinct colours, sampled nearest: each pixel names the texel it shows.
+  Image image{"cells", "image/png", 4, 4, {}};
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col)
+      image.rgba.insert(image.rgba.end(), {std::uint8_t(40 + 60 * col), std::uint8_t(40 + 60 * row),
+                                           std::uint8_t(200), 255});
+  Material m;
+  m.unlit = true;
+  m.baseColorTexture.texture = 0;
+  TextureTransform t;
+  t.rotation = 3.14159265f / 2;
+  t.scale = {0.5f, 1.0f};
+  t.offset = {0.25f, 1.0f};
+  m.baseColorTexture.transform = t;
+  Model model = quadModel({{0.0f, m}}, 1);
+  model.images.push_back(image);
+  model.samplers.push_back({"nearest", Filter::Nearest, Filter::Nearest});
+  model.textures.push_back({"cells", 0, 0});
+  renderer_->setModel(&model);
+  GridSettings noGrid;
+  noGrid.visible = false;
+  renderer_->render(target_, topView(3), noLights(), noGrid, {});
+  const auto px = target_.readPixels();
+
+  // Pixels per unit of glTF space; seen from above glTF's +X runs left and +Z up the image.
+  const float perUnit = 32 / (3 * std::tan(0.4f));
+  int checked = 0;
+  for (float u = 0.1f; u < 1; u += 0.2f) {
+    for (float v = 0.1f; v < 1; v += 0.2f) {
+      // u' = cos r su + sin r sv, v' = -sin r su + cos r sv, then the offset: at 90 degrees
+      // (v, -0.5 u) + (0.25, 1).
+      const float tu = v + 0.25f, tv = 1 - 0.5f * u;
+      const float cu = tu * 4 - std::floor(tu * 4), cv = tv * 4 - std::floor(tv * 4);
+      if (std::fabs(cu - 0.5f) > 0.4f || std::fabs(cv - 0.5f) > 0.4f) continue;  // a texel edge
+      const int col = int(std::floor(tu * 4)) & 3, row = int(std::floor(tv * 4)) & 3;
+      const int x = int(32 - (u * 2 - 1) * perUnit), y = int(32 - (v * 2 - 1) * perUnit);
+      const Pixel p = at(px, x, y);
+      EXPECT_NEAR(p.r, 40 + 60 * col, 1) << "uv " << u << "," << v;
+      EXPECT_NEAR(p.g, 40 + 60 * row, 1) << "uv " << u << "," << v;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 15);
+}
+
 }  // namespace
 }  // namespace ombrix::engine::gl
