@@ -181,7 +181,7 @@ class ViewerCore {
   std::uint64_t meshesGeneration_ = 0;
   struct FixedView {
     glm::mat4 view;
-    float yfov, znear, zfar, aspect;
+    float yfov, znear, zfar;  // zfar 0: infinite
   };
   std::optional<FixedView> fixedView_;
 
