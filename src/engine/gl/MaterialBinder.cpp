@@ -61,9 +61,9 @@ void MaterialBinder::bind(const MeshUniforms& u, const Model& model, SceneResour
   setUniform(u.flatColor, look.flatColor);
   setUniform(u.hasColors, g.hasColors);
   bindTexture(TextureUnit::Checker, resources.checker());
-  // Diagnostic materials are plain materials: back faces culled whatever the file says.
-  const bool doubleSided = !look.channel && m.doubleSided;
-  if (look.state.backFaceCulling && !doubleSided && g.surface)
+  // A double-sided surface shows its back in the diagnostic channels as in shading (with the
+  // flipped normal), so a view mode never hides what the shaded model shows.
+  if (look.state.backFaceCulling && !m.doubleSided && g.surface)
     glEnable(GL_CULL_FACE);
   else
     glDisable(GL_CULL_FACE);

@@ -150,5 +150,38 @@ TEST_F(SurfaceConventionsTest, TextureTransformRotatesAfterScaleAndBeforeOffset)
   EXPECT_GE(checked, 15);
 }
 
+TEST_F(SurfaceConventionsTest, DoubleSidedSurfacesShowTheirBackInEveryChannel) {
+  Material m;
+  m.doubleSided = true;
+  m.baseColorFactor = {0.5f, 0.25f, 1, 1};
+  m.metallicFactor = 0.25f;
+  m.roughnessFactor = 0.75f;
+  m.emissiveFactor = {1, 0.5f, 0};
+  Model model = quadModel({{0.0f, m}}, 3);
+  model.geometries[0].colors.assign(4, {0.2f, 0.4f, 0.6f, 1});
+  const DiagnosticChannel channels[] = {
+      DiagnosticChannel::Albedo,   DiagnosticChannel::Metallic,     DiagnosticChannel::Roughness,
+      DiagnosticChannel::Emissive, DiagnosticChannel::Occlusion,    DiagnosticChannel::Normals,
+      DiagnosticChannel::Flat,     DiagnosticChannel::VertexColors, DiagnosticChannel::UvChecker};
+  for (DiagnosticChannel channel : channels) {
+    renderer_->setModel(&model);
+    showChannel(channel);
+    const Pixel front = centre(3), back = centre(-3);
+    EXPECT_FALSE(back.r == 10 && back.g == 10 && back.b == 11) << "culled: " << int(channel);
+    if (channel == DiagnosticChannel::UvChecker) continue;  // another part of the checker
+    // The back shows the flipped normal, every other channel the same value as the front.
+    const Pixel expected = channel == DiagnosticChannel::Normals ? Pixel{128, 0, 128, 255} : front;
+    EXPECT_NEAR(back.r, expected.r, 1) << int(channel);
+    EXPECT_NEAR(back.g, expected.g, 1) << int(channel);
+    EXPECT_NEAR(back.b, expected.b, 1) << int(channel);
+  }
+  // A single-sided surface's back stays culled in the diagnostic channels.
+  model.materials[0].doubleSided = false;
+  renderer_->setModel(&model);
+  showChannel(DiagnosticChannel::Albedo);
+  const Pixel culled = centre(-3);
+  EXPECT_EQ(std::make_tuple(culled.r, culled.g, culled.b), std::make_tuple(10, 10, 11));
+}
+
 }  // namespace
 }  // namespace ombrix::engine::gl
