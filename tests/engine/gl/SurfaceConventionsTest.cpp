@@ -183,5 +183,50 @@ TEST_F(SurfaceConventionsTest, DoubleSidedSurfacesShowTheirBackInEveryChannel) {
   EXPECT_EQ(std::make_tuple(culled.r, culled.g, culled.b), std::make_tuple(10, 10, 11));
 }
 
+TEST_F(SurfaceConventionsTest, GrazingTexturesKeepTheirDetailWithAnisotropicFiltering) {
+  const float most = renderer_->maxAnisotropy();
+  EXPECT_EQ(renderer_->anisotropy(), most);  // the default
+  renderer_->setAnisotropy(most * 4);
+  EXPECT_EQ(renderer_->anisotropy(), most);
+  renderer_->setAnisotropy(0);
+  EXPECT_EQ(renderer_->anisotropy(), 1);
+  if (most < 4) GTEST_SKIP() << "no anisotropic filtering on this driver";
+
+  // Stripes two texels wide across u, on a floor seen at a grazing angle: u runs across the
+  // image, v into the distance.
+  Image stripes{"stripes", "image/png", 64, 64, {}};
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const std::uint8_t c = (x / 2) % 2 ? 255 : 0;
+      stripes.rgba.insert(stripes.rgba.end(), {c, c, c, 255});
+    }
+  Material m;
+  m.unlit = true;
+  m.baseColorTexture.texture = 0;
+  Model model = quadModel({{0.0f, m}}, 3);
+  model.images.push_back(stripes);
+  model.textures.push_back({"stripes", 0, -1});
+  renderer_->setModel(&model);
+  FrameView view;
+  view.cameraPosition = {0, 0.3f, -3.2f};
+  view.view = glm::lookAtLH(view.cameraPosition, glm::vec3(0, 0, 3), glm::vec3(0, 1, 0));
+  view.projection = glm::perspectiveLH_NO(0.8f, 1.0f, 0.01f, 100.0f);
+  GridSettings noGrid;
+  noGrid.visible = false;
+  // Contrast between neighbouring pixels in the far half of the floor.
+  auto detail = [&](float degree) {
+    renderer_->setAnisotropy(degree);
+    renderer_->render(target_, view, noLights(), noGrid, {});
+    const auto px = target_.readPixels();
+    long sum = 0;
+    for (int y = 33; y < 43; ++y)
+      for (int x = 8; x < 56; ++x) sum += std::abs(at(px, x + 1, y).r - at(px, x, y).r);
+    return sum / (10 * 48);
+  };
+  const long isotropic = detail(1), anisotropic = detail(most);
+  EXPECT_GT(anisotropic, 2 * isotropic) << isotropic << " vs " << anisotropic;
+  EXPECT_GT(anisotropic, 25);
+}
+
 }  // namespace
 }  // namespace ombrix::engine::gl
