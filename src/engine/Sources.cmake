@@ -12,6 +12,7 @@ set(OMBRIX_ENGINE_IMPORT_SOURCES
   internal/GeometryBuilder.cpp
   internal/GlbContainer.cpp
   internal/GltfParser.cpp
+  internal/ImportRules.cpp
 )
 
 # The libraries behind the importer; the caller links the targets these define.
@@ -22,6 +23,8 @@ macro(ombrix_find_engine_dependencies)
   find_package(PNG REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+  pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 endmacro()
 set(OMBRIX_ENGINE_IMPORT_LIBS
-  simdjson::simdjson draco::draco meshoptimizer::meshoptimizer PNG::PNG PkgConfig::TURBOJPEG)
+  simdjson::simdjson draco::draco meshoptimizer::meshoptimizer PNG::PNG PkgConfig::TURBOJPEG
+  PkgConfig::WEBP)

@@ -27,6 +27,7 @@ constexpr std::array kSupportedRequired = {
     std::string_view("KHR_materials_unlit"),
     std::string_view("KHR_lights_punctual"),
     std::string_view("EXT_mesh_gpu_instancing"),
+    std::string_view("EXT_texture_webp"),
     // KTX2 images are kept but not decoded yet; their textures stay empty with a warning.
     std::string_view("KHR_texture_basisu"),
 };
@@ -589,9 +590,20 @@ class DocumentParser {
       s.name = r.string("name");
       s.inverseBindMatrices = r.optIndex("inverseBindMatrices", doc_.accessors.size(), "accessors");
       s.skeleton = r.optIndex("skeleton", doc_.nodes.size(), "nodes");
-      s.joints = indexList(r, "joints", doc_.nodes.size(), "nodes");
-      if (s.joints.empty()) r.fail("joints are missing");
-      if (s.inverseBindMatrices) {
+      // A joint that does not exist breaks this skin only; the importer leaves it out.
+      if (auto joints = r.getArray("joints")) {
+        for (element e : *joints) {
+          const std::uint64_t joint = r.toUint(e, "joints");
+          if (joint >= doc_.nodes.size()) {
+            s.fault =
+                "joints " + str(joint) + " does not exist (nodes: " + str(doc_.nodes.size()) + ")";
+            break;
+          }
+          s.joints.push_back(static_cast<std::uint32_t>(joint));
+        }
+      }
+      if (s.joints.empty() && s.fault.empty()) s.fault = "joints are missing";
+      if (s.inverseBindMatrices && s.fault.empty()) {
         const Accessor& a = doc_.accessors[*s.inverseBindMatrices];
         if (a.type != AccessorType::Mat4 || a.componentType != ComponentType::Float) {
           r.fail("inverseBindMatrices accessor " + str(*s.inverseBindMatrices) +
@@ -640,10 +652,21 @@ class DocumentParser {
           AnimationChannelDef d;
           d.sampler = c.index("sampler", a.samplers.size(), "samplers");
           auto target = c.getObject("target");
-          if (!target) c.fail("target is missing");
+          if (!target) {
+            d.fault = "target is missing";
+            a.channels.push_back(d);
+            continue;
+          }
           Reader t(*target, c.what());
-          d.node = t.optIndex("node", doc_.nodes.size(), "nodes");
+          if (auto node = t.optUint("node"); node && *node >= doc_.nodes.size()) {
+            d.fault = "target node " + str(*node) +
+                      " does not exist (nodes: " + str(doc_.nodes.size()) + ")";
+          } else {
+            d.node = node ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*node))
+                          : std::nullopt;
+          }
           std::string path = t.string("path");
+          d.pathName = path;
           if (path == "translation")
             d.path = AnimationPath::Translation;
           else if (path == "rotation")
@@ -700,7 +723,15 @@ class DocumentParser {
       t.name = r.string("name");
       t.sampler = r.optIndex("sampler", doc_.samplers.size(), "samplers");
       t.source = r.optIndex("source", doc_.images.size(), "images");
-      for (const char* ext : {"KHR_texture_basisu", "EXT_texture_webp", "MSFT_texture_dds"}) {
+      // WebP is decoded, so it wins over the fallback image; the fallback stays for when the
+      // WebP image cannot be decoded.
+      if (auto webp = r.extension("EXT_texture_webp")) {
+        if (auto source = webp->optIndex("source", doc_.images.size(), "images")) {
+          t.fallback = t.source;
+          t.source = source;
+        }
+      }
+      for (const char* ext : {"KHR_texture_basisu", "MSFT_texture_dds"}) {
         if (auto e = r.extension(ext)) {
           if (!t.source) t.source = e->optIndex("source", doc_.images.size(), "images");
         }
