@@ -7,6 +7,7 @@
 #include "engine/internal/AccessorReader.h"
 #include "engine/internal/AnimationBuilder.h"
 #include "engine/internal/Base64.h"
+#include "engine/internal/ExternalFile.h"
 #include "engine/internal/GeometryBuilder.h"
 #include "engine/internal/GlbContainer.h"
 #include "engine/internal/GltfParser.h"
@@ -371,8 +372,14 @@ class SceneBuilder {
       return std::span<const std::uint8_t>(owned);
     }
     if (!def.uri.empty()) {
-      faults_.report(Fault::MissingData, what,
-                     what + " refers to an external file, which is not loaded: " + def.uri);
+      std::string whyNot;
+      auto file = readExternalFile(options_.resources, def.uri, what, false, &whyNot);
+      if (!file) {
+        faults_.report(Fault::MissingData, what, whyNot);
+        return std::nullopt;
+      }
+      owned = std::move(*file);
+      return std::span<const std::uint8_t>(owned);
     } else {
       faults_.report(Fault::MissingData, what, what + " has no data");
     }
@@ -462,11 +469,13 @@ class SceneBuilder {
 
 }  // namespace
 
-Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions& options) {
+namespace {
+
+Result<Model> importDocument(std::string_view json,
+                             std::optional<std::span<const std::uint8_t>> bin,
+                             const ImportOptions& options) {
   try {
-    auto chunks = readGlbContainer(bytes);
-    if (!chunks) return Result<Model>::failure(chunks.error());
-    auto doc = parseGltfJson(chunks->json, chunks->bin);
+    auto doc = parseGltfJson(json, bin, options.resources);
     if (!doc) return Result<Model>::failure(doc.error());
     return SceneBuilder(*doc, options).build();
   } catch (const GltfError& e) {
@@ -477,6 +486,18 @@ Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions
     // Not expected: every check above throws GltfError. Still a refusal, never a crash.
     return Result<Model>::failure(std::string("The model cannot be imported: ") + e.what());
   }
+}
+
+}  // namespace
+
+Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions& options) {
+  auto chunks = readGlbContainer(bytes);
+  if (!chunks) return Result<Model>::failure(chunks.error());
+  return importDocument(chunks->json, chunks->bin, options);
+}
+
+Result<Model> importGltfJson(std::string_view json, const ImportOptions& options) {
+  return importDocument(json, std::nullopt, options);
 }
 
 }  // namespace ombrix::engine

@@ -7,6 +7,7 @@
 #include "engine/GltfImporter.h"
 #include "engine/ImageDecoder.h"
 #include "engine/ModelAnalysis.h"
+#include "engine/ModelLoader.h"
 #include "engine/camera/FileCamera.h"
 #include "engine/gl/PngEncoder.h"
 #include "platform/Log.h"
@@ -245,29 +246,25 @@ void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> co
   if (!renderer_) return;  // no scene yet
   if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(true);
   removeModel();  // before the new file is read
-  loads_.push_back(std::async(std::launch::async,
-                              [file = std::move(file), corrections = std::move(corrections)] {
-                                auto out = std::make_unique<LoadResult>();
-                                out->file = file;
-                                out->corrections = corrections;
-                                try {
-                                  auto bytes = readFile(file, kMaxModelBytes);
-                                  if (!bytes) {
-                                    out->error = bytes.error();
-                                    return out;
-                                  }
-                                  out->fileSize = (*bytes)->size();
-                                  auto model = importGlb(**bytes);
-                                  if (!model)
-                                    out->error = model.error();
-                                  else
-                                    out->model.emplace(std::move(*model));
-                                } catch (...) {
-                                  out->model.reset();
-                                  out->error = workerFailure(file.name);
-                                }
-                                return out;
-                              }));
+  loads_.push_back(std::async(
+      std::launch::async, [file = std::move(file), corrections = std::move(corrections)] {
+        auto out = std::make_unique<LoadResult>();
+        out->file = file;
+        out->corrections = corrections;
+        try {
+          auto loaded = loadModelFile({file.name, file.path, file.bytes}, kMaxModelBytes);
+          if (!loaded) {
+            out->error = loaded.error();
+            return out;
+          }
+          out->fileSize = loaded->fileSize;
+          out->model.emplace(std::move(loaded->model));
+        } catch (...) {
+          out->model.reset();
+          out->error = workerFailure(file.name);
+        }
+        return out;
+      }));
 }
 
 void ViewerCore::loadImported(const std::string& fileName, std::uint64_t fileSize,

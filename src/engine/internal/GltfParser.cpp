@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/internal/Base64.h"
+#include "engine/internal/ExternalFile.h"
 #include "engine/internal/GltfError.h"
 #include "platform/Log.h"
 
@@ -213,8 +214,9 @@ std::vector<std::uint32_t> indexList(const Reader& r, std::string_view key, std:
 
 class DocumentParser {
  public:
-  DocumentParser(object root, std::optional<std::span<const std::uint8_t>> bin)
-      : root_(root), bin_(bin) {
+  DocumentParser(object root, std::optional<std::span<const std::uint8_t>> bin,
+                 ResourceResolver* resources)
+      : root_(root), bin_(bin), resources_(resources) {
     counts_.materials = arraySize(root, "materials");
     counts_.nodes = arraySize(root, "nodes");
     counts_.skins = arraySize(root, "skins");
@@ -303,8 +305,14 @@ class DocumentParser {
         b.data =
             std::span<const std::uint8_t>(b.owned.data(), static_cast<std::size_t>(b.byteLength));
         b.available = true;
-      } else {
-        log::warning(r.what() + " refers to an external file, which is not loaded: " + uri);
+      } else if (auto file = readExternalFile(resources_, uri, r.what(), true)) {
+        if (file->size() < b.byteLength)
+          r.fail(uri + " holds " + str(file->size()) + " bytes, byteLength is " +
+                 str(b.byteLength));
+        b.owned = std::move(*file);
+        b.data =
+            std::span<const std::uint8_t>(b.owned.data(), static_cast<std::size_t>(b.byteLength));
+        b.available = true;
       }
       doc_.buffers.push_back(std::move(b));
     });
@@ -880,6 +888,7 @@ class DocumentParser {
 
   object root_;
   std::optional<std::span<const std::uint8_t>> bin_;
+  ResourceResolver* resources_;
   Counts counts_{};
   Document doc_;
 };
@@ -934,7 +943,8 @@ const char* accessorTypeName(AccessorType type) {
 }
 
 Result<Document> parseGltfJson(std::string_view json,
-                               std::optional<std::span<const std::uint8_t>> bin) {
+                               std::optional<std::span<const std::uint8_t>> bin,
+                               ResourceResolver* resources) {
   simdjson::dom::parser parser;
   element root;
   if (auto error = parser.parse(json.data(), json.size(), true).get(root)) {
@@ -946,7 +956,7 @@ Result<Document> parseGltfJson(std::string_view json,
     return Result<Document>::failure("Invalid glTF JSON: the top level is not an object");
   }
   try {
-    return DocumentParser(top, bin).parse();
+    return DocumentParser(top, bin, resources).parse();
   } catch (const GltfError& e) {
     return Result<Document>::failure(e.what());
   }
