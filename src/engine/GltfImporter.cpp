@@ -7,9 +7,11 @@
 #include "engine/internal/AccessorReader.h"
 #include "engine/internal/AnimationBuilder.h"
 #include "engine/internal/Base64.h"
+#include "engine/internal/ExternalFile.h"
 #include "engine/internal/GeometryBuilder.h"
 #include "engine/internal/GlbContainer.h"
 #include "engine/internal/GltfParser.h"
+#include "engine/internal/ImportRules.h"
 #include "platform/Log.h"
 
 namespace ombrix::engine {
@@ -52,6 +54,10 @@ class SceneBuilder {
     model_.meshes.push_back(kRootNode);
 
     buildNodeTree();
+    // Every primitive the file has was left out: there is nothing to show, and the reasons say
+    // why better than an empty view would.
+    if (model_.meshes.size() == 1 && faults_.droppedGeometry())
+      throw GltfError(faults_.nothingLeftMessage());
     model_.materials = doc_.materials;
     model_.samplers = doc_.samplers;
     model_.cameras = doc_.cameras;
@@ -64,6 +70,8 @@ class SceneBuilder {
     finishSkinnedMeshes();
     buildAnimations();
     buildImages();
+    useFallbackImages();
+    model_.warnings = faults_.take();
     return std::move(model_);
   }
 
@@ -72,8 +80,10 @@ class SceneBuilder {
     std::vector<int> parent(doc_.nodes.size(), -1);
     for (std::size_t n = 0; n < doc_.nodes.size(); ++n) {
       for (std::uint32_t child : doc_.nodes[n].children) {
-        if (parent[child] >= 0)
-          throw GltfError("Node " + str(child) + " is a child of more than one node");
+        if (parent[child] >= 0) {
+          faults_.report(Fault::NodeTreeNotATree, "Node " + str(child),
+                         "Node " + str(child) + " is a child of more than one node");
+        }
         parent[child] = static_cast<int>(n);
       }
     }
@@ -85,13 +95,29 @@ class SceneBuilder {
     }
     const std::uint32_t sceneIndex = doc_.scene.value_or(0);
     const SceneDef& scene = doc_.scenes[sceneIndex];
+    std::vector<bool> listed(doc_.nodes.size(), false);
+    for (std::uint32_t n : scene.nodes) listed[n] = true;
+    std::vector<std::uint32_t> roots;
     for (std::uint32_t n : scene.nodes) {
-      if (parent[n] >= 0) {
-        throw GltfError("Scene " + str(sceneIndex) + " lists node " + str(n) +
-                        ", which is a child of node " + str(static_cast<std::uint64_t>(parent[n])));
+      if (parent[n] < 0) {
+        roots.push_back(n);
+        continue;
       }
+      const std::string message = "Scene " + str(sceneIndex) + " lists node " + str(n) +
+                                  ", which is a child of node " +
+                                  str(static_cast<std::uint64_t>(parent[n]));
+      // Up to the top of its tree; more steps than nodes means a cycle.
+      std::size_t top = n;
+      for (std::size_t steps = 0; parent[top] >= 0 && steps <= doc_.nodes.size(); ++steps)
+        top = static_cast<std::size_t>(parent[top]);
+      // A node under another listed root is drawn there; one in a cycle or under a tree the
+      // scene does not show has no place to be drawn.
+      const std::string part = "Scene " + str(sceneIndex) + " node " + str(n);
+      if (parent[top] >= 0 || !listed[top]) faults_.report(Fault::NodeTreeNotATree, part, message);
+      faults_.report(Fault::SceneRootIsChild, part,
+                     message + "; it is drawn once, under its parent");
     }
-    return scene.nodes;
+    return roots;
   }
 
   void buildNodeTree() {
@@ -146,7 +172,8 @@ class SceneBuilder {
     try {
       instances = instanceTransforms(gltfIndex);
     } catch (const MissingDataError& e) {
-      log::warning("Node " + str(gltfIndex) + " instance transforms are left out: " + e.what());
+      faults_.leaveOut(Fault::MissingData, "Node " + str(gltfIndex) + " instance transforms",
+                       e.what());
     }
     const bool reuse = !firstUse_[meshIndex].empty();
     if (mesh.primitives.size() == 1) {
@@ -185,12 +212,17 @@ class SceneBuilder {
   int geometry(std::uint32_t mesh, std::uint32_t primitive) {
     int& index = geometries_[mesh][primitive];  // -1: not built yet, -2: left out
     if (index == -1) {
+      const std::string part = "Mesh " + str(mesh) + " primitive " + str(primitive);
       try {
         model_.geometries.push_back(buildGeometry(doc_, reader_, data_, budget_, mesh, primitive));
         index = static_cast<int>(model_.geometries.size()) - 1;
+      } catch (const LimitError&) {
+        throw;
       } catch (const MissingDataError& e) {
-        log::warning("Mesh " + str(mesh) + " primitive " + str(primitive) +
-                     " is left out: " + e.what());
+        faults_.leaveOutGeometry(Fault::MissingData, part, e.what());
+        index = -2;
+      } catch (const GltfError& e) {
+        faults_.leaveOutGeometry(Fault::PrimitiveData, part, e.what());
         index = -2;
       }
     }
@@ -253,17 +285,24 @@ class SceneBuilder {
       check(g.joints0, g.weights0);
       check(g.joints1, g.weights1);
       if (dropped) {
-        log::warning(node.name + ": joint indices beyond skin " +
-                     str(static_cast<std::uint64_t>(node.skin)) + " (" + str(joints) +
-                     " joints) are dropped");
+        faults_.report(Fault::VertexJoints, node.name,
+                       node.name + ": joint indices beyond skin " +
+                           str(static_cast<std::uint64_t>(node.skin)) + " (" + str(joints) +
+                           " joints) are dropped");
       }
     }
   }
 
   void buildSkins() {
     bool warned = false;
+    std::vector<int> skinMap(doc_.skins.size(), -1);  // glTF skin -> engine skin
     for (std::size_t s = 0; s < doc_.skins.size(); ++s) {
       const SkinDef& def = doc_.skins[s];
+      if (!def.fault.empty()) {
+        faults_.leaveOut(Fault::SkinJoints, "Skin " + str(s), def.fault);
+        continue;
+      }
+      skinMap[s] = static_cast<int>(model_.skins.size());
       Skin skin;
       skin.name = def.name.empty() ? "skin" + str(s) : def.name;
       for (std::uint32_t joint : def.joints) {
@@ -282,11 +321,15 @@ class SceneBuilder {
           std::memcpy(static_cast<void*>(skin.inverseBindMatrices.data()), m.data(),
                       def.joints.size() * sizeof(glm::mat4));
         } catch (const MissingDataError& e) {
-          log::warning("Skin " + str(s) + " inverse bind matrices are left out: " + e.what());
+          faults_.leaveOut(Fault::MissingData, "Skin " + str(s) + " inverse bind matrices",
+                           e.what());
         }
       }
       model_.skins.push_back(std::move(skin));
     }
+    // The meshes of a skin that was left out are drawn at rest, unskinned.
+    for (SceneNode& node : model_.nodes)
+      if (node.skin >= 0) node.skin = skinMap[static_cast<std::size_t>(node.skin)];
   }
 
   void buildAnimations() {
@@ -299,7 +342,7 @@ class SceneBuilder {
     }
     for (std::size_t a = 0; a < doc_.animations.size(); ++a) {
       model_.animationGroups.push_back(buildAnimationGroup(
-          doc_, reader_, static_cast<std::uint32_t>(a), nodeMap_, morphTargets));
+          doc_, reader_, static_cast<std::uint32_t>(a), nodeMap_, morphTargets, faults_));
     }
   }
 
@@ -311,24 +354,34 @@ class SceneBuilder {
     if (def.bufferView) {
       try {
         return data_.view(*def.bufferView);
+      } catch (const MissingDataError& e) {
+        faults_.report(Fault::MissingData, what, what + " cannot be read: " + e.what());
+        return std::nullopt;
       } catch (const GltfError& e) {
-        log::warning(what + " cannot be read: " + e.what());
+        faults_.report(Fault::ImageData, what, what + " cannot be read: " + e.what());
         return std::nullopt;
       }
     }
     if (def.uri.rfind("data:", 0) == 0) {
       auto decoded = decodeDataUri(def.uri);
       if (!decoded) {
-        log::warning(what + ": data URI cannot be decoded");
+        faults_.report(Fault::ImageData, what, what + ": data URI cannot be decoded");
         return std::nullopt;
       }
       owned = std::move(*decoded);
       return std::span<const std::uint8_t>(owned);
     }
     if (!def.uri.empty()) {
-      log::warning(what + " refers to an external file, which is not loaded: " + def.uri);
+      std::string whyNot;
+      auto file = readExternalFile(options_.resources, def.uri, what, false, &whyNot);
+      if (!file) {
+        faults_.report(Fault::MissingData, what, whyNot);
+        return std::nullopt;
+      }
+      owned = std::move(*file);
+      return std::span<const std::uint8_t>(owned);
     } else {
-      log::warning(what + " has no data");
+      faults_.report(Fault::MissingData, what, what + " has no data");
     }
     return std::nullopt;
   }
@@ -369,14 +422,17 @@ class SceneBuilder {
     pool.clear();  // joins
 
     for (std::size_t i = 0; i < count; ++i) {
+      const std::string what = "Image " + str(i);
       if (encoded[i] && isKtx2(*encoded[i])) {
-        log::warning("Image " + str(i) +
-                     " is a KTX2 image, which is not decoded yet; its textures stay empty");
+        faults_.report(
+            Fault::ImageData, what,
+            what + " is a KTX2 image, which is not decoded yet; its textures stay empty");
       }
       if (!results[i]) continue;
       if (!results[i]->ok()) {
-        log::warning("Image " + str(i) + " cannot be decoded (" + results[i]->error() +
-                     "); its textures stay empty");
+        faults_.report(
+            Fault::ImageData, what,
+            what + " cannot be decoded (" + results[i]->error() + "); its textures stay empty");
         continue;
       }
       Image& image = model_.images[i];
@@ -388,8 +444,20 @@ class SceneBuilder {
     }
   }
 
+  // A WebP image that could not be decoded gives way to the texture's fallback image.
+  void useFallbackImages() {
+    for (std::size_t t = 0; t < doc_.textures.size(); ++t) {
+      const TextureDef& def = doc_.textures[t];
+      if (!def.fallback || !def.source) continue;
+      if (model_.images[*def.source].decoded() || !model_.images[*def.fallback].decoded()) continue;
+      model_.textures[t].image = static_cast<int>(*def.fallback);
+      log::info("Texture " + str(t) + " uses its fallback image " + str(*def.fallback));
+    }
+  }
+
   const Document& doc_;
   const ImportOptions& options_;
+  Faults faults_;
   Budget budget_;
   BufferData data_;
   AccessorReader reader_;
@@ -401,11 +469,13 @@ class SceneBuilder {
 
 }  // namespace
 
-Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions& options) {
+namespace {
+
+Result<Model> importDocument(std::string_view json,
+                             std::optional<std::span<const std::uint8_t>> bin,
+                             const ImportOptions& options) {
   try {
-    auto chunks = readGlbContainer(bytes);
-    if (!chunks) return Result<Model>::failure(chunks.error());
-    auto doc = parseGltfJson(chunks->json, chunks->bin);
+    auto doc = parseGltfJson(json, bin, options.resources);
     if (!doc) return Result<Model>::failure(doc.error());
     return SceneBuilder(*doc, options).build();
   } catch (const GltfError& e) {
@@ -416,6 +486,18 @@ Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions
     // Not expected: every check above throws GltfError. Still a refusal, never a crash.
     return Result<Model>::failure(std::string("The model cannot be imported: ") + e.what());
   }
+}
+
+}  // namespace
+
+Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions& options) {
+  auto chunks = readGlbContainer(bytes);
+  if (!chunks) return Result<Model>::failure(chunks.error());
+  return importDocument(chunks->json, chunks->bin, options);
+}
+
+Result<Model> importGltfJson(std::string_view json, const ImportOptions& options) {
+  return importDocument(json, std::nullopt, options);
 }
 
 }  // namespace ombrix::engine

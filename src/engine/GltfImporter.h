@@ -1,13 +1,16 @@
 // Imports a binary glTF 2.0 file (GLB) into engine scene content, without a GPU.
 // The bytes are outside input: every offset, length, count and index is checked before use,
 // and a file that cannot be imported gives a message that says where it is broken.
-// Nothing outside the bytes is ever opened: external URIs are left out with a warning.
+// Files outside the bytes are read only through `ImportOptions::resources`; without a resolver
+// external URIs are left out with a warning.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "engine/ImageDecoder.h"
+#include "engine/ResourceResolver.h"
 #include "engine/Scene.h"
 #include "platform/Result.h"
 
@@ -19,8 +22,14 @@ struct ImportOptions {
   ImageLimits imageLimits;
   // Decoded vertex, index, animation and decompressed data and the scene tree, in bytes.
   std::uint64_t maxGeometryBytes = std::uint64_t{1} << 30;
+  // Reads buffers and images given by external URIs (.gltf); not owned.
+  ResourceResolver* resources = nullptr;
 };
 
 Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions& options = {});
+
+// A glTF JSON document (.gltf): the same import, its external files read through
+// `options.resources`.
+Result<Model> importGltfJson(std::string_view json, const ImportOptions& options = {});
 
 }  // namespace ombrix::engine

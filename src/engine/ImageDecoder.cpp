@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <turbojpeg.h>
+#include <webp/decode.h>
 
 #include <cstring>
 #include <memory>
@@ -20,6 +21,11 @@ bool isPng(std::span<const std::uint8_t> b) {
 
 bool isJpeg(std::span<const std::uint8_t> b) {
   return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+bool isWebp(std::span<const std::uint8_t> b) {
+  return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 &&
+         std::memcmp(b.data() + 8, "WEBP", 4) == 0;
 }
 
 // Checks the size against the limits and takes it from the budget.
@@ -104,6 +110,48 @@ Result<Image> decodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits&
   return image;
 }
 
+const char* webpStatus(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "the data ends early";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "a feature that is not supported";
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return "out of memory";
+    default:
+      return "the data is not valid";
+  }
+}
+
+Result<Image> decodeWebp(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
+                         std::atomic<std::uint64_t>* budget) {
+  // The header gives the size before any pixel is decoded, so the limits apply first.
+  WebPBitstreamFeatures features;
+  if (VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
+      status != VP8_STATUS_OK) {
+    return Result<Image>::failure(std::string("WebP: ") + webpStatus(status));
+  }
+  if (features.has_animation)
+    return Result<Image>::failure("WebP: animated images are not supported");
+  if (features.width <= 0 || features.height <= 0)
+    return Result<Image>::failure("WebP: image has no pixels");
+  const auto width = static_cast<std::uint32_t>(features.width);
+  const auto height = static_cast<std::uint32_t>(features.height);
+  if (auto ok = reserve(width, height, limits, budget); !ok) {
+    return Result<Image>::failure("WebP: " + ok.error());
+  }
+  Image image;
+  image.mimeType = "image/webp";
+  image.width = width;
+  image.height = height;
+  image.rgba.resize(std::size_t{width} * height * 4);
+  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.rgba.data(), image.rgba.size(),
+                          static_cast<int>(width * 4))) {
+    return Result<Image>::failure("WebP: the image data cannot be decoded");
+  }
+  return image;
+}
+
 }  // namespace
 
 Result<Image> decodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
@@ -111,10 +159,11 @@ Result<Image> decodeImage(std::span<const std::uint8_t> bytes, const ImageLimits
   try {
     if (isPng(bytes)) return decodePng(bytes, limits, budget);
     if (isJpeg(bytes)) return decodeJpeg(bytes, limits, budget);
+    if (isWebp(bytes)) return decodeWebp(bytes, limits, budget);
   } catch (const std::bad_alloc&) {
     return Result<Image>::failure("out of memory");
   }
-  return Result<Image>::failure("not a PNG or JPEG image");
+  return Result<Image>::failure("not a PNG, JPEG or WebP image");
 }
 
 }  // namespace ombrix::engine

@@ -1,4 +1,4 @@
-// PNG and JPEG decoding into 8-bit RGBA, top row first. Image files are outside input: the
+// PNG, JPEG and WebP decoding into 8-bit RGBA, top row first. Image files are outside input: the
 // dimensions and the memory they need are checked against limits before anything is allocated.
 #pragma once
 

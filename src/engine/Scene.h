@@ -251,6 +251,14 @@ struct Light {
 inline constexpr int kRootNode = 0;
 inline constexpr const char* kRootName = "__root__";
 
+// A part of the file that the import left out (or changed) and why, as it was logged. Parts that
+// break the same rule share a group, so that they can be listed together.
+struct ImportWarning {
+  std::string part;     // "Mesh 0 primitive 1", "Image 2", "Animation 0 channel 3", ...
+  std::string group;    // "broken primitive", "image not decoded", ...
+  std::string message;  // the whole line
+};
+
 // The content of one imported file. nodes[kRootNode] is the root; it turns glTF's right-handed
 // space into the engine's left-handed, Y-up one.
 struct Model {
@@ -265,6 +273,7 @@ struct Model {
   std::vector<Camera> cameras;
   std::vector<Light> lights;
   std::vector<AnimationGroup> animationGroups;
+  std::vector<ImportWarning> warnings;  // what the import left out, in the order it was found
 
   const SceneNode& root() const { return nodes[kRootNode]; }
   SceneNode& root() { return nodes[kRootNode]; }

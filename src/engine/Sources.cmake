@@ -1,17 +1,25 @@
 # The importer's sources, shared by the engine library and the clang fuzzing build.
 set(OMBRIX_ENGINE_IMPORT_SOURCES
   AllocationFaults.cpp
+  FileReader.cpp
   GltfImporter.cpp
   ImageDecoder.cpp
   ModelAnalysis.cpp
+  ModelLoader.cpp
+  ObjImporter.cpp
+  ResourceResolver.cpp
   Scene.cpp
+  StlImporter.cpp
   internal/AccessorReader.cpp
   internal/AnimationBuilder.cpp
   internal/Base64.cpp
   internal/DracoDecoder.cpp
+  internal/ExternalFile.cpp
   internal/GeometryBuilder.cpp
   internal/GlbContainer.cpp
   internal/GltfParser.cpp
+  internal/ImportRules.cpp
+  internal/MeshModel.cpp
 )
 
 # The libraries behind the importer; the caller links the targets these define.
@@ -19,9 +27,12 @@ macro(ombrix_find_engine_dependencies)
   find_package(simdjson REQUIRED)
   find_package(draco REQUIRED)
   find_package(meshoptimizer REQUIRED)
+  find_package(tinyobjloader REQUIRED)
   find_package(PNG REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+  pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 endmacro()
 set(OMBRIX_ENGINE_IMPORT_LIBS
-  simdjson::simdjson draco::draco meshoptimizer::meshoptimizer PNG::PNG PkgConfig::TURBOJPEG)
+  simdjson::simdjson draco::draco meshoptimizer::meshoptimizer tinyobjloader::tinyobjloader PNG::PNG PkgConfig::TURBOJPEG
+  PkgConfig::WEBP)

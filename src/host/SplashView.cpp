@@ -13,6 +13,7 @@
 #include "host/Image.h"
 #include "host/WindowSpec.h"
 #include "imgui/FontAtlas.h"
+#include "imgui/RadialGradient.h"
 #include "platform/Log.h"
 #include "resources/Fonts.h"
 #include "resources/Resolver.h"
@@ -39,26 +40,6 @@ ImU32 withAlpha(ImU32 color, double factor) {
 double pingPong(double nowMs, double periodMs) {
   const double p = std::fmod(nowMs, periodMs) / periodMs;
   return p < 0.5 ? easeInOut(p * 2) : 1 - easeInOut((p - 0.5) * 2);
-}
-
-// An elliptical radial gradient from `color` at the centre to transparent at the ellipse edge.
-void radial(ImDrawList* dl, ImVec2 c, float rx, float ry, ImU32 color) {
-  constexpr int kSegments = 96;
-  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
-  dl->PrimReserve(kSegments * 3, kSegments + 1);
-  const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
-  dl->PrimWriteVtx(c, uv, color);
-  for (int i = 0; i < kSegments; ++i) {
-    const double a = 2 * std::numbers::pi * i / kSegments;
-    dl->PrimWriteVtx(ImVec2(c.x + rx * static_cast<float>(std::cos(a)),
-                            c.y + ry * static_cast<float>(std::sin(a))),
-                     uv, color & ~IM_COL32_A_MASK);
-  }
-  for (int i = 0; i < kSegments; ++i) {
-    dl->PrimWriteIdx(base);
-    dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + 1 + i));
-    dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + 1 + (i + 1) % kSegments));
-  }
 }
 
 // A quad whose two ends carry their own colours (for lines faded by a mask).
@@ -231,10 +212,10 @@ void SplashView::drawCard(ImDrawList* dl, double now) {
   }
 
   // Glow: below the card's bottom edge and above its top edge.
-  radial(dl, ImVec2(px(240), px(320 * 1.2)), px(0.8 * 480 * 0.5), px(0.6 * 320 * 0.5),
-         violet(0.15));
-  radial(dl, ImVec2(px(240), px(320 * -0.1)), px(0.6 * 480 * 0.4), px(0.4 * 320 * 0.4),
-         violet(0.1));
+  imgui::radialGradient(dl, ImVec2(px(240), px(320 * 1.2)), px(0.8 * 480 * 0.5),
+                        px(0.6 * 320 * 0.5), violet(0.15));
+  imgui::radialGradient(dl, ImVec2(px(240), px(320 * -0.1)), px(0.6 * 480 * 0.4),
+                        px(0.4 * 320 * 0.4), violet(0.1));
 
   // Grid: 1 px lines every 40 px, faded towards the edges by an elliptical mask (opaque at the
   // centre, clear at 70 % of the way to the corners), the whole layer at 2 % opacity.

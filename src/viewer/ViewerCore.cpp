@@ -7,6 +7,8 @@
 #include "engine/GltfImporter.h"
 #include "engine/ImageDecoder.h"
 #include "engine/ModelAnalysis.h"
+#include "engine/ModelLoader.h"
+#include "engine/camera/FileCamera.h"
 #include "engine/gl/PngEncoder.h"
 #include "platform/Log.h"
 #include "viewer/EngineAnimationGroup.h"
@@ -129,9 +131,8 @@ gl::FrameView ViewerCore::currentView() const {
   const float aspect = static_cast<float>(target_.width()) / static_cast<float>(target_.height());
   if (fixedView_) {
     view.view = fixedView_->view;
-    view.projection = glm::perspectiveLH_NO(fixedView_->yfov,
-                                            fixedView_->aspect > 0 ? fixedView_->aspect : aspect,
-                                            fixedView_->znear, fixedView_->zfar);
+    view.projection = glm::mat4(engine::fileCameraProjection(fixedView_->yfov, fixedView_->znear,
+                                                             fixedView_->zfar, aspect));
     view.cameraPosition = glm::vec3(glm::inverse(fixedView_->view)[3]);
   } else {
     view.view = glm::mat4(camera_->viewMatrix());
@@ -245,29 +246,25 @@ void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> co
   if (!renderer_) return;  // no scene yet
   if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(true);
   removeModel();  // before the new file is read
-  loads_.push_back(std::async(std::launch::async,
-                              [file = std::move(file), corrections = std::move(corrections)] {
-                                auto out = std::make_unique<LoadResult>();
-                                out->file = file;
-                                out->corrections = corrections;
-                                try {
-                                  auto bytes = readFile(file, kMaxModelBytes);
-                                  if (!bytes) {
-                                    out->error = bytes.error();
-                                    return out;
-                                  }
-                                  out->fileSize = (*bytes)->size();
-                                  auto model = importGlb(**bytes);
-                                  if (!model)
-                                    out->error = model.error();
-                                  else
-                                    out->model.emplace(std::move(*model));
-                                } catch (...) {
-                                  out->model.reset();
-                                  out->error = workerFailure(file.name);
-                                }
-                                return out;
-                              }));
+  loads_.push_back(std::async(
+      std::launch::async, [file = std::move(file), corrections = std::move(corrections)] {
+        auto out = std::make_unique<LoadResult>();
+        out->file = file;
+        out->corrections = corrections;
+        try {
+          auto loaded = loadModelFile({file.name, file.path, file.bytes}, kMaxModelBytes);
+          if (!loaded) {
+            out->error = loaded.error();
+            return out;
+          }
+          out->fileSize = loaded->fileSize;
+          out->model.emplace(std::move(loaded->model));
+        } catch (...) {
+          out->model.reset();
+          out->error = workerFailure(file.name);
+        }
+        return out;
+      }));
 }
 
 void ViewerCore::loadImported(const std::string& fileName, std::uint64_t fileSize,
@@ -300,8 +297,9 @@ bool ViewerCore::useModelCamera(int index) {
     v.view = glm::lookAtLH(eye, eye + forward, up);
     v.yfov = cam.perspective ? cam.yfov : 0.8f;
     v.znear = std::max(cam.znear * scale, 1e-6f);
-    v.zfar = cam.zfar > cam.znear ? cam.zfar * scale : 1000.0f * std::max(scale, 1e-6f) + v.znear;
-    v.aspect = cam.aspectRatio;
+    // Without a far plane the projection is infinite; the camera's aspect ratio gives way to the
+    // view's (see fileCameraProjection).
+    v.zfar = cam.zfar > cam.znear ? cam.zfar * scale : 0.0f;
     fixedView_ = v;
     frameDue_ = true;
     return true;

@@ -213,7 +213,7 @@ class ViewerCore {
   bool movedLastFrame_ = false;
   struct FixedView {
     glm::mat4 view;
-    float yfov, znear, zfar, aspect;
+    float yfov, znear, zfar;  // zfar 0: infinite
   };
   std::optional<FixedView> fixedView_;
 

@@ -2,8 +2,11 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <cstring>
+
 #include "engine/ImageDecoder.h"
 #include "engine/InjectedFaults.h"
+#include "engine/TestWebp.h"
 #include "support/TestPng.h"
 
 namespace ombrix::engine {
@@ -37,8 +40,25 @@ std::vector<std::uint8_t> jpeg(int width, int height) {
   return out;
 }
 
-TEST(ImageDecoder, DecodesPngAndJpegTopRowFirst) {
-  for (const auto& bytes : {png(16, 16), jpeg(16, 16)}) {
+std::vector<std::uint8_t> webp(int width, int height) {
+  return test::encodeTestWebp(pixels(width, height), width, height);
+}
+
+// A lossless WebP file whose header declares width x height pixels; its pixel data is that of a
+// 16 x 16 image, so it ends early for a larger one.
+std::vector<std::uint8_t> webpDeclaring(std::uint32_t width, std::uint32_t height) {
+  auto bytes = webp(16, 16);
+  if (bytes.size() < 25 || std::memcmp(bytes.data() + 12, "VP8L", 4) != 0)
+    throw std::logic_error("the encoder did not write a plain lossless file");
+  const std::uint32_t bits =
+      (width - 1) | ((height - 1) << 14) | (std::uint32_t{bytes[24]} >> 4 << 28);
+  for (int i = 0; i < 4; ++i)
+    bytes[21 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
+  return bytes;
+}
+
+TEST(ImageDecoder, DecodesPngJpegAndWebpTopRowFirst) {
+  for (const auto& bytes : {png(16, 16), jpeg(16, 16), webp(16, 16)}) {
     auto image = decodeImage(bytes, {});
     ASSERT_TRUE(image.ok()) << image.error();
     EXPECT_EQ(image->width, 16u);
@@ -61,12 +81,26 @@ TEST(ImageDecoder, RefusesWhatItCannotOrMayNotDecode) {
   };
   auto truncatedPng = png(16, 16);
   truncatedPng.resize(truncatedPng.size() / 2);
+  auto truncatedWebp = webp(16, 16);
+  truncatedWebp.resize(truncatedWebp.size() / 2);
   const Case cases[] = {
-      {"garbage", {1, 2, 3, 4}, {}, "not a PNG or JPEG image"},
-      {"empty", {}, {}, "not a PNG or JPEG image"},
+      {"garbage", {1, 2, 3, 4}, {}, "not a PNG, JPEG or WebP image"},
+      {"empty", {}, {}, "not a PNG, JPEG or WebP image"},
       {"png too wide", png(16, 4), small, "PNG: image of 16 x 4 pixels exceeds the limit of 8"},
       {"jpeg too tall", jpeg(4, 16), small, "JPEG: image of 4 x 16 pixels exceeds the limit of 8"},
       {"png over budget", png(16, 16), {16384, 1000}, "PNG: image needs more memory than allowed"},
+      {"webp too wide", webp(16, 4), small, "WebP: image of 16 x 4 pixels exceeds the limit of 8"},
+      {"webp declaring a huge size", webpDeclaring(16384, 16384), small,
+       "WebP: image of 16384 x 16384 pixels exceeds the limit of 8"},
+      {"webp declaring more than it holds",
+       webpDeclaring(512, 512),
+       {},
+       "WebP: the image data cannot be decoded"},
+      {"webp truncated", truncatedWebp, {}, "WebP: the data ends early"},
+      {"webp header only",
+       std::vector<std::uint8_t>(truncatedWebp.begin(), truncatedWebp.begin() + 20),
+       {},
+       "WebP: the data ends early"},
   };
   for (const Case& c : cases) {
     auto image = decodeImage(c.bytes, c.limits);
@@ -79,7 +113,7 @@ TEST(ImageDecoder, RefusesWhatItCannotOrMayNotDecode) {
 }
 
 TEST(ImageDecoder, RunningOutOfMemoryIsAFailure) {
-  for (const auto& bytes : {png(16, 16), jpeg(16, 16)}) {
+  for (const auto& bytes : {png(16, 16), jpeg(16, 16), webp(16, 16)}) {
     {
       ScopedAllocationHook fault(test::outOfMemoryAt<AllocationSite::ImagePixels>);
       auto image = decodeImage(bytes, {});

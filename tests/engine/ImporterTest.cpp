@@ -266,9 +266,9 @@ TEST(Importer, ImagesDecodeAndBrokenOrExternalOnesLeaveTheirTextureEmpty) {
   EXPECT_EQ(model.images[0].width, 3u);
   EXPECT_EQ(model.images[0].height, 2u);
   for (std::size_t i = 1; i < 4; ++i) EXPECT_FALSE(model.images[i].decoded()) << i;
-  EXPECT_TRUE(
-      log.contains(LogLevel::Warning,
-                   "Image 1 cannot be decoded (not a PNG or JPEG image); its textures stay empty"));
+  EXPECT_TRUE(log.contains(
+      LogLevel::Warning,
+      "Image 1 cannot be decoded (not a PNG, JPEG or WebP image); its textures stay empty"));
   EXPECT_TRUE(log.contains(
       LogLevel::Warning,
       "Image 2 refers to an external file, which is not loaded: https://example.com/t.png"));
@@ -340,9 +340,10 @@ TEST(Importer, ExternalBuffersAreNeverFetchedAndWhatNeedsThemIsLeftOut) {
       "Animation 0 channel 0 is left out: Buffer view 1 reads buffer 1, which has no data"));
   std::string second = json;
   second.replace(second.find(R"("scenes")"), 0, R"("scene":1,)");
+  // The one mesh needs the file: nothing would be left to show, so the reason is the refusal.
   auto used = importGlb(test::makeGlb(second, quadBin()));
-  ASSERT_TRUE(used.ok()) << used.error();
-  EXPECT_EQ(used->meshes.size(), 1u);  // the root only: the mesh that needs the file is left out
+  ASSERT_FALSE(used.ok());
+  EXPECT_EQ(used.error(), "Mesh 1 primitive 0: Buffer view 1 reads buffer 1, which has no data");
   EXPECT_TRUE(log.contains(
       LogLevel::Warning,
       "Mesh 1 primitive 0 is left out: Buffer view 1 reads buffer 1, which has no data"));

@@ -37,7 +37,7 @@ differ=$(compare -metric AE "$dir/fox.png" "$dir/walk.png" null: 2>&1)
 "$tool" "$corpus/bad/sdk_WrongJsonLength.glb" --out "$dir/x.png" 2>"$dir/err"
 [ $? -eq 1 ] || fail "broken file: exit code not 1"
 [ -e "$dir/x.png" ] && fail "an image was written for a broken file"
-for bad in "--size 0x10" "--size 10" "--grid maybe" "--frames 0" "--nonsense"; do
+for bad in "--size 0x10" "--size 0" "--size 10x" "--grid maybe" "--frames 0" "--nonsense"; do
   # shellcheck disable=SC2086
   "$tool" "$corpus/models/Fox.glb" --out "$dir/x.png" $bad 2>"$dir/err"
   [ $? -eq 2 ] || fail "$bad: exit code not 2"

@@ -1,7 +1,7 @@
 // ombrix-render: the headless tool, built on the product's own importer, viewer and renderer.
 //   ombrix-render MODEL.glb --info
 //       prints the model info, fit and clips as one JSON object
-//   ombrix-render MODEL.glb --out FILE.png [--size WxH] [--frames N] [--timings] [settings]
+//   ombrix-render MODEL.glb --out FILE.png [--size WxH|N] [--frames N] [--timings] [settings]
 //       renders the model as the viewer shows it right after a load (EGL surfaceless: no display)
 // Settings: --animation N --frame F (pose the model at frame F of clip N), --corrections
 // FILE.json (time corrections applied at load), --camera N (the model's glTF camera), --view-mode
@@ -25,6 +25,7 @@
 #include "engine/FileReader.h"
 #include "engine/GltfImporter.h"
 #include "engine/ModelAnalysis.h"
+#include "engine/ModelLoader.h"
 #include "engine/gl/EglHeadless.h"
 #include "platform/Log.h"
 #include "state/OmbrixViewerStore.h"
@@ -42,7 +43,7 @@ constexpr int kMaxSize = 16384;
 int usage(const std::string& why = {}) {
   if (!why.empty()) std::cerr << "ombrix-render: " << why << "\n";
   std::cerr << "usage: ombrix-render MODEL.glb --info\n"
-               "       ombrix-render MODEL.glb --out FILE.png [--size WxH] [--frames N] "
+               "       ombrix-render MODEL.glb --out FILE.png [--size WxH|N] [--frames N] "
                "[--timings] [--no-aa]\n"
                "         [--animation N --frame F] [--corrections FILE.json] [--camera N]\n"
                "         [--view-mode MODE]\n"
@@ -54,6 +55,14 @@ int usage(const std::string& why = {}) {
 
 Result<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
   return engine::readWholeFile(path, path.string(), kMaxFileBytes);
+}
+
+// Any model file the viewer opens; a .gltf or .obj reads its other files from its folder.
+Result<engine::LoadedModel> loadModel(const std::filesystem::path& path,
+                                      std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                      const engine::ImportOptions& options = {}) {
+  return engine::loadModelFile({path.filename().string(), path, std::move(bytes)}, kMaxFileBytes,
+                               options);
 }
 
 nlohmann::ordered_json vec(const glm::vec3& v) {
@@ -177,10 +186,11 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       if (a == "--out") {
         o.out = *v;
       } else if (a == "--size") {
+        // A single number is a square, as file-manager thumbnailers ask for one.
         const auto x = v->find('x');
-        auto w = x == std::string::npos ? std::nullopt : whole(v->substr(0, x), 1, kMaxSize);
-        auto h = x == std::string::npos ? std::nullopt : whole(v->substr(x + 1), 1, kMaxSize);
-        if (!w || !h) return "--size takes WIDTHxHEIGHT, each 1 to 16384";
+        auto w = whole(x == std::string::npos ? *v : v->substr(0, x), 1, kMaxSize);
+        auto h = x == std::string::npos ? w : whole(v->substr(x + 1), 1, kMaxSize);
+        if (!w || !h) return "--size takes WIDTHxHEIGHT or SIZE, each 1 to 16384";
         o.width = *w;
         o.height = *h;
       } else if (a == "--frames") {
@@ -234,17 +244,18 @@ class Stopwatch {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-int render(const Options& o, std::vector<std::uint8_t> bytes, Stopwatch& clock, double readMs) {
+int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+           Stopwatch& clock, double readMs) {
   const std::filesystem::path path(o.model);
   std::map<std::string, double> phases{{"read", readMs}};
   // Timing the image decoding apart costs a second pass over the JSON and geometry.
   if (o.timings) {
     engine::ImportOptions noImages;
     noImages.decodeImages = false;
-    (void)engine::importGlb(bytes, noImages);
+    (void)loadModel(path, bytes, noImages);
     phases["parse"] = clock.lap();
   }
-  auto imported = engine::importGlb(bytes);
+  auto imported = loadModel(path, bytes);
   const double importMs = clock.lap();
   if (!imported) {
     log::error("Error loading model: " + imported.error());
@@ -271,7 +282,8 @@ int render(const Options& o, std::vector<std::uint8_t> bytes, Stopwatch& clock, 
   for (const auto& apply : o.settings) apply(store);
   if (o.environment) core.setEnvironment(*o.environment);
   clock.lap();
-  core.loadImported(path.filename().string(), bytes.size(), std::move(*imported), o.corrections);
+  core.loadImported(path.filename().string(), imported->fileSize, std::move(imported->model),
+                    o.corrections);
   overlays.refresh();
   phases["upload"] = clock.lap();
   if (core.meshes().empty() && !core.model()) return 1;
@@ -338,15 +350,17 @@ int main(int argc, char** argv) {
     std::cerr << bytes.error() << "\n";
     return 1;
   }
+  const auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
   if (o.info) {
-    auto imported = engine::importGlb(*bytes);
+    auto imported = loadModel(path, shared);
     if (!imported) {
       log::error("Error loading model: " + imported.error());
       return 1;
     }
-    printInfo(std::move(*imported), path.filename().string(), bytes->size(), o.corrections);
+    printInfo(std::move(imported->model), path.filename().string(), imported->fileSize,
+              o.corrections);
     clock.lap();
   }
-  if (o.out) return render(o, std::move(*bytes), clock, readMs);
+  if (o.out) return render(o, shared, clock, readMs);
   return 0;
 }

@@ -12,7 +12,9 @@ glm::mat3 textureMatrix(const TextureRef& ref) {
   const TextureTransform& t = *ref.transform;
   const float c = std::cos(t.rotation), s = std::sin(t.rotation);
   const glm::mat3 translation(1, 0, 0, 0, 1, 0, t.offset.x, t.offset.y, 1);
-  const glm::mat3 rotation(c, s, 0, -s, c, 0, 0, 0, 1);
+  // u' = cos u + sin v, v' = -sin u + cos v: the direction the sample models and the common
+  // implementations agree on (the extension's own GLSL listing has it the other way).
+  const glm::mat3 rotation(c, -s, 0, s, c, 0, 0, 0, 1);
   const glm::mat3 scale(t.scale.x, 0, 0, 0, t.scale.y, 0, 0, 0, 1);
   return translation * rotation * scale;
 }
@@ -59,9 +61,9 @@ void MaterialBinder::bind(const MeshUniforms& u, const Model& model, SceneResour
   setUniform(u.flatColor, look.flatColor);
   setUniform(u.hasColors, g.hasColors);
   bindTexture(TextureUnit::Checker, resources.checker());
-  // Diagnostic materials are plain materials: back faces culled whatever the file says.
-  const bool doubleSided = !look.channel && m.doubleSided;
-  if (look.state.backFaceCulling && !doubleSided && g.surface)
+  // A double-sided surface shows its back in the diagnostic channels as in shading (with the
+  // flipped normal), so a view mode never hides what the shaded model shows.
+  if (look.state.backFaceCulling && !m.doubleSided && g.surface)
     glEnable(GL_CULL_FACE);
   else
     glDisable(GL_CULL_FACE);

@@ -27,6 +27,9 @@ void MeshPass::begin(const glm::mat4& viewProjection, const glm::vec3& cameraPos
   program_.use();
   setUniform(u.viewProjection, viewProjection);
   setUniform(u.cameraPosition, cameraPosition);
+  // A projective map's Jacobian has the sign of its matrix's determinant wherever w > 0.
+  frameHandedness_ = glm::determinant(viewProjection) < 0 ? -1.0f : 1.0f;
+  setUniform(u.frameHandedness, frameHandedness_);
   setUniform(u.hemiDirection, lighting.hemi.direction);
   setUniform(u.hemiSky, lighting.hemi.diffuse * lighting.hemi.intensity);
   setUniform(u.hemiGround, lighting.hemi.groundColor * lighting.hemi.intensity);
@@ -72,10 +75,7 @@ void MeshPass::draw(const MeshFrame& frame, const DrawList& list, const DrawItem
   if (look.channel == DiagnosticChannel::Normals && !frame.world.empty())
     setUniform(program_.u.normalToGltf, glm::mat3(glm::inverse(glm::mat3(frame.world[0]))));
   deformation_.bind(program_.u, frame.model, frame.resources, frame.world, item.node, g);
-  // glTF winds front faces counter-clockwise in its right-handed space; seen through our
-  // left-handed view they stay counter-clockwise only after a mirroring transform (the root
-  // node has one).
-  glFrontFace(item.mirrored ? GL_CCW : GL_CW);
+  setDrawHandedness(item.mirrored);
   const auto count = static_cast<GLsizei>(item.worlds.size());
   if (g.indexed)
     glDrawElementsInstanced(g.mode, g.count, GL_UNSIGNED_INT, nullptr, count);
@@ -94,8 +94,19 @@ void MeshPass::drawSkeleton(const MeshFrame& frame, const GpuGeometry& g, int sk
   MaterialBinder::bind(program_.u, frame.model, frame.resources,
                        AppearanceTable::defaultLook(color, twoSided), g);
   deformation_.bindSkin(program_.u, frame.model, frame.resources, frame.world, skin);
-  glFrontFace(GL_CCW);
+  // Skeleton displays are built in the model's glTF space and carried by joints under the root's
+  // mirror.
+  setDrawHandedness(true);
   glDrawArrays(GL_TRIANGLES, 0, g.count);
+}
+
+void MeshPass::setDrawHandedness(bool mirrored) {
+  const float draw = mirrored ? -1.0f : 1.0f;
+  setUniform(program_.u.drawHandedness, draw);
+  // glTF winds front faces counter-clockwise seen from outside in its right-handed space; on
+  // screen they stay counter-clockwise when exactly one of the draw and the frame mirrors (a
+  // right-handed camera's projection counts as one mirror).
+  glFrontFace(draw * frameHandedness_ < 0 ? GL_CCW : GL_CW);
 }
 
 }  // namespace ombrix::engine::gl

@@ -46,8 +46,13 @@ class MeshPass {
 
  private:
   MeshPass(MeshProgram program) : program_(std::move(program)) {}
+  // Handedness, stated once: 1 when world to window keeps orientation, -1 when it mirrors
+  // (from the sign of the view-projection's determinant). With each draw's own sign it decides
+  // the front-face winding, the bitangent's direction and which way derived normals face.
+  void setDrawHandedness(bool mirrored);
   MeshProgram program_;
   DeformationBinder deformation_;
+  float frameHandedness_ = 1;
 };
 
 }  // namespace ombrix::engine::gl

@@ -23,6 +23,8 @@ Result<MeshProgram> MeshProgram::build() {
   MeshUniforms& u = m.u;
   u.viewProjection = p.location("u_viewProjection");
   u.cameraPosition = p.location("u_cameraPosition");
+  u.frameHandedness = p.location("u_frameHandedness");
+  u.drawHandedness = p.location("u_drawHandedness");
   u.hemiDirection = p.location("u_hemiDirection");
   u.hemiSky = p.location("u_hemiSky");
   u.hemiGround = p.location("u_hemiGround");

@@ -22,6 +22,7 @@ struct MeshUniforms {
   // Per frame: camera and lights.
   GLint viewProjection = -1;
   GLint cameraPosition = -1;
+  GLint frameHandedness = -1;
   GLint hemiDirection = -1;
   GLint hemiSky = -1;
   GLint hemiGround = -1;
@@ -30,7 +31,8 @@ struct MeshUniforms {
   std::array<GLint, shaders::kMaxDirectionalLights> lightDirection{};
   std::array<GLint, shaders::kMaxDirectionalLights> lightColor{};
   std::array<GLint, shaders::kMaxDirectionalLights> lightSpecular{};
-  // Per draw: the material.
+  // Per draw: whether its transform mirrors, and the material.
+  GLint drawHandedness = -1;
   GLint channel = -1;
   GLint flatColor = -1;
   GLint hasColors = -1;

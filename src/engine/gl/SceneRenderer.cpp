@@ -69,6 +69,16 @@ void SceneRenderer::setCheckerImage(const Image* image) {
   parts_->resources.setCheckerImage(image);
 }
 
+float SceneRenderer::anisotropy() const {
+  return parts_->resources.anisotropy();
+}
+float SceneRenderer::maxAnisotropy() const {
+  return parts_->resources.maxAnisotropy();
+}
+void SceneRenderer::setAnisotropy(float degree) {
+  parts_->resources.setAnisotropy(degree);
+}
+
 void SceneRenderer::setSkeletonOverlays(const std::vector<SkeletonOverlay>& overlays) {
   parts_->skeletons.set(overlays, parts_->resources.maxTextureSize());
 }

@@ -59,6 +59,10 @@ class SceneRenderer {
   void setBackFaceCulling(int node, bool on);
   // The image the UV checker channel shows (rows top first); nothing: black.
   void setCheckerImage(const Image* image);
+  // Anisotropic texture filtering: 1 is off, at most maxAnisotropy() (the default).
+  float anisotropy() const;
+  float maxAnisotropy() const;
+  void setAnisotropy(float degree);
   // Replaces the skeleton displays (none: an empty list).
   void setSkeletonOverlays(const std::vector<SkeletonOverlay>& overlays);
 

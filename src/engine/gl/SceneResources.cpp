@@ -1,5 +1,7 @@
 #include "engine/gl/SceneResources.h"
 
+#include <algorithm>
+
 #include "engine/gl/DataTexture.h"
 #include "platform/Log.h"
 
@@ -18,10 +20,46 @@ GLint glWrap(Wrap w) {
   return GL_REPEAT;
 }
 
+bool mipmapped(GLint minFilter) {
+  return minFilter == GL_NEAREST_MIPMAP_NEAREST || minFilter == GL_LINEAR_MIPMAP_NEAREST ||
+         minFilter == GL_NEAREST_MIPMAP_LINEAR || minFilter == GL_LINEAR_MIPMAP_LINEAR;
+}
+
 }  // namespace
 
 SceneResources::SceneResources() {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+      epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+    GLfloat most = 1;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    maxAnisotropy_ = std::max(most, 1.0f);
+  }
+  anisotropy_ = maxAnisotropy_;
+}
+
+void SceneResources::setAnisotropy(float degree) {
+  // NaN falls to 1 as well.
+  const float clamped = degree >= 1 ? std::min(degree, maxAnisotropy_) : 1.0f;
+  if (clamped == anisotropy_) return;
+  anisotropy_ = clamped;
+  auto refilter = [&](const GlTexture& t) {
+    if (!t.id()) return;
+    glBindTexture(GL_TEXTURE_2D, t.id());
+    GLint minFilter = GL_LINEAR;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    filterBound(minFilter);
+  };
+  for (const auto& [key, t] : textures_) refilter(t);
+  refilter(checker_);
+}
+
+void SceneResources::filterBound(GLint minFilter) const {
+  // Grazing views of a texture need samples along the footprint's long axis; without mipmaps
+  // there is nothing to take them from, and a sampler asking for none keeps its plain look.
+  if (maxAnisotropy_ <= 1) return;
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                  mipmapped(minFilter) ? anisotropy_ : 1.0f);
 }
 
 void SceneResources::setModel(const Model* model) {
@@ -97,6 +135,7 @@ GLuint SceneResources::texture(const Model& model, int index, ColorSpace space) 
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glWrap(sampler.wrapS));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glWrap(sampler.wrapT));
+  filterBound(minFilter);
   return out.id();
 }
 
@@ -112,6 +151,7 @@ void SceneResources::setCheckerImage(const Image* image) {
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  filterBound(GL_LINEAR_MIPMAP_LINEAR);
 }
 
 }  // namespace ombrix::engine::gl

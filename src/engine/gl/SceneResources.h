@@ -1,7 +1,8 @@
 // SceneResources: the current model's GPU copies: one GpuGeometry per geometry, made when the
 // model is set, and its textures, made once per texture and colour space (colour textures in
 // sRGB, data textures linear) and kept; plus the UV checker image. It also knows the GPU's
-// texture size limit, which decides which skins can be drawn skinned.
+// texture size limit, which decides which skins can be drawn skinned, and filters textures
+// anisotropically up to the driver's maximum.
 #pragma once
 
 #include <map>
@@ -35,8 +36,21 @@ class SceneResources {
 
   int maxTextureSize() const { return maxTextureSize_; }
 
+  // Anisotropic filtering of every mipmapped texture (the model's whose sampler asks for mipmaps,
+  // and the checker): 1 is off; clamped to 1..maxAnisotropy(). Defaults to the maximum; a change
+  // reaches the textures already made.
+  float anisotropy() const { return anisotropy_; }
+  void setAnisotropy(float degree);
+  // The driver's largest degree; 1 without GL_EXT_texture_filter_anisotropic (or GL 4.6).
+  float maxAnisotropy() const { return maxAnisotropy_; }
+
  private:
+  // Applies the current degree to the bound texture, whose minifying filter is `minFilter`.
+  void filterBound(GLint minFilter) const;
+
   int maxTextureSize_ = 0;
+  float maxAnisotropy_ = 1;
+  float anisotropy_ = 1;
   std::vector<GpuGeometry> geometries_;
   std::map<std::pair<int, ColorSpace>, GlTexture> textures_;
   std::vector<bool> skinFits_;

@@ -5,8 +5,6 @@
 #include <limits>
 #include <optional>
 
-#include "platform/Log.h"
-
 namespace ombrix::engine::internal {
 namespace {
 
@@ -23,14 +21,13 @@ std::optional<TargetedAnimation> buildChannel(const Document& doc, AccessorReade
                                               const AnimationChannelDef& channel,
                                               const std::vector<int>& nodeMap,
                                               const std::vector<std::uint32_t>& morphTargets) {
+  // Callers have checked the target (targetFault).
   const AnimationDef& def = doc.animations[index];
-  if (!channel.node || !channel.path || nodeMap[*channel.node] < 0) return std::nullopt;
   const AnimationSamplerDef& sampler = def.samplers[channel.sampler];
   const std::string what = "Animation " + str(index) + " sampler " + str(channel.sampler);
   const bool weights = *channel.path == AnimationPath::Weights;
   const std::uint32_t components =
       weights ? morphTargets[*channel.node] : pathComponents(*channel.path);
-  if (components == 0) return std::nullopt;  // weights of a node without morph targets
 
   std::vector<float> times = reader.floats(sampler.input, 1, what + " input");
   if (times.empty()) return std::nullopt;
@@ -60,22 +57,44 @@ std::optional<TargetedAnimation> buildChannel(const Document& doc, AccessorReade
   return animation;
 }
 
+// Why a channel moves nothing in the shown scene, or nothing when it has a target.
+std::string targetFault(const AnimationChannelDef& channel, const std::vector<int>& nodeMap,
+                        const std::vector<std::uint32_t>& morphTargets) {
+  if (!channel.fault.empty()) return channel.fault;
+  if (!channel.node) return "it has no target node";
+  if (!channel.path) return "path \"" + channel.pathName + "\" is not animated";
+  if (nodeMap[*channel.node] < 0)
+    return "target node " + str(*channel.node) + " is not in the scene";
+  if (*channel.path == AnimationPath::Weights && morphTargets[*channel.node] == 0)
+    return "target node " + str(*channel.node) + " has no morph targets";
+  return {};
+}
+
 }  // namespace
 
 AnimationGroup buildAnimationGroup(const Document& doc, AccessorReader& reader, std::uint32_t index,
                                    const std::vector<int>& nodeMap,
-                                   const std::vector<std::uint32_t>& morphTargets) {
+                                   const std::vector<std::uint32_t>& morphTargets, Faults& faults) {
   const AnimationDef& def = doc.animations[index];
   AnimationGroup group;
   group.name = def.name.empty() ? "animation" + str(index) : def.name;
   for (std::size_t c = 0; c < def.channels.size(); ++c) {
+    const std::string part = "Animation " + str(index) + " channel " + str(c);
+    if (std::string fault = targetFault(def.channels[c], nodeMap, morphTargets); !fault.empty()) {
+      faults.leaveOut(Fault::ChannelTarget, part, fault);
+      continue;
+    }
     try {
       if (auto animation =
               buildChannel(doc, reader, index, def.channels[c], nodeMap, morphTargets)) {
         group.animations.push_back(std::move(*animation));
       }
+    } catch (const LimitError&) {
+      throw;
     } catch (const MissingDataError& e) {
-      log::warning("Animation " + str(index) + " channel " + str(c) + " is left out: " + e.what());
+      faults.leaveOut(Fault::MissingData, part, e.what());
+    } catch (const GltfError& e) {
+      faults.leaveOut(Fault::AnimationKeys, part, e.what());
     }
   }
   padToGroupRange(group);

@@ -136,6 +136,7 @@ struct SkinDef {
   std::optional<std::uint32_t> inverseBindMatrices;
   std::optional<std::uint32_t> skeleton;
   std::vector<std::uint32_t> joints;
+  std::string fault;  // why the skin cannot be used; empty when it can
 };
 
 struct AnimationSamplerDef {
@@ -148,6 +149,8 @@ struct AnimationChannelDef {
   std::uint32_t sampler = 0;
   std::optional<std::uint32_t> node;
   std::optional<AnimationPath> path;  // absent: a path we do not animate (pointer, ...)
+  std::string pathName;
+  std::string fault;  // why the channel targets nothing; empty when its target exists
 };
 
 struct AnimationDef {
@@ -159,6 +162,7 @@ struct AnimationDef {
 struct TextureDef {
   std::string name;
   std::optional<std::uint32_t> source;
+  std::optional<std::uint32_t> fallback;  // the plain image behind a preferred WebP one
   std::optional<std::uint32_t> sampler;
 };
 

@@ -20,6 +20,13 @@ class MissingDataError : public GltfError {
   using GltfError::GltfError;
 };
 
+// A file that asks for more than the limits allow: always a refusal, never a part left out, since
+// the budget it exhausted is shared by the whole model.
+class LimitError : public GltfError {
+ public:
+  using GltfError::GltfError;
+};
+
 // Limits on what a file may declare, before any data is read.
 inline constexpr std::uint64_t kMaxAccessorCount = 1u << 30;
 inline constexpr std::size_t kMaxMorphTargets = 256;
@@ -30,7 +37,7 @@ class Budget {
  public:
   explicit Budget(std::uint64_t bytes) : remaining_(bytes) {}
   void take(std::uint64_t bytes, const std::string& what) {
-    if (bytes > remaining_) throw GltfError(what + " needs more memory than a model may use");
+    if (bytes > remaining_) throw LimitError(what + " needs more memory than a model may use");
     remaining_ -= bytes;
   }
 

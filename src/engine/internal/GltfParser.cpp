@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/internal/Base64.h"
+#include "engine/internal/ExternalFile.h"
 #include "engine/internal/GltfError.h"
 #include "platform/Log.h"
 
@@ -27,6 +28,7 @@ constexpr std::array kSupportedRequired = {
     std::string_view("KHR_materials_unlit"),
     std::string_view("KHR_lights_punctual"),
     std::string_view("EXT_mesh_gpu_instancing"),
+    std::string_view("EXT_texture_webp"),
     // KTX2 images are kept but not decoded yet; their textures stay empty with a warning.
     std::string_view("KHR_texture_basisu"),
 };
@@ -212,8 +214,9 @@ std::vector<std::uint32_t> indexList(const Reader& r, std::string_view key, std:
 
 class DocumentParser {
  public:
-  DocumentParser(object root, std::optional<std::span<const std::uint8_t>> bin)
-      : root_(root), bin_(bin) {
+  DocumentParser(object root, std::optional<std::span<const std::uint8_t>> bin,
+                 ResourceResolver* resources)
+      : root_(root), bin_(bin), resources_(resources) {
     counts_.materials = arraySize(root, "materials");
     counts_.nodes = arraySize(root, "nodes");
     counts_.skins = arraySize(root, "skins");
@@ -302,8 +305,14 @@ class DocumentParser {
         b.data =
             std::span<const std::uint8_t>(b.owned.data(), static_cast<std::size_t>(b.byteLength));
         b.available = true;
-      } else {
-        log::warning(r.what() + " refers to an external file, which is not loaded: " + uri);
+      } else if (auto file = readExternalFile(resources_, uri, r.what(), true)) {
+        if (file->size() < b.byteLength)
+          r.fail(uri + " holds " + str(file->size()) + " bytes, byteLength is " +
+                 str(b.byteLength));
+        b.owned = std::move(*file);
+        b.data =
+            std::span<const std::uint8_t>(b.owned.data(), static_cast<std::size_t>(b.byteLength));
+        b.available = true;
       }
       doc_.buffers.push_back(std::move(b));
     });
@@ -589,9 +598,20 @@ class DocumentParser {
       s.name = r.string("name");
       s.inverseBindMatrices = r.optIndex("inverseBindMatrices", doc_.accessors.size(), "accessors");
       s.skeleton = r.optIndex("skeleton", doc_.nodes.size(), "nodes");
-      s.joints = indexList(r, "joints", doc_.nodes.size(), "nodes");
-      if (s.joints.empty()) r.fail("joints are missing");
-      if (s.inverseBindMatrices) {
+      // A joint that does not exist breaks this skin only; the importer leaves it out.
+      if (auto joints = r.getArray("joints")) {
+        for (element e : *joints) {
+          const std::uint64_t joint = r.toUint(e, "joints");
+          if (joint >= doc_.nodes.size()) {
+            s.fault =
+                "joints " + str(joint) + " does not exist (nodes: " + str(doc_.nodes.size()) + ")";
+            break;
+          }
+          s.joints.push_back(static_cast<std::uint32_t>(joint));
+        }
+      }
+      if (s.joints.empty() && s.fault.empty()) s.fault = "joints are missing";
+      if (s.inverseBindMatrices && s.fault.empty()) {
         const Accessor& a = doc_.accessors[*s.inverseBindMatrices];
         if (a.type != AccessorType::Mat4 || a.componentType != ComponentType::Float) {
           r.fail("inverseBindMatrices accessor " + str(*s.inverseBindMatrices) +
@@ -640,10 +660,21 @@ class DocumentParser {
           AnimationChannelDef d;
           d.sampler = c.index("sampler", a.samplers.size(), "samplers");
           auto target = c.getObject("target");
-          if (!target) c.fail("target is missing");
+          if (!target) {
+            d.fault = "target is missing";
+            a.channels.push_back(d);
+            continue;
+          }
           Reader t(*target, c.what());
-          d.node = t.optIndex("node", doc_.nodes.size(), "nodes");
+          if (auto node = t.optUint("node"); node && *node >= doc_.nodes.size()) {
+            d.fault = "target node " + str(*node) +
+                      " does not exist (nodes: " + str(doc_.nodes.size()) + ")";
+          } else {
+            d.node = node ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*node))
+                          : std::nullopt;
+          }
           std::string path = t.string("path");
+          d.pathName = path;
           if (path == "translation")
             d.path = AnimationPath::Translation;
           else if (path == "rotation")
@@ -700,7 +731,15 @@ class DocumentParser {
       t.name = r.string("name");
       t.sampler = r.optIndex("sampler", doc_.samplers.size(), "samplers");
       t.source = r.optIndex("source", doc_.images.size(), "images");
-      for (const char* ext : {"KHR_texture_basisu", "EXT_texture_webp", "MSFT_texture_dds"}) {
+      // WebP is decoded, so it wins over the fallback image; the fallback stays for when the
+      // WebP image cannot be decoded.
+      if (auto webp = r.extension("EXT_texture_webp")) {
+        if (auto source = webp->optIndex("source", doc_.images.size(), "images")) {
+          t.fallback = t.source;
+          t.source = source;
+        }
+      }
+      for (const char* ext : {"KHR_texture_basisu", "MSFT_texture_dds"}) {
         if (auto e = r.extension(ext)) {
           if (!t.source) t.source = e->optIndex("source", doc_.images.size(), "images");
         }
@@ -849,6 +888,7 @@ class DocumentParser {
 
   object root_;
   std::optional<std::span<const std::uint8_t>> bin_;
+  ResourceResolver* resources_;
   Counts counts_{};
   Document doc_;
 };
@@ -903,7 +943,8 @@ const char* accessorTypeName(AccessorType type) {
 }
 
 Result<Document> parseGltfJson(std::string_view json,
-                               std::optional<std::span<const std::uint8_t>> bin) {
+                               std::optional<std::span<const std::uint8_t>> bin,
+                               ResourceResolver* resources) {
   simdjson::dom::parser parser;
   element root;
   if (auto error = parser.parse(json.data(), json.size(), true).get(root)) {
@@ -915,7 +956,7 @@ Result<Document> parseGltfJson(std::string_view json,
     return Result<Document>::failure("Invalid glTF JSON: the top level is not an object");
   }
   try {
-    return DocumentParser(top, bin).parse();
+    return DocumentParser(top, bin, resources).parse();
   } catch (const GltfError& e) {
     return Result<Document>::failure(e.what());
   }

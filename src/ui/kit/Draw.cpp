@@ -1,5 +1,7 @@
 #include "ui/kit/Draw.h"
 
+#include "imgui/RadialGradient.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -132,22 +134,7 @@ void fadedLine(ImDrawList* dl, ImVec2 min, float width, float height, ImU32 colo
 }
 
 void radialGlow(ImDrawList* dl, ImVec2 c, float rx, float ry, ImU32 color) {
-  constexpr int kSegments = 64;
-  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
-  dl->PrimReserve(kSegments * 3, kSegments + 1);
-  const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
-  dl->PrimWriteVtx(c, uv, color);
-  for (int i = 0; i < kSegments; ++i) {
-    const double a = 2 * std::numbers::pi * i / kSegments;
-    dl->PrimWriteVtx(ImVec2(c.x + rx * static_cast<float>(std::cos(a)),
-                            c.y + ry * static_cast<float>(std::sin(a))),
-                     uv, color & ~IM_COL32_A_MASK);
-  }
-  for (int i = 0; i < kSegments; ++i) {
-    dl->PrimWriteIdx(base);
-    dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + 1 + i));
-    dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + 1 + (i + 1) % kSegments));
-  }
+  imgui::radialGradient(dl, c, rx, ry, color, 64);
 }
 
 void focusOutline(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, float scale) {

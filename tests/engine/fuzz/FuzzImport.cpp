@@ -1,5 +1,6 @@
-// libFuzzer entry: any bytes through the whole import and the model analysis. A crash, a leak,
-// undefined behaviour, a timeout or an allocation beyond the limits is a finding.
+// libFuzzer entry: any bytes through every model reader (GLB, the GLB's JSON as a .gltf over a
+// fake file system, OBJ, STL) and the model analysis. A crash, a leak, undefined behaviour, a
+// timeout or an allocation beyond the limits is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,8 @@
 
 #include "engine/GltfImporter.h"
 #include "engine/ModelAnalysis.h"
+#include "engine/ModelLoader.h"
+#include "engine/ResourceResolver.h"
 #include "platform/Log.h"
 
 namespace {
@@ -48,17 +51,72 @@ std::vector<std::uint8_t> withRepairedContainer(std::span<const std::uint8_t> in
   return out;
 }
 
-void importAndAnalyse(std::span<const std::uint8_t> bytes) {
+// A .gltf's folder: every URI the folder rules accept names the input's BIN data, except names
+// ending in ".missing", which do not exist.
+class FakeFiles : public ombrix::engine::ResourceResolver {
+ public:
+  explicit FakeFiles(std::span<const std::uint8_t> bin) : bin_(bin) {}
+  ombrix::engine::Resource read(std::string_view uri) override {
+    using ombrix::engine::Resource;
+    const auto rel = ombrix::engine::relativePathOf(uri);
+    if (!rel.error.empty()) return {Resource::Status::Refused, {}, rel.error};
+    if (rel.path.ends_with(".missing")) return {Resource::Status::Missing, {}, rel.path};
+    return {Resource::Status::Read, {bin_.begin(), bin_.end()}, {}};
+  }
+
+ private:
+  std::span<const std::uint8_t> bin_;
+};
+
+ombrix::engine::ImportOptions fuzzOptions() {
   ombrix::engine::ImportOptions options;
   options.imageThreads = 1;
   options.maxGeometryBytes = 64u << 20;
   options.imageLimits.maxDimension = 4096;
   options.imageLimits.maxBytes = 64u << 20;
-  auto model = ombrix::engine::importGlb(bytes, options);
+  return options;
+}
+
+void analyse(ombrix::Result<ombrix::engine::Model>& model, std::size_t size) {
   if (model.ok()) {
-    (void)ombrix::engine::summarizeModel(*model, "fuzz.glb", bytes.size());
+    (void)ombrix::engine::summarizeModel(*model, "fuzz.glb", size);
     (void)ombrix::engine::fitModel(*model);
   }
+}
+
+void importAndAnalyse(std::span<const std::uint8_t> bytes) {
+  const auto options = fuzzOptions();
+  auto model = ombrix::engine::importGlb(bytes, options);
+  analyse(model, bytes.size());
+}
+
+// The JSON chunk of a GLB as a .gltf whose external files hold the BIN chunk.
+void importAsGltf(std::span<const std::uint8_t> glb) {
+  if (glb.size() < 20 || std::memcmp(glb.data(), "glTF", 4) != 0) return;
+  std::uint32_t jsonLength = 0;
+  std::memcpy(&jsonLength, glb.data() + 12, 4);
+  if (jsonLength > glb.size() - 20) return;
+  const std::string_view json(reinterpret_cast<const char*>(glb.data()) + 20, jsonLength);
+  std::span<const std::uint8_t> bin;
+  if (glb.size() >= 28 + std::size_t{jsonLength}) bin = glb.subspan(28 + jsonLength);
+  FakeFiles files(bin);
+  auto options = fuzzOptions();
+  options.resources = &files;
+  auto model = ombrix::engine::importGltfJson(json, options);
+  analyse(model, glb.size());
+}
+
+void importOtherFormats(std::span<const std::uint8_t> bytes) {
+  const auto options = fuzzOptions();
+  auto stl = ombrix::engine::importStl(bytes, "fuzz", options);
+  analyse(stl, bytes.size());
+  ombrix::engine::MemoryResolver files;  // the library and texture a fixture might name
+  files.files["m.mtl"] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  auto objOptions = options;
+  objOptions.resources = &files;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto obj = ombrix::engine::importObj(text, "fuzz", objOptions);
+  analyse(obj, bytes.size());
 }
 
 }  // namespace
@@ -67,7 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ombrix::LogCapture quiet;  // keeps the lines of one input only
   const std::span<const std::uint8_t> bytes(data, size);
   importAndAnalyse(bytes);
+  importOtherFormats(bytes);
   const std::vector<std::uint8_t> repaired = withRepairedContainer(bytes);
-  if (!repaired.empty()) importAndAnalyse(repaired);
+  if (!repaired.empty()) {
+    importAndAnalyse(repaired);
+    importAsGltf(repaired);
+  }
   return 0;
 }

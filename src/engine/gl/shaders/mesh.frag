@@ -15,6 +15,10 @@ const float PI = 3.14159265358979;
 const int MAX_LIGHTS = 4;
 
 uniform vec3 u_cameraPosition;
+// 1 when world to window keeps orientation (our left-handed world seen as it is), -1 when it
+// mirrors. The cross product of the window-space derivatives of a surface point points into the
+// screen times this sign.
+uniform float u_frameHandedness;
 
 // Diagnostic channels instead of shading: 0 shaded, 1 albedo, 2 metallic, 3 roughness,
 // 4 emissive, 5 occlusion, 6 normals, 7 UV checker, 8 vertex colours, 9 a flat colour.
@@ -121,7 +125,10 @@ void main() {
 
   vec3 dpdx = dFdx(v_worldPosition);
   vec3 dpdy = dFdy(v_worldPosition);
-  vec3 n = u_hasNormals ? normalize(v_normal) : normalize(cross(dpdx, dpdy));
+  // Without normals, the flat normal of the side in view: toward the viewer on front faces and,
+  // flipped, on the back faces of double-sided surfaces alike.
+  vec3 n = u_hasNormals ? normalize(v_normal)
+                        : normalize(cross(dpdx, dpdy)) * -u_frameHandedness;
   if (u_hasNormals && !gl_FrontFacing) n = -n;
 
   if (u_normalSlot.present) {
@@ -132,14 +139,16 @@ void main() {
       b = cross(n, t) * v_tangent.w;
       if (!gl_FrontFacing) { t = -t; b = -b; }
     } else {
-      // Tangent frame from the screen-space derivatives of position and UV.
+      // Tangent frame from the screen-space derivatives of position and UV: the gradients of u
+      // and v along the surface, each times n . (dpdx x dpdy), whose sign the frame's
+      // handedness gives (n faces the viewer here).
       vec2 duvx = dFdx(uv);
       vec2 duvy = dFdy(uv);
       vec3 px = cross(dpdy, n);
       vec3 py = cross(n, dpdx);
       t = px * duvx.x + py * duvy.x;
       b = px * duvx.y + py * duvy.y;
-      float scale = inversesqrt(max(dot(t, t), dot(b, b)) + 1e-20);
+      float scale = -u_frameHandedness * inversesqrt(max(dot(t, t), dot(b, b)) + 1e-20);
       t *= scale;
       b *= scale;
     }

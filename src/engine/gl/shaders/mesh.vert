@@ -12,6 +12,9 @@ layout(location = 12) in uvec4 a_joints1;
 layout(location = 13) in vec4 a_weights1;
 
 uniform mat4 u_viewProjection;
+// -1 when this draw's transform mirrors (its determinant is negative), else 1. The same fact
+// picks the front-face winding, so the two cannot disagree.
+uniform float u_drawHandedness;
 
 // Skinning: one world matrix per joint (joint world x inverse bind), four texels per matrix.
 // Joint matrices, morph deltas and morph weights are lists of texels laid out row after row.
@@ -83,7 +86,9 @@ void main() {
   vec4 world = model * vec4(position, 1.0);
   v_worldPosition = world.xyz;
   v_normal = normalMatrix(mat3(model)) * normal;
-  v_tangent = vec4(mat3(model) * tangent, a_tangent.w);
+  // A mirror turns the transformed cross(normal, tangent) the other way: the bitangent's sign
+  // carries the mirror so that it still runs along +v.
+  v_tangent = vec4(mat3(model) * tangent, a_tangent.w * u_drawHandedness);
   v_uv0 = a_uv0;
   v_uv1 = a_uv1;
   v_color = a_color;

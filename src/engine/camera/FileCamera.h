@@ -1,0 +1,15 @@
+// The projection of a perspective camera that the model's file defines. The view keeps the
+// camera's vertical field of view and takes its own aspect: a camera whose aspect ratio differs
+// from the view's shows more or less to the sides, never a stretched picture, in the viewer and
+// in ombrix-render alike.
+#pragma once
+
+#include <glm/glm.hpp>
+
+namespace ombrix::engine {
+
+// `zfar` <= `znear` (a camera without a far plane) gives an infinite projection. Depth maps to
+// OpenGL's -1..1 clip range in our left-handed view space.
+glm::dmat4 fileCameraProjection(double yfov, double znear, double zfar, double viewAspect);
+
+}  // namespace ombrix::engine
