@@ -247,7 +247,7 @@ void MainWindow::openFilesDialog() {
       {.title = "Open Files",
        .multiple = true,
        .filters = {{"Models, images and time corrections",
-                    {".glb", ".gltf", ".png", ".jpg", ".jpeg", ".json"}}}},
+                    {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json"}}}},
       [this](std::vector<std::filesystem::path> files) { viewport_.openFileSet(files); });
 }
 

@@ -1,5 +1,7 @@
 #include "app/ViewportView.h"
 
+#include "engine/ModelLoader.h"
+
 #include <epoxy/gl.h>
 
 #include <cctype>
@@ -128,12 +130,12 @@ void ViewportView::openFileSet(const std::vector<std::filesystem::path>& files) 
       return;
     }
     const std::string ext = lowerExtension(path);
-    if (ext == ".glb" && !model) model = path;
+    if (engine::isModelEnding(ext) && !model) model = path;
     if ((ext == ".png" || ext == ".jpg" || ext == ".jpeg") && !image) image = path;
     if (ext == ".json" && !corrections) corrections = path;
   }
   if (!model && !image) {
-    store_.setError("No .glb model or image among the files");
+    store_.setError("No model or image among the files");
     return;
   }
   dirty_ = true;

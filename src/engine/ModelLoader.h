@@ -29,8 +29,20 @@ struct LoadedModel {
   std::uint64_t fileSize = 0;  // the model file and every external file it read
 };
 
+// Endings of the model files the loader reads (lower case).
+inline constexpr std::string_view kModelEndings[] = {".glb", ".gltf", ".obj", ".stl"};
 // Endings the viewer accepts but cannot read.
 inline constexpr std::string_view kRefusedEndings[] = {".babylon"};
+
+// Whether a file with this lower-case ending goes to `loadModelFile` (which reads it, or says
+// why it cannot).
+constexpr bool isModelEnding(std::string_view ending) {
+  for (std::string_view e : kModelEndings)
+    if (e == ending) return true;
+  for (std::string_view e : kRefusedEndings)
+    if (e == ending) return true;
+  return false;
+}
 
 // `maxFileBytes` limits the model file and, separately, all its external files together.
 // `options.resources` is set by the loader.

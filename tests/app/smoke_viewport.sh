@@ -57,7 +57,8 @@ differs loaded orbited || fail "dragging did not orbit the camera"
 
 xdotool key g
 shot nogrid
-differs orbited nogrid || fail "G did not toggle the grid"
+# The grid is thin lines in the viewport region between the panels: fewer pixels than a model.
+differs orbited nogrid 3000 || fail "G did not toggle the grid"
 
 # Space plays the first clip: the fox moves from one shot to the next.
 xdotool key space
