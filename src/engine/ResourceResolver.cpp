@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/AllocationFaults.h"
+#include "platform/FileDescriptor.h"
 #include "platform/PercentEncoding.h"
 
 namespace ombrix::engine {
@@ -36,20 +37,6 @@ bool startsWithScheme(std::string_view uri, std::string& scheme) {
   for (char c : uri.substr(0, i)) scheme.push_back(static_cast<char>(c | 0x20));
   return true;
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -132,7 +119,7 @@ Resource FolderResolver::read(std::string_view uri) {
   if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return refused(uri, "is not a regular file");
   // O_NONBLOCK: should the file have become a pipe since, opening it must not wait for a writer.
-  Fd fd(::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  FileDescriptor fd(::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return refused(uri, "cannot be opened");
   if (!S_ISREG(st.st_mode)) return refused(uri, "is not a regular file");
 

@@ -1,4 +1,5 @@
 #include "platform/KeyValueStore.h"
+#include "platform/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,21 +19,6 @@ namespace {
 std::string errnoText() {
   return std::strerror(errno);
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 bool writeAll(int fd, std::string_view text) {
   const char* p = text.data();
@@ -102,7 +88,7 @@ bool FileKeyValueStore::isValidKey(std::string_view key) {
 std::optional<std::string> FileKeyValueStore::read(std::string_view key) {
   if (!isValidKey(key)) return std::nullopt;
   const auto path = directory_ / std::string(key);
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -131,7 +117,7 @@ Result<void> FileKeyValueStore::write(std::string_view key, std::string_view tex
 
   // Write a new file beside the old one, make it durable, then rename it over the old one and
   // make the rename durable. Readers see the old text or the new one, never a mix.
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (fd.get() < 0) return Error{"cannot create " + temp.string() + ": " + errnoText()};
   auto fail = [&](const std::string& what) -> Result<void> {
     std::string message = what + ": " + errnoText();
@@ -150,7 +136,7 @@ Result<void> FileKeyValueStore::write(std::string_view key, std::string_view tex
     ::unlink(temp.c_str());
     return Error{message};
   }
-  Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return {};
 }

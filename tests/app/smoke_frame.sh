@@ -20,14 +20,7 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$viewer" "$model" </
 viewer_pid=$!
 pids+=($viewer_pid)
 
-main_window() {
-  local id
-  for id in $(xdotool search --all --pid "$viewer_pid" 2>/dev/null); do
-    xwininfo -id "$id" 2>/dev/null | grep -q "Width: 1280\$" &&
-      xwininfo -id "$id" | grep -q "Map State: IsViewable" && { echo "$id"; return 0; }
-  done
-  return 1
-}
+main_window() { shown_window_of_width "$viewer_pid" 1280; }
 wait_for 30 main_window || fail "the main window never showed"
 main=$(main_window)
 wait_for 30 grep -q "Loaded $(basename "$model")" "$out/viewer.log" || fail "the model named on the command line was not loaded"

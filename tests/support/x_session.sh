@@ -49,6 +49,16 @@ start_window_manager() {
     fail "openbox did not start"
 }
 
+# shown_window_of_width PID WIDTH: prints the id of the program's mapped window of that width.
+shown_window_of_width() {
+  local id
+  for id in $(xdotool search --all --pid "$1" 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | grep -q "Width: $2\$" &&
+      xwininfo -id "$id" | grep -q "Map State: IsViewable" && { echo "$id"; return 0; }
+  done
+  return 1
+}
+
 # close_and_expect_clean_exit WINDOW PID: closes the window and expects the program to end with
 # exit code 0.
 close_and_expect_clean_exit() {
