@@ -5,7 +5,7 @@
 #include <span>
 
 #include "host/UpdateConfig.h"
-#include "host/WindowSpec.h"
+#include "host/WindowTable.h"
 #include "platform/Result.h"
 #include "resources/ResourceTable.h"
 
@@ -13,7 +13,7 @@ namespace ombrix::host {
 
 struct AppContext {
   AppIdentity identity;
-  std::span<const WindowSpec> windows;
+  std::span<const WindowRow> windows;
   const resources::ResourceTable* resources = nullptr;
   UpdateConfig update;
 };

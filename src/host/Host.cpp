@@ -25,7 +25,7 @@
 #include "host/Image.h"
 #include "host/MainView.h"
 #include "host/SplashView.h"
-#include "host/WindowSpec.h"
+#include "host/WindowTable.h"
 #include "platform/Clock.h"
 #include "platform/ListenerList.h"
 #include "platform/Log.h"
@@ -82,7 +82,7 @@ class Host;
 
 class HostWindow final : public WindowControl {
  public:
-  HostWindow(Host& host, const WindowSpec& row, SDL_Window* window, SDL_GLContext gl, double scale)
+  HostWindow(Host& host, const WindowRow& row, SDL_Window* window, SDL_GLContext gl, double scale)
       : host_(host), row_(row), window_(window), gl_(gl), scale_(scale) {
     SDL_SetWindowHitTest(window_, &HostWindow::hitTest, this);
   }
@@ -158,7 +158,7 @@ class HostWindow final : public WindowControl {
   }
 
   Host& host_;
-  const WindowSpec& row_;
+  const WindowRow& row_;
   SDL_Window* window_;
   SDL_GLContext gl_;
   double scale_;
@@ -203,7 +203,7 @@ class Host final : public WindowRegistry {
   }
 
  private:
-  bool createWindow(const WindowSpec& row, const AppContext& context);
+  bool createWindow(const WindowRow& row, const AppContext& context);
   void handle(const SDL_Event& event);
   void runPosted();
   void closeRequested();
@@ -294,7 +294,7 @@ int Host::run() {
   }
 
   // 4. The windows, in table order.
-  for (const WindowSpec& row : context.windows)
+  for (const WindowRow& row : context.windows)
     if (!createWindow(row, context)) return kCannotRun;
 
   // 5. The event loop, until the last window has closed.
@@ -329,7 +329,7 @@ int Host::run() {
   return exitCode_;
 }
 
-bool Host::createWindow(const WindowSpec& row, const AppContext& context) {
+bool Host::createWindow(const WindowRow& row, const AppContext& context) {
   // A visible window is mapped once its interface has drawn its first frame, so that it never
   // shows the desktop's garbage or an empty rectangle.
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/Image.h"
-#include "host/WindowSpec.h"
+#include "host/WindowTable.h"
 #include "imgui/FontAtlas.h"
 #include "imgui/RadialGradient.h"
 #include "platform/Log.h"

@@ -5,7 +5,7 @@
 
 #include "host/AppContext.h"
 #include "host/ContextThread.h"
-#include "host/WindowSpec.h"
+#include "host/WindowTable.h"
 
 namespace ombrix::host {
 namespace {

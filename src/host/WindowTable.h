@@ -22,7 +22,7 @@ inline constexpr AppIdentity kIdentity{"Ombrix Viewer", "0.1.0", "com.ombrix.vie
 // What every window draws with (its context is made for this backend).
 inline constexpr GraphicsBackend kWindowBackend = GraphicsBackend::OpenGL;
 
-struct WindowSpec {
+struct WindowRow {
   std::string_view label;
   std::string_view title;
   double width;
@@ -44,7 +44,7 @@ struct WindowSpec {
 };
 
 // In creation order.
-inline constexpr std::array<WindowSpec, 2> kWindowTable{{
+inline constexpr std::array<WindowRow, 2> kWindowTable{{
     {.label = "main",
      .title = "Ombrix Viewer",
      .width = 1280,
