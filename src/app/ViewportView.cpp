@@ -14,12 +14,6 @@
 namespace ombrix::app {
 namespace {
 
-std::string lowerExtension(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 double nowMs() {
   return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
          static_cast<double>(SDL_GetPerformanceFrequency());
@@ -129,7 +123,7 @@ void ViewportView::openFileSet(const std::vector<std::filesystem::path>& files) 
       store_.setError("File not found: " + path.string());
       return;
     }
-    const std::string ext = lowerExtension(path);
+    const std::string ext = engine::lowerEnding(path.filename().string());
     if (engine::isModelEnding(ext) && !model) model = path;
     if ((ext == ".png" || ext == ".jpg" || ext == ".jpeg") && !image) image = path;
     if (ext == ".json" && !corrections) corrections = path;

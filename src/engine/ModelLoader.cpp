@@ -8,15 +8,6 @@
 namespace ombrix::engine {
 namespace {
 
-std::string lowerEnding(std::string_view name) {
-  const std::size_t dot = name.find_last_of('.');
-  const std::size_t slash = name.find_last_of("/\\");
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return {};
-  std::string out(name.substr(dot));
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string stem(std::string_view name) {
   const std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
@@ -29,6 +20,15 @@ bool isGlb(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+std::string lowerEnding(std::string_view name) {
+  const std::size_t dot = name.find_last_of('.');
+  const std::size_t slash = name.find_last_of("/\\");
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return {};
+  std::string out(name.substr(dot));
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 
 Result<LoadedModel> loadModelFile(const ModelFile& file, std::uint64_t maxFileBytes,
                                   ImportOptions options) {

@@ -34,6 +34,9 @@ inline constexpr std::string_view kModelEndings[] = {".glb", ".gltf", ".obj", ".
 // Endings the viewer accepts but cannot read.
 inline constexpr std::string_view kRefusedEndings[] = {".babylon"};
 
+// The ending of a file name with its dot, in lower case ("" when it has none).
+std::string lowerEnding(std::string_view name);
+
 // Whether a file with this lower-case ending goes to `loadModelFile` (which reads it, or says
 // why it cannot).
 constexpr bool isModelEnding(std::string_view ending) {

@@ -149,8 +149,6 @@ class ViewerCore {
   bool gridVisible() const { return grid_.visible; }
   const engine::gl::SceneLighting& lighting() const { return lighting_; }
   const engine::gl::FrameSettings& frameSettings() const { return frameSettings_; }
-  int renderWidth() const { return target_.width(); }
-  int renderHeight() const { return target_.height(); }
   // Counts the changes of the meshes list (a load starting or finishing).
   std::uint64_t meshesGeneration() const { return meshesGeneration_; }
 
