@@ -101,9 +101,10 @@ void AppRoot::draw(ImVec2 size) {
     region("##left", rects_.left, true, [&] {
       inspectorPanel(
           ui.inspectorTab, [this](std::string tab) { store_.setInspectorTab(std::move(tab)); },
-          [this] { store_.toggleLeftPanel(false); });
+          [this] { store_.toggleLeftPanel(false); }, parts_.panels);
     });
-  if (in.right) region("##right", rects_.right, false, [&] { right_->draw(loaded); });
+  if (in.right)
+    region("##right", rects_.right, false, [&] { right_->draw(loaded, parts_.panels); });
 
   ImGui::SetCursorScreenPos(ImVec2(0, 0));
   titleBar_.draw(rects_.titleBar, parts_.logo);

@@ -30,6 +30,7 @@ struct AppRootParts {
   std::function<float()> bottomHeight;
   std::function<void(const Rect& region)> bottom;
   ImTextureID logo = nullptr;
+  PanelContents panels;
 };
 
 class AppRoot {

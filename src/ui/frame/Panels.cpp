@@ -10,7 +10,7 @@ namespace ombrix::ui::frame {
 
 using namespace ui::kit;
 
-void RightPanel::draw(bool modelLoaded) {
+void RightPanel::draw(bool modelLoaded, const PanelContents& contents) {
   if (panelHeader("Settings", "sliders-horizontal", {}, true).close && onClose_) onClose_();
   static constexpr std::array<Tab, 4> kTabs = {{{"tools", "wrench", "Tools"},
                                                 {"view", "eye", "View"},
@@ -18,7 +18,15 @@ void RightPanel::draw(bool modelLoaded) {
                                                 {"stats", "chart-column", "Stats"}}};
   if (auto chosen = tabStrip("rightTabs", kTabs, active_)) active_ = std::string(*chosen);
   beginTabContent("rightTabs", active_);
-  if (active_ == "tools") {
+  if (active_ == "tools" && contents.tools) {
+    contents.tools();
+  } else if (active_ == "view" && contents.view) {
+    contents.view();
+  } else if (active_ == "env" && contents.env) {
+    contents.env();
+  } else if (active_ == "stats" && modelLoaded && contents.stats) {
+    contents.stats();
+  } else if (active_ == "tools") {
     emptyState("wrench", "Tools", "Camera bookmarks, screenshots and recording come here");
   } else if (active_ == "view") {
     emptyState("eye", "View", "View modes and scene overlays come here");
@@ -35,7 +43,7 @@ void RightPanel::draw(bool modelLoaded) {
 }
 
 void inspectorPanel(std::string_view activeTab, const std::function<void(std::string)>& onTab,
-                    const std::function<void()>& onClose) {
+                    const std::function<void()>& onClose, const PanelContents& contents) {
   if (panelHeader("Inspector", "layers", {}, true).close && onClose) onClose();
   static constexpr std::array<Tab, 4> kTabs = {{{"tree", "layers", "Tree"},
                                                 {"properties", "box", "Props"},
@@ -48,7 +56,13 @@ void inspectorPanel(std::string_view activeTab, const std::function<void(std::st
   if (auto chosen = tabStrip("inspectorTabs", kTabs, active); chosen && onTab)
     onTab(std::string(*chosen));
   beginTabContent("inspectorTabs", active);
-  if (active == "tree")
+  const std::function<void()>* content = active == "tree"         ? &contents.tree
+                                         : active == "properties" ? &contents.properties
+                                         : active == "stats"      ? &contents.modelStats
+                                                                  : &contents.materials;
+  if (*content)
+    (*content)();
+  else if (active == "tree")
     emptyState("layers", "Scene tree", "The model's nodes come here");
   else if (active == "properties")
     emptyState("box", "Properties", "The selected node's properties come here");

@@ -9,12 +9,21 @@
 
 namespace ombrix::ui::frame {
 
+// What the panels' tabs hold, each drawn into the current tab's content area. A tab without
+// content says what it will hold.
+struct PanelContents {
+  // The right panel's tabs.
+  std::function<void()> tools, view, env, stats;
+  // The inspector's tabs.
+  std::function<void()> tree, properties, modelStats, materials;
+};
+
 class RightPanel {
  public:
   // `onClose`: the header's close button. The panel starts on "tools" each time it is made.
   explicit RightPanel(std::function<void()> onClose) : onClose_(std::move(onClose)) {}
   // Draws into the current window's whole content region.
-  void draw(bool modelLoaded);
+  void draw(bool modelLoaded, const PanelContents& contents);
   const std::string& activeTab() const { return active_; }
 
  private:
@@ -24,6 +33,6 @@ class RightPanel {
 
 // `activeTab` is the stored `inspectorTab`; `onTab` and `onClose` report the user's choices.
 void inspectorPanel(std::string_view activeTab, const std::function<void(std::string)>& onTab,
-                    const std::function<void()>& onClose);
+                    const std::function<void()>& onClose, const PanelContents& contents);
 
 }  // namespace ombrix::ui::frame
