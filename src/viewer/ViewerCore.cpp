@@ -1,7 +1,10 @@
 #include "viewer/ViewerCore.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <iterator>
 #include <new>
+#include <utility>
 
 #include "engine/FileReader.h"
 #include "engine/GltfImporter.h"
@@ -184,6 +187,8 @@ void ViewerCore::pointerDown(PointerButton button, double x, double y, bool ctrl
     case PointerButton::Left:
       leftDown_ = true;
       panDrag_ = ctrl;
+      pressAt_ = {x, y};
+      clickCandidate_ = true;
       break;
     case PointerButton::Middle:
       middleDown_ = true;
@@ -199,6 +204,8 @@ void ViewerCore::pointerMove(double x, double y) {
   const double dx = x - lastX_, dy = y - lastY_;
   lastX_ = x;
   lastY_ = y;
+  // A few pixels of jitter still make a click; more is a drag.
+  if (leftDown_ && glm::length(glm::dvec2(x, y) - pressAt_) > 4) clickCandidate_ = false;
   if (!camera_ || !(leftDown_ || middleDown_ || rightDown_)) return;
   const bool pan = rightDown_ || (leftDown_ && panDrag_);
   camera_->pointerMoved(dx, dy, pan);
@@ -207,8 +214,10 @@ void ViewerCore::pointerMove(double x, double y) {
 void ViewerCore::pointerUp(PointerButton button) {
   switch (button) {
     case PointerButton::Left:
+      if (leftDown_ && clickCandidate_) click_ = pressAt_;
       leftDown_ = false;
       panDrag_ = false;
+      clickCandidate_ = false;
       break;
     case PointerButton::Middle:
       middleDown_ = false;
@@ -238,6 +247,9 @@ void ViewerCore::removeModel() {
   picker_.reset();
   model_.reset();
   meshes_.clear();
+  hiddenMeshes_.clear();
+  renderer_->setHiddenNodes({});
+  renderer_->setHighlights({}, {}, glm::vec3(0));
   ++meshesGeneration_;
   frameDue_ = true;
 }
@@ -521,9 +533,53 @@ std::optional<ViewportPick> ViewerCore::pick(double x, double y) const {
   PickRay ray;
   ray.origin = glm::vec3(near) / near.w;
   ray.direction = glm::vec3(far) / far.w - ray.origin;
-  const auto hit = picker_->cast(meshes_, ray);
-  if (!hit || static_cast<std::size_t>(hit->node) >= outline_->nodes().size()) return std::nullopt;
-  return ViewportPick{outline_->nodes()[static_cast<std::size_t>(hit->node)].id, hit->point};
+  std::vector<int> shown;
+  std::set_difference(meshes_.begin(), meshes_.end(), hiddenMeshes_.begin(), hiddenMeshes_.end(),
+                      std::back_inserter(shown));
+  const auto hit = picker_->cast(shown, ray);
+  const int row = hit ? outline_->rowOfEngineNode(hit->node) : -1;
+  if (row < 0) return std::nullopt;
+  return ViewportPick{outline_->nodes()[static_cast<std::size_t>(row)].id, hit->point};
+}
+
+void ViewerCore::setHiddenMeshes(std::vector<int> nodes) {
+  std::sort(nodes.begin(), nodes.end());
+  if (nodes == hiddenMeshes_) return;
+  hiddenMeshes_ = std::move(nodes);
+  if (renderer_) renderer_->setHiddenNodes(hiddenMeshes_);
+  frameDue_ = true;
+}
+
+void ViewerCore::setHighlights(std::vector<int> outlined, std::vector<int> tinted,
+                               const glm::vec3& color) {
+  if (!renderer_) return;
+  renderer_->setHighlights(std::move(outlined), std::move(tinted), color);
+  frameDue_ = true;
+}
+
+std::optional<glm::dvec2> ViewerCore::takeClick() {
+  return std::exchange(click_, std::nullopt);
+}
+
+std::optional<OutlineTransform> ViewerCore::currentTransform(int row) const {
+  if (!model_ || !outline_ || row < 0 || static_cast<std::size_t>(row) >= outline_->nodes().size())
+    return std::nullopt;
+  const int n = outline_->nodes()[static_cast<std::size_t>(row)].engineNode;
+  if (n < 0 || static_cast<std::size_t>(n) >= model_->nodes.size()) return std::nullopt;
+  return decomposeTransform(model_->nodes[static_cast<std::size_t>(n)].transform);
+}
+
+void ViewerCore::frameBox(const Aabb& box) {
+  if (!camera_ || box.empty()) return;
+  const glm::vec3 size = box.size();
+  const double largest = std::max({size.x, size.y, size.z, 1e-4f});
+  camera_->target = glm::dvec3(box.center());
+  camera_->radius = std::clamp(Framing::kDistancePerExtent * largest, camera_->lowerRadiusLimit,
+                               camera_->upperRadiusLimit);
+  camera_->inertialAlphaOffset = camera_->inertialBetaOffset = camera_->inertialRadiusOffset = 0;
+  camera_->inertialPanningX = camera_->inertialPanningY = 0;
+  fixedView_.reset();
+  frameDue_ = true;
 }
 
 void ViewerCore::setAutoRotate(bool on) {

@@ -137,6 +137,20 @@ class ViewerCore {
   // load and by an applied texture.
   std::shared_ptr<const SceneOutline> outline() const { return outline_; }
 
+  // What the inspector shows in the viewport. Mesh nodes left out of the frame and of picking
+  // (the list replaces the last one; a load clears it).
+  void setHiddenMeshes(std::vector<int> nodes);
+  // Mesh nodes outlined in `color` (the selection) and those tinted faintly (a hovered row).
+  void setHighlights(std::vector<int> outlined, std::vector<int> tinted, const glm::vec3& color);
+  // The last left press and release with the pointer at rest in between (not the end of an
+  // orbit drag): where it was pressed, reported once.
+  std::optional<glm::dvec2> takeClick();
+  // The local transform of an outline row's node as it stands now (a playing clip moves it).
+  std::optional<OutlineTransform> currentTransform(int row) const;
+  // Turns the orbit camera to a box of the scene: its centre as the target, at the distance the
+  // load frames a model of its size.
+  void frameBox(const engine::Aabb& box);
+
   // The last rendered frame as PNG, or nothing before the scene exists.
   std::optional<std::vector<std::uint8_t>> takeScreenshot() const;
   // Blocks until every started load and texture job has finished and was applied (tools, tests).
@@ -218,6 +232,10 @@ class ViewerCore {
   // Pointer state on the surface.
   bool leftDown_ = false, middleDown_ = false, rightDown_ = false, panDrag_ = false;
   double lastX_ = 0, lastY_ = 0;
+  glm::dvec2 pressAt_{0};
+  bool clickCandidate_ = false;
+  std::optional<glm::dvec2> click_;
+  std::vector<int> hiddenMeshes_;  // sorted
   double lastFrameMs_ = -1;
 
   std::vector<std::future<std::unique_ptr<LoadResult>>> loads_;

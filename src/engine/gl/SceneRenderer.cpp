@@ -1,11 +1,14 @@
 #include "engine/gl/SceneRenderer.h"
 
+#include <algorithm>
+
 #include "engine/animation/Deformation.h"
 #include "engine/gl/AxesPass.h"
 #include "engine/gl/BoundsPass.h"
 #include "engine/gl/DrawList.h"
 #include "engine/gl/FlatProgram.h"
 #include "engine/gl/MeshPass.h"
+#include "engine/gl/OutlinePass.h"
 #include "engine/gl/SceneResources.h"
 
 namespace ombrix::engine::gl {
@@ -21,6 +24,10 @@ struct SceneRenderer::Parts {
   DrawList drawList;
   SkeletonLayer skeletons;
   std::vector<glm::mat4> world;
+  OutlinePass outline;
+  std::vector<int> hidden, outlined, tinted;  // ascending
+  glm::vec3 highlightColor{1};
+  DrawList outlinedList, tintedList;
 };
 
 SceneRenderer::SceneRenderer(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -33,8 +40,25 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
   if (!grid) return Error{grid.error()};
   auto flat = FlatProgram::build();
   if (!flat) return Error{flat.error()};
-  auto parts = std::make_unique<Parts>(
-      Parts{std::move(*mesh), std::move(*grid), std::move(*flat), {}, {}, {}, {}, {}, {}, {}});
+  auto outline = OutlinePass::create();
+  if (!outline) return Error{outline.error()};
+  auto parts = std::make_unique<Parts>(Parts{std::move(*mesh),
+                                             std::move(*grid),
+                                             std::move(*flat),
+                                             {},
+                                             {},
+                                             {},
+                                             {},
+                                             {},
+                                             {},
+                                             {},
+                                             std::move(*outline),
+                                             {},
+                                             {},
+                                             {},
+                                             glm::vec3(1),
+                                             {},
+                                             {}});
   return std::unique_ptr<SceneRenderer>(new SceneRenderer(std::move(parts)));
 }
 
@@ -43,6 +67,23 @@ void SceneRenderer::setModel(const Model* model) {
   parts_->looks.reset(model);
   parts_->resources.setModel(model);
   parts_->drawList.clear();
+  parts_->hidden.clear();
+  parts_->outlined.clear();
+  parts_->tinted.clear();
+}
+
+void SceneRenderer::setHiddenNodes(std::vector<int> nodes) {
+  std::sort(nodes.begin(), nodes.end());
+  parts_->hidden = std::move(nodes);
+}
+
+void SceneRenderer::setHighlights(std::vector<int> outlined, std::vector<int> tinted,
+                                  const glm::vec3& color) {
+  std::sort(outlined.begin(), outlined.end());
+  std::sort(tinted.begin(), tinted.end());
+  parts_->outlined = std::move(outlined);
+  parts_->tinted = std::move(tinted);
+  parts_->highlightColor = color;
 }
 
 std::optional<MeshAppearance> SceneRenderer::meshAppearance(int node) const {
@@ -114,7 +155,8 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
   p.world.clear();
   if (model_) {
     computeWorldMatrices(*model_, p.world);
-    p.drawList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition);
+    p.drawList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition, nullptr,
+                     &p.hidden);
   }
   p.drawList.uploadInstances();
   p.mesh.begin(viewProjection, view.cameraPosition, lighting);
@@ -159,6 +201,16 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
     }
   }
   if (!p.skeletons.empty() && frame) stats_.drawCalls += p.skeletons.draw(p.mesh, *frame);
+  if (frame && (!p.outlined.empty() || !p.tinted.empty())) {
+    p.outlinedList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition, &p.outlined,
+                         &p.hidden);
+    p.tintedList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition, &p.tinted,
+                       &p.hidden);
+    // Two pixels of line at a display scale of 1; a larger frame draws a wider one.
+    const float line = std::max(2.0f, static_cast<float>(target.height()) / 400.0f);
+    stats_.drawCalls += p.outline.draw(p.mesh, *frame, p.outlinedList, p.tintedList,
+                                       p.highlightColor, target.width(), target.height(), line);
+  }
   glBindVertexArray(0);
   target.resolve();
 }

@@ -63,6 +63,10 @@ class SceneRenderer {
   float anisotropy() const;
   float maxAnisotropy() const;
   void setAnisotropy(float degree);
+  // Mesh nodes left out of every frame until the next call or setModel.
+  void setHiddenNodes(std::vector<int> nodes);
+  // Mesh nodes outlined in `color` (a line around their silhouette) and tinted faintly with it.
+  void setHighlights(std::vector<int> outlined, std::vector<int> tinted, const glm::vec3& color);
   // Replaces the skeleton displays (none: an empty list).
   void setSkeletonOverlays(const std::vector<SkeletonOverlay>& overlays);
 
