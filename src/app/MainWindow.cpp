@@ -125,12 +125,15 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     log::error("The menus' commands cannot be bound: " + added.error());
 
   ui::frame::AppRootParts rootParts;
+  inspector_ = std::make_unique<InspectorView>(store_, viewport_.core());
+  inspector_->fill(rootParts.panels);
   rootParts.logo = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(logo_));
   rootParts.viewport = [this](const ui::frame::Rect& r, bool) {
     const auto& kit = *kit_;
     const ImVec2 min = kit.px(ImVec2(r.x, r.y)), max = kit.px(ImVec2(r.x + r.w, r.y + r.h));
     const int w = std::max(1, static_cast<int>(std::lround(max.x - min.x)));
     const int h = std::max(1, static_cast<int>(std::lround(max.y - min.y)));
+    inspector_->sync();
     const engine::gl::FrameTexture frame = viewport_.render(w, h);
     if (!frame.id) return;
     // The frame is stored bottom row first.
@@ -158,6 +161,7 @@ MainWindow::~MainWindow() {
   control_.setDragRegion({});
   ImGui::SetCurrentContext(imgui_);
   root_.reset();
+  inspector_.reset();
   if (logo_) glDeleteTextures(1, &logo_);
   kit_.reset();
   ImGui_ImplOpenGL3_Shutdown();
@@ -184,6 +188,8 @@ void MainWindow::handleEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONUP:
       viewport_.pointerUp(event.button.button);
+      if (auto click = viewport_.core().takeClick())
+        inspector_->click(click->x, click->y, (SDL_GetModState() & (KMOD_CTRL | KMOD_GUI)) != 0);
       break;
     case SDL_MOUSEMOTION:
       viewport_.pointerMove(event.motion.x - ox, event.motion.y - oy);

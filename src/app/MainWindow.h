@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/InspectorView.h"
 #include "app/ViewportView.h"
 #include "host/Host.h"
 #include "host/WindowView.h"
@@ -57,6 +58,7 @@ class MainWindow final : public host::WindowView {
 
   ui::CommandTable commands_;
   ViewportView viewport_;
+  std::unique_ptr<InspectorView> inspector_;
   SystemProcessLauncher launcher_;
   DesktopFileDialog dialog_{launcher_};
   BackgroundFileDialog background_;

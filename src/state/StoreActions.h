@@ -53,6 +53,7 @@
   TOGGLE(toggleBackfaceCulling, visualization, backfaceCulling) \
   SET(setGridSize, visualization, gridSize)                     \
   ACTION(setIsolateSelection, (bool isolate))                   \
+  SET(setHideUnselected, visualization, hideUnselected)         \
   ACTION(updateOverlaySettings, (const OverlaySettingsPatch& patch))
 
 #define OMBRIX_ENVIRONMENT_ACTIONS(ACTION, SET, TOGGLE)             \
