@@ -11,6 +11,7 @@
 #include "ui/inspector/PropertiesPanel.h"
 #include "ui/inspector/SceneTree.h"
 #include "ui/kit/KitHarness.h"
+#include "ui/kit/Panel.h"
 
 namespace ombrix::ui::inspector {
 namespace {
@@ -62,10 +63,13 @@ class InspectorTest : public ::testing::Test {
 
   void draw() { h_.frame(tree()); }
   std::function<void()> tree() {
+    // As the inspector shows it: in a tab's scrolling content.
     return [this] {
+      kit::beginTabContent("tabs", "tree");
       origin_ = ImGui::GetCursorScreenPos();
       width_ = ImGui::GetContentRegionAvail().x;
       tree_->draw();
+      kit::endTabContent();
     };
   }
   // The names of the rows shown, top to bottom.
@@ -123,6 +127,7 @@ TEST_F(InspectorTest, TreeExpandsCollapsesAndStartsOver) {
   EXPECT_EQ(rows().size(), 6u);
 
   // Not drawn for a frame: the next tree starts with only the root expanded.
+  h_.frame([] {});
   h_.frame([] {});
   draw();
   EXPECT_EQ(rows().size(), 4u);
