@@ -214,7 +214,11 @@ void ViewerCore::pointerMove(double x, double y) {
 void ViewerCore::pointerUp(PointerButton button) {
   switch (button) {
     case PointerButton::Left:
-      if (leftDown_ && clickCandidate_) click_ = pressAt_;
+      // A press routed here from outside the frame (the interface's idea of what is under the
+      // pointer can be a frame late) is no click on the view.
+      if (leftDown_ && clickCandidate_ && pressAt_.x >= 0 && pressAt_.y >= 0 &&
+          pressAt_.x < target_.width() && pressAt_.y < target_.height())
+        click_ = pressAt_;
       leftDown_ = false;
       panDrag_ = false;
       clickCandidate_ = false;

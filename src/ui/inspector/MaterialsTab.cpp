@@ -73,7 +73,7 @@ void materialsTab(OmbrixViewerStore& store, const InspectorLinks& links) {
         const ImGuiID id = ImGui::GetCurrentWindow()->GetID(i);
         ImGui::ItemAdd(rect, id);
         bool hovered = false, held = false;
-        if (ImGui::ButtonBehavior(rect, id, &hovered, &held))
+        if (ImGui::ButtonBehavior(rect, id, &hovered, &held, ImGuiButtonFlags_PressedOnClick))
           selectMaterialUsers(store, *outline, i);
         if (hovered) kit.setCursor(Cursor::Hand);
         fillRect(dl, rect.Min, rect.Max, withAlpha(color::kBackground, 0.5f), kit.px(radius::k8));

@@ -138,7 +138,8 @@ void SceneTree::drawToolLine(std::int64_t meshCount) {
     ImGui::ItemSize(rect);
     ImGui::ItemAdd(rect, id);
     bool hovered = false, held = false;
-    const bool pressed = ImGui::ButtonBehavior(rect, id, &hovered, &held);
+    const bool pressed =
+        ImGui::ButtonBehavior(rect, id, &hovered, &held, ImGuiButtonFlags_PressedOnClick);
     if (hovered) kit.setCursor(Cursor::Hand);
     const ImU32 fill = kit.motion().tweenColor(
         subId(id, "fill"), hovered ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0),
@@ -188,7 +189,10 @@ void SceneTree::drawRow(const SceneOutline& outline, int row, const std::string&
   ImGui::ItemSize(rect);
   ImGui::ItemAdd(rect, id);
   bool rowHovered = false, rowHeld = false;
-  const bool pressed = ImGui::ButtonBehavior(rect, id, &rowHovered, &rowHeld);
+  // Taken on the press: a release can come frames later on a busy machine, and the row's
+  // choice must not wait for it.
+  const bool pressed =
+      ImGui::ButtonBehavior(rect, id, &rowHovered, &rowHeld, ImGuiButtonFlags_PressedOnClick);
   const ImGuiIO& io = ImGui::GetIO();
   const ImVec2 pressAt = io.MouseClickedPos[ImGuiMouseButton_Left];
   const bool onExpander = hasChildren && expander.Contains(pressAt);

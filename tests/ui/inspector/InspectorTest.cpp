@@ -131,6 +131,8 @@ TEST_F(InspectorTest, TreeExpandsCollapsesAndStartsOver) {
   h_.frame([] {});
   draw();
   EXPECT_EQ(rows().size(), 4u);
+  click(at(2));
+  EXPECT_EQ(selected(), std::vector<std::string>{"node_3"}) << "a new tree's rows take clicks";
 }
 
 TEST_F(InspectorTest, TreeSelectsHoversHidesAndFrames) {
@@ -173,6 +175,33 @@ TEST_F(InspectorTest, TreeSelectsHoversHidesAndFrames) {
   io.MouseDown[0] = false;
   draw();
   EXPECT_EQ(framed_, std::vector<std::string>{"node_3"});
+}
+
+TEST_F(InspectorTest, RowsTakeClicksAfterTheTabStrip) {
+  std::string active = "tree";
+  static constexpr kit::Tab kTabs[] = {{"tree", "layers", "Tree"}, {"properties", "box", "Props"}};
+  ImVec2 tabs[2];
+  auto page = [&] {
+    const ImVec2 strip = ImGui::GetCursorScreenPos();
+    tabs[0] = ImVec2(strip.x + 20, strip.y + 18);
+    tabs[1] = ImVec2(strip.x + ImGui::GetContentRegionAvail().x * 0.75f, strip.y + 18);
+    if (auto chosen = kit::tabStrip("tabs", kTabs, active)) active = std::string(*chosen);
+    kit::beginTabContent("tabs", active);
+    if (active == "tree") {
+      origin_ = ImGui::GetCursorScreenPos();
+      width_ = ImGui::GetContentRegionAvail().x;
+      tree_->draw();
+    }
+    kit::endTabContent();
+  };
+  h_.frame(page);
+  h_.click(tabs[1], page);
+  ASSERT_EQ(active, "properties");
+  h_.click(tabs[0], page);
+  ASSERT_EQ(active, "tree");
+  h_.frame(page);
+  h_.click(at(2), page);
+  EXPECT_EQ(selected(), std::vector<std::string>{"node_3"});
 }
 
 TEST_F(InspectorTest, RevealExpandsTheAncestors) {
