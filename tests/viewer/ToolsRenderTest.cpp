@@ -105,12 +105,20 @@ TEST_F(ToolsRenderTest, SupersamplingSoftensEdgesAndTransparentEdgesKeepTheirCol
       still({.width = 80, .height = 60, .supersample = 4, .antiAlias = false, .transparent = true});
   EXPECT_EQ(countPartial(hard), 0);   // one sample per pixel: in or out
   EXPECT_GT(countPartial(soft), 20);  // the silhouette's pixels are partly covered
-  // Straight alpha: a partly covered pixel is not darkened toward the empty background.
+  // Straight alpha: a partly covered pixel is not darkened toward the empty background (it is
+  // as bright as the darkest face, not a fraction of it).
+  const auto brightest = [&](std::size_t p) {
+    return std::max({soft.rgba[p], soft.rgba[p + 1], soft.rgba[p + 2]});
+  };
+  int darkestFace = 255;
   for (std::size_t p = 0; p < soft.rgba.size(); p += 4)
+    if (soft.rgba[p + 3] == 255) darkestFace = std::min<int>(darkestFace, brightest(p));
+  ASSERT_GT(darkestFace, 40);
+  for (std::size_t p = 0; p < soft.rgba.size(); p += 4) {
     if (soft.rgba[p + 3] > 32 && soft.rgba[p + 3] < 224) {
-      const int brightest = std::max({soft.rgba[p], soft.rgba[p + 1], soft.rgba[p + 2]});
-      EXPECT_GT(brightest, 100) << "at byte " << p;
+      EXPECT_GE(brightest(p), darkestFace * 9 / 10) << "at byte " << p;
     }
+  }
 }
 
 TEST_F(ToolsRenderTest, TiledStillsMatchOneFrameOfTheSameSize) {
