@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server with a model and uses the Tools tab: saves
-# the view as a bookmark (kept with its thumbnail in the settings record), orbits away, applies
-# the bookmark and expects the view back, then captures an 800 x 600 screenshot into the
-# download folder.
+# the view as a bookmark (kept with its thumbnail in the settings record), turns to the right
+# view with the numeric keypad, applies the bookmark and expects the view back, then captures
+# an 800 x 600 screenshot into the download folder.
 #   smoke_tools.sh VIEWER MODEL OUTPUT_DIR
 # Leaves OUTPUT_DIR/{saved,away,back}.png, the capture and the program's log.
 set -euo pipefail
@@ -65,17 +65,12 @@ wait_for 20 grep -q '"name":"View 1"' "$out/config/ombrix-viewer/ombrix-viewer-v
 grep -q '"thumbnail":"data:image/png;base64,' "$out/config/ombrix-viewer/ombrix-viewer-v5" ||
   fail "the bookmark has no thumbnail"
 
-# Orbit away with a drag in the 3D view.
-xdotool mousemove $((wx + 640)) $((wy + 400))
+# Away to the right-hand view with the numeric keypad's 3 (held a moment, as presses are).
+xdotool keydown KP_3
 sleep 0.3
-xdotool mousedown 1
-for dx in $(seq 10 10 200); do
-  xdotool mousemove $((wx + 640 + dx)) $((wy + 400))
-  sleep 0.1
-done
-xdotool mouseup 1
+xdotool keyup KP_3
 settle away
-(($(differs saved away) > 2000)) || fail "the drag did not orbit the camera"
+(($(differs saved away) > 2000)) || fail "the keypad's 3 did not turn the camera"
 
 # The bookmark's apply button shows at the row's right end under the pointer.
 xdotool mousemove $((wx + 1100)) $((wy + 705))
