@@ -47,6 +47,19 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.command = "view.bottomPanel", .dynamicIcon = eye(&UiLayout::bottomPanelVisible)},
         {.command = "view.rightPanel", .dynamicIcon = eye(&UiLayout::rightPanelVisible)},
         separator,
+        {.kind = MenuEntry::Kind::Submenu,
+         .icon = "video",
+         .label = "Camera",
+         .children = {{.command = "camera.front"},
+                      {.command = "camera.back"},
+                      {.command = "camera.left"},
+                      {.command = "camera.right"},
+                      {.command = "camera.top"},
+                      {.command = "camera.bottom"},
+                      {.command = "camera.iso"},
+                      {.command = "camera.isoBack"},
+                      separator,
+                      {.command = "camera.orthographic"}}},
         {.command = "view.fullscreen", .icon = "maximize-2"}}},
       {"Animation",
        {{.command = "animation.playPause"},
@@ -56,9 +69,8 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.command = "animation.loopMode", .reason = later},
         {.command = "animation.reverse", .reason = later}}},
       {"Tools",
-       {{.command = "tools.measure", .reason = "Comes with the measuring tool of the Tools panel"},
-        {.command = "tools.turntable",
-         .reason = "Comes with turntable recording in the Tools panel"},
+       {{.command = "tools.measure", .icon = "ruler"},
+        {.command = "tools.turntable", .icon = "video"},
         separator,
         {.command = "tools.preferences",
          .icon = "settings",
@@ -124,9 +136,24 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
       !added)
     log::error("The menus' commands cannot be bound: " + added.error());
 
+  tools_ = std::make_unique<ToolsService>(store_, viewport_, downloads_, commands_);
+  toolsTab_ = std::make_unique<ui::right::ToolsTab>(store_, tools_->events());
+  toolsTab_->status = [this] { return tools_->status(); };
+  toolsTab_->makeThumbnail = [this] { return tools_->makeThumbnail(); };
+  toolsTab_->thumbnailTexture = [this](const CameraBookmark& b) {
+    return tools_->thumbnailTexture(b);
+  };
+  // Measuring takes a click first; otherwise it selects what is drawn there.
+  viewport_.clickHook = [this](double x, double y) {
+    if (tools_->viewportClick(x, y)) return true;
+    inspector_->click(x, y, (SDL_GetModState() & (KMOD_CTRL | KMOD_GUI)) != 0);
+    return true;
+  };
+
   ui::frame::AppRootParts rootParts;
   inspector_ = std::make_unique<InspectorView>(store_, viewport_.core());
   inspector_->fill(rootParts.panels);
+  rootParts.panels.tools = [this] { toolsTab_->draw(); };
   rootParts.logo = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(logo_));
   rootParts.viewport = [this](const ui::frame::Rect& r, bool) {
     const auto& kit = *kit_;
@@ -141,6 +168,9 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
         reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), min,
         ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)),
         ImVec2(0, 1), ImVec2(1, 0));
+    tools_->drawOverlay(
+        ImGui::GetWindowDrawList(), min,
+        ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)));
   };
   root_ = std::make_unique<ui::frame::AppRoot>(store_, control_, commands_, menus(store_),
                                                std::move(rootParts));
@@ -162,6 +192,8 @@ MainWindow::~MainWindow() {
   ImGui::SetCurrentContext(imgui_);
   root_.reset();
   inspector_.reset();
+  toolsTab_.reset();
+  tools_.reset();
   if (logo_) glDeleteTextures(1, &logo_);
   kit_.reset();
   ImGui_ImplOpenGL3_Shutdown();
@@ -170,8 +202,9 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::wantsFrame() const {
-  return viewport_.needsFrame() || (motionUntil_ && clock_.nowMs() < *motionUntil_) ||
-         !startFiles_.empty() || background_.isOpen();
+  return viewport_.needsFrame() || tools_->busy() ||
+         (motionUntil_ && clock_.nowMs() < *motionUntil_) || !startFiles_.empty() ||
+         background_.isOpen();
 }
 
 void MainWindow::handleEvent(const SDL_Event& event) {
@@ -188,8 +221,6 @@ void MainWindow::handleEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONUP:
       viewport_.pointerUp(event.button.button);
-      if (auto click = viewport_.core().takeClick())
-        inspector_->click(click->x, click->y, (SDL_GetModState() & (KMOD_CTRL | KMOD_GUI)) != 0);
       break;
     case SDL_MOUSEMOTION:
       viewport_.pointerMove(event.motion.x - ox, event.motion.y - oy);
@@ -333,6 +364,7 @@ void MainWindow::drawDialogs() {
 
 void MainWindow::frame(int drawableWidth, int drawableHeight) {
   ImGui::SetCurrentContext(imgui_);
+  tools_->frame();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   kit_->beginFrame();
