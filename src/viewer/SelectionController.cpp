@@ -20,6 +20,10 @@ SelectionController::SelectionController(OmbrixViewerStore& store, ViewerCore& c
 SelectionController::~SelectionController() = default;
 
 void SelectionController::click(double x, double y, bool additive) {
+  // A press routed here from outside the view (the interface's idea of what is under the
+  // pointer can be a frame late) is no click on it.
+  const engine::gl::FrameTexture frame = core_.frameTexture();
+  if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return;
   const auto hit = core_.pick(x, y);
   if (!hit) {
     if (!store_.state().selection->selectedIds.empty()) store_.clearSelection();
