@@ -6,6 +6,8 @@
 #include "engine/gl/DrawList.h"
 #include "engine/gl/FlatProgram.h"
 #include "engine/gl/MeshPass.h"
+#include "engine/gl/NormalsPass.h"
+#include "engine/gl/PivotsPass.h"
 #include "engine/gl/SceneResources.h"
 
 namespace ombrix::engine::gl {
@@ -21,6 +23,8 @@ struct SceneRenderer::Parts {
   DrawList drawList;
   SkeletonLayer skeletons;
   std::vector<glm::mat4> world;
+  NormalsPass normals;
+  PivotsPass pivots;
 };
 
 SceneRenderer::SceneRenderer(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -33,9 +37,13 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
   if (!grid) return Error{grid.error()};
   auto flat = FlatProgram::build();
   if (!flat) return Error{flat.error()};
-  auto parts = std::make_unique<Parts>(
-      Parts{std::move(*mesh), std::move(*grid), std::move(*flat), {}, {}, {}, {}, {}, {}, {}});
+  auto parts = std::make_unique<Parts>(Parts{
+      std::move(*mesh), std::move(*grid), std::move(*flat), {}, {}, {}, {}, {}, {}, {}, {}, {}});
   return std::unique_ptr<SceneRenderer>(new SceneRenderer(std::move(parts)));
+}
+
+std::uint64_t SceneRenderer::modelGpuBytes() const {
+  return parts_->resources.modelBytes();
 }
 
 void SceneRenderer::setModel(const Model* model) {
@@ -150,8 +158,11 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 
-  if ((settings.bounds && model_) || settings.axes) {
+  if ((settings.bounds && model_) || settings.axes || (settings.normals && model_)) {
     p.flat.begin(viewProjection);
+    if (settings.normals && model_)
+      stats_.drawCalls +=
+          p.normals.draw(p.flat, *model_, p.world, settings.normalLength, settings.normalColor);
     if (settings.bounds && model_) stats_.drawCalls += p.bounds.draw(p.flat, *model_, p.world);
     if (settings.axes) {
       p.axes.draw(p.flat);
@@ -159,6 +170,10 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
     }
   }
   if (!p.skeletons.empty() && frame) stats_.drawCalls += p.skeletons.draw(p.mesh, *frame);
+  if (settings.pivots && model_) {
+    p.flat.begin(viewProjection);
+    stats_.drawCalls += p.pivots.draw(p.flat, *model_, p.world);
+  }
   glBindVertexArray(0);
   target.resolve();
 }
