@@ -146,7 +146,9 @@ void modeButton(Kit& kit, const ViewModeEntry& mode, bool active, float width, I
 
 void overlayRow(Kit& kit, const OverlayEntry& row, bool on, const VisualizationActions& actions) {
   const float width = kit.availableWidth();
-  const Hit h = control(kit, row.id, ImVec2(width, kit.px(50)));
+  // "normals" names a view mode too: the rows take ids of their own.
+  const Hit h =
+      control(kit, std::string("overlay/") + std::string(row.id), ImVec2(width, kit.px(50)));
   if (h.activated && actions.*row.action) (actions.*row.action)(std::nullopt);
   if (!h.visible) return;
   ImDrawList* dl = ImGui::GetWindowDrawList();

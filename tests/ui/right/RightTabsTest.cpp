@@ -45,7 +45,7 @@ TEST(ViewTab, EveryControlCallsItsActionInTheTabsOrder) {
   std::vector<std::string> expected;
   for (const ViewModeEntry& m : viewModeTable()) expected.push_back("mode " + std::string(m.id));
   for (const OverlayEntry& o : overlayTable()) expected.push_back(std::string(o.id));
-  for (auto& e : expected) {
+  for (std::size_t i = 0; i < expected.size(); ++i) {
     h.key(ImGuiKey_Tab, draw);
     h.key(ImGuiKey_Space, draw);
   }
@@ -87,7 +87,9 @@ TEST(FrameRateSampler, ReportsEachFullSecondsMean) {
     const int before = s.rate();
     for (int i = 1; i <= row.frames; ++i) {
       s.frame(now + 1000.0 * i / row.frames);
-      if (i < row.frames) EXPECT_EQ(s.rate(), before) << "the window is still open";
+      if (i < row.frames) {
+        EXPECT_EQ(s.rate(), before) << "the window is still open";
+      }
     }
     now += 1000;
     EXPECT_EQ(s.rate(), row.expected);
