@@ -141,11 +141,13 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
         ImVec2(0, 1), ImVec2(1, 0));
   };
   rootParts.panels.view = [this] {
-    ui::right::viewTab(*store_.state().visualization, store_.visualizationActions());
+    // The tab's actions replace the record it reads: it reads from its own hold on it.
+    const Ref<Visualization> visualization = store_.state().visualization;
+    ui::right::viewTab(*visualization, store_.visualizationActions());
   };
   rootParts.panels.stats = [this] {
     const ViewerCore& core = viewport_.core();
-    const Ref<ModelInfo>& info = store_.state().modelInfo;
+    const Ref<ModelInfo> info = store_.state().modelInfo;
     ui::right::StatsFigures figures;
     if (const engine::Model* model = core.model()) {
       if (factsGeneration_ != core.meshesGeneration()) {
