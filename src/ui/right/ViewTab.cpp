@@ -213,7 +213,12 @@ void gridSizeList(Kit& kit, int value, float width, const VisualizationActions& 
              ImVec2(h.rect.Max.x - kit.px(6 + 14), h.rect.GetCenter().y - kit.px(7)), kit.px(14),
              color::kTextMuted, kit.icon("chevron-down"));
   }
-  ImGui::SetNextWindowPos(ImVec2(h.rect.Min.x, h.rect.Max.y + kit.px(4)));
+  // Below the box, or above it when the window ends first.
+  const float listHeight = kit.px(4 + 26 * static_cast<float>(std::size(kGridSizes)) + 4);
+  const bool above = h.rect.Max.y + kit.px(4) + listHeight >
+                     ImGui::GetMainViewport()->WorkPos.y + ImGui::GetMainViewport()->WorkSize.y;
+  ImGui::SetNextWindowPos(above ? ImVec2(h.rect.Min.x, h.rect.Min.y - kit.px(4) - listHeight)
+                                : ImVec2(h.rect.Max.x - width, h.rect.Max.y + kit.px(4)));
   ImGui::SetNextWindowSize(ImVec2(width, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kit.px(ImVec2(4, 4)));
   ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, r);
