@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "resources/Resolver.h"
 #include "ui/kit/Widgets.h"
+#include "ui/right/ViewTab.h"
 
 namespace ombrix::app {
 namespace {
@@ -171,6 +172,29 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     tools_->drawOverlay(
         ImGui::GetWindowDrawList(), min,
         ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)));
+  };
+  rootParts.panels.view = [this] {
+    // The tab's actions replace the record it reads: it reads from its own hold on it.
+    const Ref<Visualization> visualization = store_.state().visualization;
+    ui::right::viewTab(*visualization, store_.visualizationActions());
+  };
+  rootParts.panels.stats = [this] {
+    const ViewerCore& core = viewport_.core();
+    const Ref<ModelInfo> info = store_.state().modelInfo;
+    ui::right::StatsFigures figures;
+    if (const engine::Model* model = core.model()) {
+      if (factsGeneration_ != core.meshesGeneration()) {
+        facts_ = gatherModelFacts(*model);
+        factsGeneration_ = core.meshesGeneration();
+      }
+      figures.skeletons = static_cast<std::int64_t>(model->skins.size());
+    }
+    figures.drawCalls = core.lastDrawCalls();
+    figures.gpuBytes = core.modelGpuBytes();
+    if (info) figures.alerts = healthChecks(*info, facts_, figures.drawCalls);
+    statsTab_.draw(info ? &*info : nullptr, figures);
+    // The frame rate counts presented frames: while it shows, the window keeps presenting.
+    motionUntil_ = clock_.nowMs() + kSettleMs;
   };
   root_ = std::make_unique<ui::frame::AppRoot>(store_, control_, commands_, menus(store_),
                                                std::move(rootParts));

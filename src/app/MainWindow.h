@@ -26,6 +26,7 @@
 #include "ui/kit/Cursor.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Kit.h"
+#include "ui/right/StatsTab.h"
 #include "ui/right/ToolsTab.h"
 
 namespace ombrix::app {
@@ -76,6 +77,11 @@ class MainWindow final : public host::WindowView {
   int settleFrames_ = 2;
   std::optional<double> motionUntil_;
   std::string renderer_;
+  // The Stats tab: its frame-rate sampler, and the loaded model's facts for the health checks
+  // (gathered once per load).
+  ui::right::StatsTab statsTab_;
+  ModelFacts facts_;
+  std::uint64_t factsGeneration_ = ~std::uint64_t{0};
 };
 
 }  // namespace ombrix::app

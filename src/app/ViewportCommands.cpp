@@ -10,18 +10,11 @@ namespace {
 using ui::Key;
 using ui::Shortcut;
 
-// The view modes in the order of the keys 1 to 9, then 0.
-constexpr std::pair<const char*, const char*> kViewModes[] = {
+// The view modes with a key (the badges of the View tab's buttons); the others, and the overlays,
+// are chosen in the View tab.
+constexpr std::pair<const char*, const char*> kViewModeKeys[] = {
     {"shaded", "Shaded"},
     {"wireframe", "Wireframe"},
-    {"albedo", "Albedo"},
-    {"metallic", "Metallic"},
-    {"roughness", "Roughness"},
-    {"emissive", "Emissive"},
-    {"ao", "AO"},
-    {"normals", "Normals"},
-    {"uv", "UV Checker"},
-    {"vertexColors", "Vertex Colors"},
 };
 
 }  // namespace
@@ -69,23 +62,13 @@ Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
          core.playAnimation(0, toggles.clipPlaying);
        }},
   };
-  for (std::size_t i = 0; i < std::size(kViewModes); ++i) {
-    const auto [mode, label] = kViewModes[i];
+  for (std::size_t i = 0; i < std::size(kViewModeKeys); ++i) {
+    const auto [mode, label] = kViewModeKeys[i];
     const Key digit = static_cast<Key>(static_cast<int>(Key::Digit1) + static_cast<int>(i));
-    commands.push_back({std::string("view.mode.") + mode,
-                        label,
-                        key(i < 9 ? digit : Key::Digit0),
-                        {},
-                        [&store, mode] { store.setViewMode(mode); }});
+    commands.push_back({std::string("view.mode.") + mode, label, key(digit), {}, [&store, mode] {
+                          store.setViewMode(mode);
+                        }});
   }
-  commands.push_back({"view.axes", "Axes", key(Key::A), {}, [&store] { store.toggleAxes(); }});
-  commands.push_back(
-      {"view.bounds", "Bounds", key(Key::B), {}, [&store] { store.toggleBounds(); }});
-  commands.push_back(
-      {"view.skeleton", "Skeleton", key(Key::K), {}, [&store] { store.toggleSkeleton(); }});
-  commands.push_back({"view.backfaceCulling", "Backface Culling", key(Key::C), {}, [&store] {
-                        store.toggleBackfaceCulling();
-                      }});
   commands.push_back({"environment.transparent", "Transparent", key(Key::T), {}, [&store] {
                         store.setBackgroundTransparent(
                             !store.state().environment->backgroundTransparent);

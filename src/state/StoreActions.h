@@ -50,6 +50,8 @@
   TOGGLE(toggleAxes, visualization, showAxes)                   \
   TOGGLE(toggleBounds, visualization, showBounds)               \
   TOGGLE(toggleSkeleton, visualization, showSkeleton)           \
+  TOGGLE(toggleNormals, visualization, showNormals)             \
+  TOGGLE(togglePivots, visualization, showPivots)               \
   TOGGLE(toggleBackfaceCulling, visualization, backfaceCulling) \
   SET(setGridSize, visualization, gridSize)                     \
   ACTION(setIsolateSelection, (bool isolate))                   \

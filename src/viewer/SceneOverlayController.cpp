@@ -1,5 +1,7 @@
 #include "viewer/SceneOverlayController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <glm/gtc/color_space.hpp>
 
@@ -22,6 +24,13 @@ std::string flag(bool b) {
 glm::vec3 linearColor(const std::string& text, std::string_view fallback) {
   const Rgb8 c = readHexColor(text).value_or(*readHexColor(fallback));
   return glm::convertSRGBToLinear(glm::vec3(c.red(), c.green(), c.blue()));
+}
+
+constexpr std::string_view kDefaultNormalColor = "#00ffff";
+
+// A length that is no positive finite number shows the default tenth of a unit.
+float normalLength(double length) {
+  return std::isfinite(length) && length > 0 ? static_cast<float>(std::min(length, 1e3)) : 0.1f;
 }
 
 }  // namespace
@@ -60,10 +69,18 @@ void SceneOverlayController::evaluate() {
   };
 
   if (due("grid", flag(scene) + flag(v.showGrid)) && scene) core_.toggleGrid(v.showGrid);
+  // A stored size outside what the grid can show is held to it.
+  if (due("gridSize", std::to_string(v.gridSize)))
+    core_.setGridSize(static_cast<float>(std::clamp(v.gridSize, 1, 10000)));
   if (due("axes", flag(scene) + flag(v.showAxes)) && scene) core_.setAxesVisible(v.showAxes);
   if (due("skeleton", flag(scene) + meshes + flag(v.showSkeleton) + "|" + o.skeletonColor) && scene)
     applySkeleton(v.showSkeleton, linearColor(o.skeletonColor, kDefaultSkeletonColor));
   if (due("bounds", meshes + flag(v.showBounds))) core_.setBoundsVisible(v.showBounds);
+  if (due("normals",
+          flag(v.showNormals) + "|" + std::to_string(o.normalLength) + "|" + o.normalColor))
+    core_.setNormalsDisplay(v.showNormals, normalLength(o.normalLength),
+                            linearColor(o.normalColor, kDefaultNormalColor));
+  if (due("pivots", flag(v.showPivots))) core_.setPivotsVisible(v.showPivots);
   if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode) && scene && !core_.meshes().empty())
     applyViewMode(v.viewMode);
   if (due("culling", meshes + flag(v.backfaceCulling))) applyCulling(v.backfaceCulling);

@@ -207,6 +207,20 @@ class ViewerCore {
   void setClearColor(const glm::vec4& color);
   void setAxesVisible(bool on) { frameSettings_.axes = on; }
   void setBoundsVisible(bool on) { frameSettings_.bounds = on; }
+  // The ground grid's side in scene units.
+  void setGridSize(float units) { grid_.size = units; }
+  float gridSize() const { return grid_.size; }
+  // Vertex normals as lines of `length` world units in `color` (linear).
+  void setNormalsDisplay(bool on, float length, const glm::vec3& color) {
+    frameSettings_.normals = on;
+    frameSettings_.normalLength = length;
+    frameSettings_.normalColor = color;
+  }
+  void setPivotsVisible(bool on) { frameSettings_.pivots = on; }
+  // Draw calls of the last rendered frame; bytes of the model's geometry and textures on the
+  // GPU. Both 0 before the scene exists.
+  int lastDrawCalls() const { return renderer_ ? renderer_->lastFrameStats().drawCalls : 0; }
+  std::uint64_t modelGpuBytes() const { return renderer_ ? renderer_->modelGpuBytes() : 0; }
   std::optional<engine::gl::MeshAppearance> meshAppearance(int node) const;
   void setMeshAppearance(int node, engine::gl::MeshAppearance look);
   // The display flags of the material mesh node `node` carries now (own, default or

@@ -34,7 +34,7 @@ TEST_F(ViewportCommandsTest, TheViewportKeysAreCommandsWithTheirLabels) {
       {"viewport.environment", "Environment", "E"},
       {"animation.playPause", "Play/Pause", "Space"},
       {"view.mode.shaded", "Shaded", "1"},
-      {"view.mode.vertexColors", "Vertex Colors", "0"},
+      {"view.mode.wireframe", "Wireframe", "2"},
       {"environment.transparent", "Transparent", "T"},
   };
   for (const auto& [id, label, keys] : expected) {
@@ -68,21 +68,15 @@ TEST_F(ViewportCommandsTest, ViewportKeysFlipItsOwnStatesWithShiftOrAlt) {
 }
 
 TEST_F(ViewportCommandsTest, DisplayKeysChangeTheStoreAsThePanelsWill) {
-  const std::pair<Key, const char*> modes[] = {{Key::Digit1, "shaded"},
-                                               {Key::Digit8, "normals"},
-                                               {Key::Digit9, "uv"},
-                                               {Key::Digit0, "vertexColors"},
-                                               {Key::Digit3, "albedo"}};
-  for (const auto& [key, mode] : modes) {
-    EXPECT_TRUE(table.dispatch({key, ui::kShift}));
-    EXPECT_EQ(store.state().visualization->viewMode, mode);
-  }
+  EXPECT_TRUE(table.dispatch({Key::Digit2, ui::kShift}));
+  EXPECT_EQ(store.state().visualization->viewMode, "wireframe");
+  EXPECT_TRUE(table.dispatch({Key::Digit1, 0}));
+  EXPECT_EQ(store.state().visualization->viewMode, "shaded");
+  // The other modes and the overlays are the View tab's: their keys do nothing.
   const auto before = *store.state().visualization;
-  for (Key key : {Key::A, Key::B, Key::K, Key::C}) EXPECT_TRUE(table.dispatch({key, 0}));
-  EXPECT_NE(store.state().visualization->showAxes, before.showAxes);
-  EXPECT_NE(store.state().visualization->showBounds, before.showBounds);
-  EXPECT_NE(store.state().visualization->showSkeleton, before.showSkeleton);
-  EXPECT_NE(store.state().visualization->backfaceCulling, before.backfaceCulling);
+  for (Key key : {Key::Digit3, Key::Digit0, Key::A, Key::B, Key::K, Key::C})
+    EXPECT_FALSE(table.dispatch({key, 0}));
+  EXPECT_EQ(*store.state().visualization, before);
 
   const bool transparent = store.state().environment->backgroundTransparent;
   EXPECT_TRUE(table.dispatch({Key::T, 0}));

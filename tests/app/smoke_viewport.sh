@@ -59,11 +59,11 @@ shot playing 0.3
 shot later 0.7
 differs playing later 300 || fail "Space did not play the animation"
 
-# Display settings go through the store: 8 picks the "normals" view mode, P the next preset.
+# Display settings go through the store: 2 picks the "wireframe" view mode, P the next preset.
 xdotool key space
-xdotool key 8
+xdotool key 2
 shot normals
-differs later normals || fail "8 did not switch to the normals view"
+differs later normals || fail "2 did not switch to the wireframe view"
 xdotool key p
 shot studio
 differs normals studio || fail "P did not change the background"

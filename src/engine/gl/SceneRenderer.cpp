@@ -8,7 +8,9 @@
 #include "engine/gl/DrawList.h"
 #include "engine/gl/FlatProgram.h"
 #include "engine/gl/MeshPass.h"
+#include "engine/gl/NormalsPass.h"
 #include "engine/gl/OutlinePass.h"
+#include "engine/gl/PivotsPass.h"
 #include "engine/gl/SceneResources.h"
 
 namespace ombrix::engine::gl {
@@ -24,6 +26,8 @@ struct SceneRenderer::Parts {
   DrawList drawList;
   SkeletonLayer skeletons;
   std::vector<glm::mat4> world;
+  NormalsPass normals;
+  PivotsPass pivots;
   OutlinePass outline;
   std::vector<int> hidden, outlined, tinted;  // ascending
   glm::vec3 highlightColor{1};
@@ -52,6 +56,8 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
                                              {},
                                              {},
                                              {},
+                                             {},
+                                             {},
                                              std::move(*outline),
                                              {},
                                              {},
@@ -60,6 +66,10 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
                                              {},
                                              {}});
   return std::unique_ptr<SceneRenderer>(new SceneRenderer(std::move(parts)));
+}
+
+std::uint64_t SceneRenderer::modelGpuBytes() const {
+  return parts_->resources.modelBytes();
 }
 
 void SceneRenderer::setModel(const Model* model) {
@@ -192,8 +202,11 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 
-  if ((settings.bounds && model_) || settings.axes) {
+  if ((settings.bounds && model_) || settings.axes || (settings.normals && model_)) {
     p.flat.begin(viewProjection);
+    if (settings.normals && model_)
+      stats_.drawCalls +=
+          p.normals.draw(p.flat, *model_, p.world, settings.normalLength, settings.normalColor);
     if (settings.bounds && model_) stats_.drawCalls += p.bounds.draw(p.flat, *model_, p.world);
     if (settings.axes) {
       p.axes.draw(p.flat);
@@ -201,6 +214,10 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
     }
   }
   if (!p.skeletons.empty() && frame) stats_.drawCalls += p.skeletons.draw(p.mesh, *frame);
+  if (settings.pivots && model_) {
+    p.flat.begin(viewProjection);
+    stats_.drawCalls += p.pivots.draw(p.flat, *model_, p.world);
+  }
   if (frame && (!p.outlined.empty() || !p.tinted.empty())) {
     p.outlinedList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition, &p.outlined,
                          &p.hidden);

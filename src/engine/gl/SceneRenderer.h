@@ -33,6 +33,12 @@ struct FrameSettings {
   bool axes = false;
   // Each mesh's box: twelve edges, white in front of the geometry, dark where it hides them.
   bool bounds = false;
+  // Vertex normals as lines of `normalLength` world units, in `normalColor` (linear).
+  bool normals = false;
+  float normalLength = 0.1f;
+  glm::vec3 normalColor{0, 1, 1};
+  // A three-axis marker at every node's origin, over the model.
+  bool pivots = false;
 };
 
 class SceneRenderer {
@@ -80,6 +86,8 @@ class SceneRenderer {
     std::uint64_t instances = 0;
   };
   const Stats& lastFrameStats() const { return stats_; }
+  // Bytes the current model's geometry and textures hold on the GPU.
+  std::uint64_t modelGpuBytes() const;
 
  private:
   struct Parts;
