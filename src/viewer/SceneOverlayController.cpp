@@ -64,6 +64,8 @@ void SceneOverlayController::evaluate() {
   if (due("skeleton", flag(scene) + meshes + flag(v.showSkeleton) + "|" + o.skeletonColor) && scene)
     applySkeleton(v.showSkeleton, linearColor(o.skeletonColor, kDefaultSkeletonColor));
   if (due("bounds", meshes + flag(v.showBounds))) core_.setBoundsVisible(v.showBounds);
+  if (due("wireframeOverlay", flag(v.showWireframeOverlay)))
+    core_.setWireframeOverlay(v.showWireframeOverlay);
   if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode) && scene && !core_.meshes().empty())
     applyViewMode(v.viewMode);
   if (due("culling", meshes + flag(v.backfaceCulling))) applyCulling(v.backfaceCulling);

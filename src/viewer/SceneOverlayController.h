@@ -1,10 +1,10 @@
 // SceneOverlayController: keeps the scene in line with the store's display settings: grid,
-// world axes, skeleton displays (in the overlay settings' skeleton colour), bounding boxes, view
-// mode (diagnostic materials per mesh), back-face culling and the background. Each rule runs once
-// at start and again whenever one of its inputs changes; rules that are due together run in the
-// order grid, axes, skeleton, bounds, view mode, culling, preset, custom, transparency; when any
-// ran, the core is asked for a frame. The owner calls refresh() after the viewer core's scene or
-// meshes changed.
+// world axes, skeleton displays (in the overlay settings' skeleton colour), bounding boxes, the
+// wireframe drawn over any view mode, view mode (diagnostic materials per mesh), back-face culling
+// and the background. Each rule runs once at start and again whenever one of its inputs changes;
+// rules that are due together run in the order grid, axes, skeleton, bounds, wireframe overlay,
+// view mode, culling, preset, custom, transparency; when any ran, the core is asked for a frame.
+// The owner calls refresh() after the viewer core's scene or meshes changed.
 #pragma once
 
 #include <map>

@@ -59,11 +59,14 @@ TEST_F(SceneOverlayControllerTest, RulesRunInTheirOrderWhenTheSceneArrives) {
   // SetUp's refresh was the scene's arrival; the view mode and culling rules wait for meshes.
   SceneOverlayController fresh(store_, core_);
   EXPECT_EQ(fresh.lastRules(),
-            (std::vector<std::string>{"grid", "axes", "skeleton", "bounds", "viewMode", "culling",
-                                      "preset", "custom", "transparency"}));
+            (std::vector<std::string>{"grid", "axes", "skeleton", "bounds", "wireframeOverlay",
+                                      "viewMode", "culling", "preset", "custom", "transparency"}));
   store_.toggleAxes();
   EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"axes"});
   EXPECT_TRUE(core_.frameSettings().axes);
+  store_.toggleWireframeOverlay();
+  EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"wireframeOverlay"});
+  EXPECT_TRUE(core_.frameSettings().wireframeOverlay);
   store_.setGridSize(10);  // no rule reads it: nothing runs
   EXPECT_TRUE(fresh.lastRules().empty());
   store_.setPreset("studio");  // preset, custom and transparency all read the preset

@@ -33,6 +33,8 @@ struct FrameSettings {
   bool axes = false;
   // Each mesh's box: twelve edges, white in front of the geometry, dark where it hides them.
   bool bounds = false;
+  // Every mesh's edges in one light colour over its shading, whatever the meshes show.
+  bool wireframeOverlay = false;
 };
 
 class SceneRenderer {
