@@ -295,7 +295,11 @@ ViewportRequests ViewportInterface::draw(ImVec2 min, ImVec2 max, const ViewportI
     fast = true;
   }
 
-  if (fast)
+  // One more frame after motion ends: what lies under the pointer is found from the windows of
+  // the frame before, so the last frame of a fade would leave the 3D view's hover stale.
+  const bool again = fast || movedLastFrame_;
+  movedLastFrame_ = fast;
+  if (again)
     nextFrameMs_ = now;
   else if (noticeSince_ >= 0)
     nextFrameMs_ = noticeSince_ + kNoticeMs;

@@ -67,6 +67,7 @@ class ViewportInterface {
   double noticeSince_ = -1;
   double welcomeSince_ = -1;
   std::optional<double> nextFrameMs_;
+  bool movedLastFrame_ = false;
 };
 
 }  // namespace ombrix::ui::frame
