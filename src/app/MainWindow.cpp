@@ -47,6 +47,19 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.command = "view.bottomPanel", .dynamicIcon = eye(&UiLayout::bottomPanelVisible)},
         {.command = "view.rightPanel", .dynamicIcon = eye(&UiLayout::rightPanelVisible)},
         separator,
+        {.kind = MenuEntry::Kind::Submenu,
+         .icon = "video",
+         .label = "Camera",
+         .children = {{.command = "camera.front"},
+                      {.command = "camera.back"},
+                      {.command = "camera.left"},
+                      {.command = "camera.right"},
+                      {.command = "camera.top"},
+                      {.command = "camera.bottom"},
+                      {.command = "camera.iso"},
+                      {.command = "camera.isoBack"},
+                      separator,
+                      {.command = "camera.orthographic"}}},
         {.command = "view.fullscreen", .icon = "maximize-2"}}},
       {"Animation",
        {{.command = "animation.playPause"},
@@ -56,9 +69,8 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.command = "animation.loopMode", .reason = later},
         {.command = "animation.reverse", .reason = later}}},
       {"Tools",
-       {{.command = "tools.measure", .reason = "Comes with the measuring tool of the Tools panel"},
-        {.command = "tools.turntable",
-         .reason = "Comes with turntable recording in the Tools panel"},
+       {{.command = "tools.measure", .icon = "ruler"},
+        {.command = "tools.turntable", .icon = "video"},
         separator,
         {.command = "tools.preferences",
          .icon = "settings",
@@ -137,7 +149,17 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
       !added)
     log::error("The menus' commands cannot be bound: " + added.error());
 
+  tools_ = std::make_unique<ToolsService>(store_, viewport_, downloads_, commands_);
+  toolsTab_ = std::make_unique<ui::right::ToolsTab>(store_, tools_->events());
+  toolsTab_->status = [this] { return tools_->status(); };
+  toolsTab_->makeThumbnail = [this] { return tools_->makeThumbnail(); };
+  toolsTab_->thumbnailTexture = [this](const CameraBookmark& b) {
+    return tools_->thumbnailTexture(b);
+  };
+  viewport_.clickHook = [this](double x, double y) { return tools_->viewportClick(x, y); };
+
   ui::frame::AppRootParts rootParts;
+  rootParts.panels.tools = [this] { toolsTab_->draw(); };
   rootParts.logo = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(logo_));
   rootParts.viewport = [this](const ui::frame::Rect& r, bool) {
     const auto& kit = *kit_;
@@ -146,11 +168,15 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     const int h = std::max(1, static_cast<int>(std::lround(max.y - min.y)));
     const engine::gl::FrameTexture frame = viewport_.render(w, h);
     // The frame is stored bottom row first.
-    if (frame.id)
+    if (frame.id) {
       ImGui::GetWindowDrawList()->AddImage(
           reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), min,
           ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)),
           ImVec2(0, 1), ImVec2(1, 0));
+      tools_->drawOverlay(ImGui::GetWindowDrawList(), min,
+                          ImVec2(min.x + static_cast<float>(frame.width),
+                                 min.y + static_cast<float>(frame.height)));
+    }
     viewport_.drawInterface(min, max,
                             reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(largeLogo_)));
   };
@@ -175,6 +201,8 @@ MainWindow::~MainWindow() {
   control_.setDragRegion({});
   ImGui::SetCurrentContext(imgui_);
   root_.reset();
+  toolsTab_.reset();
+  tools_.reset();
   if (logo_) glDeleteTextures(1, &logo_);
   if (largeLogo_) glDeleteTextures(1, &largeLogo_);
   kit_.reset();
@@ -185,7 +213,8 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::wantsFrame() const {
   const auto interfaceDue = viewport_.interfaceFrameMs();
-  return viewport_.needsFrame() || (motionUntil_ && clock_.nowMs() < *motionUntil_) ||
+  return viewport_.needsFrame() || tools_->busy() ||
+         (motionUntil_ && clock_.nowMs() < *motionUntil_) ||
          (interfaceDue && clock_.nowMs() >= *interfaceDue) || !startFiles_.empty() ||
          background_.isOpen();
 }
@@ -259,6 +288,11 @@ void MainWindow::key(const SDL_KeyboardEvent& key, bool down) {
   // An open menu, a text field or a focused control has the other keys.
   const ImGuiIO& io = ImGui::GetIO();
   if (root_->menuBar().isOpen() || io.WantTextInput) return;
+  // Escape stops a running load before anything else it may do (the measuring tool's Escape).
+  if (down && press.key == ui::Key::Escape && press.modifiers == 0 && store_.state().isLoading) {
+    viewport_.cancelLoad();
+    return;
+  }
   const bool focusedControl = kit_->focusedId() != 0;
   using ui::Key;
   const bool controlKey = press.key == Key::Space || press.key == Key::Enter ||
@@ -360,6 +394,7 @@ void MainWindow::drawDialogs() {
 
 void MainWindow::frame(int drawableWidth, int drawableHeight) {
   ImGui::SetCurrentContext(imgui_);
+  tools_->frame();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   kit_->beginFrame();

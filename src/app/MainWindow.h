@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/DragWatch.h"
+#include "app/ToolsService.h"
 #include "app/ViewportView.h"
 #include "host/Host.h"
 #include "host/WindowView.h"
@@ -27,6 +28,7 @@
 #include "ui/kit/Cursor.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Kit.h"
+#include "ui/right/ToolsTab.h"
 
 namespace ombrix::app {
 
@@ -67,6 +69,9 @@ class MainWindow final : public host::WindowView {
   BackgroundFileDialog background_;
   std::unique_ptr<ui::frame::AppRoot> root_;
   Subscription fullscreen_;
+  DownloadsSaver downloads_{launcher_};
+  std::unique_ptr<ToolsService> tools_;
+  std::unique_ptr<ui::right::ToolsTab> toolsTab_;
 
   std::vector<std::filesystem::path> startFiles_;
   // Files of a drop that is still arriving, one event each.

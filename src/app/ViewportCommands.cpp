@@ -34,8 +34,7 @@ std::string nextToolbarEnvironment(std::string_view preset) {
 }
 
 Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
-                                 OmbrixViewerStore& store, ViewportToggles& toggles,
-                                 std::function<void()> cancelLoad) {
+                                 OmbrixViewerStore& store, ViewportToggles& toggles) {
   // Shift and Alt are not looked at (Shift+G toggles the grid as G does); Ctrl with a letter
   // belongs to the menus' commands (Ctrl+R reloads, it does not toggle anything here).
   const auto key = [](Key k) { return Shortcut{k, 0, ui::kCtrl}; };
@@ -68,11 +67,6 @@ Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
          // Without clips the key only keeps its default action from happening.
          if (store.state().animations->empty()) return;
          store.setPlaying(!store.state().playerState->isPlaying);
-       }},
-      {"viewport.cancelLoad", "Cancel loading", Shortcut::exactly(Key::Escape),
-       [&store] { return store.state().isLoading; },
-       [cancelLoad] {
-         if (cancelLoad) cancelLoad();
        }},
   };
   for (std::size_t i = 0; i < std::size(kViewModes); ++i) {

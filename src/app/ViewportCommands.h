@@ -1,5 +1,5 @@
 // The main window's keys as commands of the command table: the viewport's own (frame the model,
-// grid, wireframe overlay, auto-rotation, environment, play/pause, cancel a load) and the keys
+// grid, wireframe overlay, auto-rotation, environment, play/pause) and the keys
 // that change the store's display settings the way the View and Env panels do. The grid, the
 // wireframe overlay and the environment are the store's, so the toolbar, the keys and the panels
 // always show the same state; only auto-rotation, which the store does not hold, is the
@@ -24,10 +24,8 @@ struct ViewportToggles {
 // preset (a custom colour) goes to dark.
 std::string nextToolbarEnvironment(std::string_view preset);
 
-// Fails when a command clashes with one the table holds already. `cancelLoad` runs on Escape
-// while a load is under way.
+// Fails when a command clashes with one the table holds already.
 Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
-                                 OmbrixViewerStore& store, ViewportToggles& toggles,
-                                 std::function<void()> cancelLoad = {});
+                                 OmbrixViewerStore& store, ViewportToggles& toggles);
 
 }  // namespace ombrix::app

@@ -49,6 +49,9 @@ class ViewportView {
   void wheel(double lines);
   void cameraKey(const SDL_KeyboardEvent& key, bool down);
   void focusLost() { core_.setFocused(false); }
+  // A primary-button click (pressed and released without a drag) at render-buffer pixels;
+  // returns true when it took the click (measuring), so that nothing else acts on it.
+  std::function<bool(double x, double y)> clickHook;
 
   // The one routine every way of opening files ends in: it sorts the files (model, image, time
   // corrections; later ones of a kind replace earlier ones), reads the corrections, loads the
@@ -107,6 +110,8 @@ class ViewportView {
   ViewportPickers pickers_;
   ui::frame::ViewportInterface interface_;
   std::vector<Subscription> requests_;
+  std::optional<std::pair<double, double>> press_;  // where the primary button went down
+  double pointerX_ = 0, pointerY_ = 0;
 };
 
 }  // namespace ombrix::app

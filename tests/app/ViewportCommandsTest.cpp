@@ -18,7 +18,7 @@ using ui::KeyPress;
 class ViewportCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto added = addViewportCommands(table, core, store, toggles, [this] { ++cancels; });
+    auto added = addViewportCommands(table, core, store, toggles);
     ASSERT_TRUE(added) << added.error();
   }
 
@@ -36,7 +36,6 @@ class ViewportCommandsTest : public ::testing::Test {
   ViewerCore core;
   ViewportToggles toggles;
   ui::CommandTable table;
-  int cancels = 0;
 };
 
 TEST_F(ViewportCommandsTest, TheViewportKeysAreCommandsWithTheirLabels) {
@@ -121,13 +120,6 @@ TEST_F(ViewportCommandsTest, SpacePlaysThroughTheStoreOnlyWithClips) {
   EXPECT_TRUE(store.state().playerState->isPlaying);
   EXPECT_TRUE(table.dispatch({Key::Space, 0}));
   EXPECT_FALSE(store.state().playerState->isPlaying);
-}
-
-TEST_F(ViewportCommandsTest, EscapeCancelsOnlyWhileLoading) {
-  EXPECT_FALSE(table.dispatch({Key::Escape, 0}));
-  store.setLoading(true);
-  EXPECT_TRUE(table.dispatch({Key::Escape, 0}));
-  EXPECT_EQ(cancels, 1);
 }
 
 TEST_F(ViewportCommandsTest, DisplayKeysChangeTheStoreAsThePanelsDo) {
