@@ -89,9 +89,10 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
       control_(*parts.control),
       store_(store),
       scale_(parts.scale),
-      viewport_(store, commands_),
+      viewport_(store, commands_, events_, saver_),
       background_(dialog_, parts.tasks),
-      startFiles_(std::move(startFiles)) {
+      startFiles_(std::move(startFiles)),
+      drag_(parts.window) {
   IMGUI_CHECKVERSION();
   imgui_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(imgui_);
@@ -107,31 +108,43 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   fonts_ = std::make_unique<ui::kit::FontSet>(ui::kit::FontSet::load(
       *io.Fonts, resources,
       {.scale = scale_,
-       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette"}}));
+       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette", "upload"},
+       // The welcome screen's title, subtitle, cards and captions.
+       .extraFaces = {{ui::kit::Weight::Bold, 32, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Normal, 32, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Bold, 40, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Normal, 40, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Normal, 15},
+                      {ui::kit::Weight::Normal, 13},
+                      {ui::kit::Weight::Semibold, 13},
+                      {ui::kit::Weight::Semibold, 11, ui::kit::Spacing::Widest}}}));
   cursors_ = std::make_unique<ui::kit::SdlCursors>();
   kit_ = std::make_unique<ui::kit::Kit>(*fonts_, clock_, cursors_.get());
   if (const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer_ = r;
 
   if (auto png = resources::resolve(resources, "/logo.png")) {
     if (auto image = host::decodePng(png->bytes)) {
-      const int size = static_cast<int>(std::lround(18 * scale_));
-      const host::Image small = host::resized(*image, size, size);
-      glGenTextures(1, &logo_);
-      glBindTexture(GL_TEXTURE_2D, logo_);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.width, small.height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, small.rgba.data());
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      // The title bar's 18 px logo and the welcome screen's 72 px one.
+      for (auto [logical, texture] : {std::pair{18, &logo_}, std::pair{72, &largeLogo_}}) {
+        const int size = static_cast<int>(std::lround(logical * scale_));
+        const host::Image small = host::resized(*image, size, size);
+        glGenTextures(1, texture);
+        glBindTexture(GL_TEXTURE_2D, *texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.width, small.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, small.rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      }
     }
   }
 
   if (auto added = addFrameCommands(commands_, store_,
                                     {.openModel = [this] { openModelDialog(); },
                                      .openFiles = [this] { openFilesDialog(); },
-                                     .reload = [this] { viewport_.reload(); },
+                                     .reload = [this] { events_.emit("reloadModel"); },
                                      .canReload = [this] { return viewport_.hasFileSet(); },
-                                     .screenshot = [this] { saveScreenshot(); },
+                                     .screenshot = [this] { events_.emit("takeScreenshot"); },
                                      .shortcuts = [this] { showShortcuts_ = true; },
                                      .about = [this] { showAbout_ = true; }});
       !added)
@@ -163,15 +176,18 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     const int h = std::max(1, static_cast<int>(std::lround(max.y - min.y)));
     inspector_->sync();
     const engine::gl::FrameTexture frame = viewport_.render(w, h);
-    if (!frame.id) return;
     // The frame is stored bottom row first.
-    ImGui::GetWindowDrawList()->AddImage(
-        reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), min,
-        ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)),
-        ImVec2(0, 1), ImVec2(1, 0));
-    tools_->drawOverlay(
-        ImGui::GetWindowDrawList(), min,
-        ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)));
+    if (frame.id) {
+      ImGui::GetWindowDrawList()->AddImage(
+          reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), min,
+          ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)),
+          ImVec2(0, 1), ImVec2(1, 0));
+      tools_->drawOverlay(ImGui::GetWindowDrawList(), min,
+                          ImVec2(min.x + static_cast<float>(frame.width),
+                                 min.y + static_cast<float>(frame.height)));
+    }
+    viewport_.drawInterface(min, max,
+                            reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(largeLogo_)));
   };
   rootParts.panels.view = [this] {
     // The tab's actions replace the record it reads: it reads from its own hold on it.
@@ -198,7 +214,9 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   };
   root_ = std::make_unique<ui::frame::AppRoot>(store_, control_, commands_, menus(store_),
                                                std::move(rootParts));
-  root_->menuBar().openRecent = [this](const std::string& path) { viewport_.openFileSet({path}); };
+  root_->menuBar().openRecent = [this](const std::string& path) { viewport_.loadFileSet({path}); };
+  viewport_.setPickers(
+      {.openOne = [this] { openWelcomeDialog(); }, .openMany = [this] { openFilesDialog(); }});
   control_.setDragRegion([this](double x, double y) {
     // Asked on presses (and, by some SDL versions, on pointer moves for the pointer shape):
     // only a held primary button counts as a click of a sequence.
@@ -219,6 +237,7 @@ MainWindow::~MainWindow() {
   toolsTab_.reset();
   tools_.reset();
   if (logo_) glDeleteTextures(1, &logo_);
+  if (largeLogo_) glDeleteTextures(1, &largeLogo_);
   kit_.reset();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
@@ -226,12 +245,22 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::wantsFrame() const {
+  const auto interfaceDue = viewport_.interfaceFrameMs();
   return viewport_.needsFrame() || tools_->busy() ||
-         (motionUntil_ && clock_.nowMs() < *motionUntil_) || !startFiles_.empty() ||
+         (motionUntil_ && clock_.nowMs() < *motionUntil_) ||
+         (interfaceDue && clock_.nowMs() >= *interfaceDue) || !startFiles_.empty() ||
          background_.isOpen();
 }
 
 void MainWindow::handleEvent(const SDL_Event& event) {
+  if (event.type == SDL_SYSWMEVENT) {
+    // Every native event comes this way; only a drag entering or leaving changes the picture.
+    if (const auto over = drag_.dragOver(event)) {
+      viewport_.setDragOver(*over);
+      motionUntil_ = clock_.nowMs() + kSettleMs;
+    }
+    return;
+  }
   ImGui::SetCurrentContext(imgui_);
   ImGui_ImplSDL2_ProcessEvent(&event);
   motionUntil_ = clock_.nowMs() + kSettleMs;
@@ -262,11 +291,19 @@ void MainWindow::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) viewport_.focusLost();
       break;
+    // A drop arrives as one event per file between its begin and its end.
+    case SDL_DROPBEGIN:
+      dropped_.clear();
+      break;
     case SDL_DROPFILE:
       if (event.drop.file) {
-        viewport_.openFileSet({std::filesystem::path(event.drop.file)});
+        dropped_.emplace_back(event.drop.file);
         SDL_free(event.drop.file);
       }
+      break;
+    case SDL_DROPCOMPLETE:
+      viewport_.drop(dropped_);
+      dropped_.clear();
       break;
     default:
       break;
@@ -284,6 +321,11 @@ void MainWindow::key(const SDL_KeyboardEvent& key, bool down) {
   // An open menu, a text field or a focused control has the other keys.
   const ImGuiIO& io = ImGui::GetIO();
   if (root_->menuBar().isOpen() || io.WantTextInput) return;
+  // Escape stops a running load before anything else it may do (the measuring tool's Escape).
+  if (down && press.key == ui::Key::Escape && press.modifiers == 0 && store_.state().isLoading) {
+    viewport_.cancelLoad();
+    return;
+  }
   const bool focusedControl = kit_->focusedId() != 0;
   using ui::Key;
   const bool controlKey = press.key == Key::Space || press.key == Key::Enter ||
@@ -298,9 +340,17 @@ void MainWindow::openModelDialog() {
   background_.open(
       {.title = "Open Model", .multiple = false, .filters = {{"glTF Binary", {".glb"}}}},
       [this](std::vector<std::filesystem::path> files) {
-        // The "openFile" request: the viewport opens the one file.
-        if (!files.empty()) viewport_.openFileSet({files.front()});
+        if (!files.empty()) events_.emit("openFile", files.front());
       });
+}
+
+void MainWindow::openWelcomeDialog() {
+  background_.open({.title = "Open Model",
+                    .multiple = false,
+                    .filters = {{"3D models", {".glb", ".gltf", ".obj", ".stl", ".babylon"}}}},
+                   [this](std::vector<std::filesystem::path> files) {
+                     if (!files.empty()) events_.emit("openFile", files.front());
+                   });
 }
 
 void MainWindow::openFilesDialog() {
@@ -309,20 +359,9 @@ void MainWindow::openFilesDialog() {
        .multiple = true,
        .filters = {{"Models, images and time corrections",
                     {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json"}}}},
-      [this](std::vector<std::filesystem::path> files) { viewport_.openFileSet(files); });
-}
-
-void MainWindow::saveScreenshot() {
-  auto png = viewport_.core().takeScreenshot();
-  if (!png) return;
-  std::string name = "screenshot";
-  if (const auto& info = store_.state().modelInfo)
-    name = std::filesystem::path(info->name).stem().string();
-  DownloadsSaver saver(launcher_);
-  if (auto saved = saver.save(name + ".png", *png); saved)
-    log::info("Screenshot saved: " + saved->string());
-  else
-    log::error("Screenshot not saved: " + saved.error());
+      [this](std::vector<std::filesystem::path> files) {
+        if (!files.empty()) events_.emit("openFiles", files);
+      });
 }
 
 void MainWindow::drawDialogs() {
@@ -408,7 +447,7 @@ void MainWindow::frame(int drawableWidth, int drawableHeight) {
 
   // Files named on the command line open once the viewer can take them.
   if (!startFiles_.empty() && viewport_.ready()) {
-    viewport_.openFileSet(startFiles_);
+    viewport_.loadFileSet(startFiles_);
     startFiles_.clear();
   }
 }

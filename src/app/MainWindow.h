@@ -12,12 +12,15 @@
 #include <optional>
 #include <vector>
 
+#include "app/DragWatch.h"
 #include "app/InspectorView.h"
 #include "app/ToolsService.h"
 #include "app/ViewportView.h"
 #include "host/Host.h"
 #include "host/WindowView.h"
 #include "platform/Clock.h"
+#include "platform/Downloads.h"
+#include "platform/EventBus.h"
 #include "platform/FileDialog.h"
 #include "platform/Process.h"
 #include "state/OmbrixViewerStore.h"
@@ -45,7 +48,7 @@ class MainWindow final : public host::WindowView {
   void key(const SDL_KeyboardEvent& key, bool down);
   void openModelDialog();
   void openFilesDialog();
-  void saveScreenshot();
+  void openWelcomeDialog();
   void drawDialogs();
 
   SDL_Window* window_;
@@ -57,12 +60,14 @@ class MainWindow final : public host::WindowView {
   std::unique_ptr<ui::kit::FontSet> fonts_;
   std::unique_ptr<ui::kit::SdlCursors> cursors_;
   std::unique_ptr<ui::kit::Kit> kit_;
-  unsigned logo_ = 0;
+  unsigned logo_ = 0, largeLogo_ = 0;
 
   ui::CommandTable commands_;
+  EventBus events_;
+  SystemProcessLauncher launcher_;
+  DownloadsSaver saver_{launcher_};
   ViewportView viewport_;
   std::unique_ptr<InspectorView> inspector_;
-  SystemProcessLauncher launcher_;
   DesktopFileDialog dialog_{launcher_};
   BackgroundFileDialog background_;
   std::unique_ptr<ui::frame::AppRoot> root_;
@@ -72,6 +77,9 @@ class MainWindow final : public host::WindowView {
   std::unique_ptr<ui::right::ToolsTab> toolsTab_;
 
   std::vector<std::filesystem::path> startFiles_;
+  // Files of a drop that is still arriving, one event each.
+  std::vector<std::filesystem::path> dropped_;
+  DragWatch drag_;
   bool showShortcuts_ = false, showAbout_ = false;
   // Frames still to draw after the last input (hover, fades and motion settle).
   int settleFrames_ = 2;

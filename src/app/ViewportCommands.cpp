@@ -1,6 +1,7 @@
 #include "app/ViewportCommands.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,12 @@ constexpr std::pair<const char*, const char*> kViewModeKeys[] = {
 
 }  // namespace
 
+std::string nextToolbarEnvironment(std::string_view preset) {
+  if (preset == "dark") return "studio";
+  if (preset == "studio") return "outdoor";
+  return "dark";
+}
+
 Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
                                  OmbrixViewerStore& store, ViewportToggles& toggles) {
   // Shift and Alt are not looked at (Shift+G toggles the grid as G does); Ctrl with a letter
@@ -26,40 +33,33 @@ Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
   const auto key = [](Key k) { return Shortcut{k, 0, ui::kCtrl}; };
   std::vector<ui::Command> commands = {
       {"viewport.frameModel", "Frame model", key(Key::F), {}, [&core] { core.resetCamera(); }},
-      {"viewport.grid",
-       "Grid",
-       key(Key::G),
-       {},
-       [&] {
-         toggles.gridOn = !toggles.gridOn;
-         core.toggleGrid(toggles.gridOn);
-       }},
+      {"viewport.grid", "Grid", key(Key::G), {}, [&store] { store.toggleGrid(); }},
       {"viewport.wireframe",
        "Wireframe",
        key(Key::W),
        {},
-       [&] {
-         toggles.wireframeOn = !toggles.wireframeOn;
-         core.toggleWireframe(toggles.wireframeOn);
+       [&store] { store.toggleWireframeOverlay(); }},
+      {"viewport.autoRotate",
+       "Auto-rotate",
+       key(Key::R),
+       {},
+       [&core, &toggles] {
+         toggles.autoRotate = !toggles.autoRotate;
+         core.setAutoRotate(toggles.autoRotate);
        }},
       {"viewport.environment",
        "Environment",
        key(Key::E),
        {},
-       [&] {
-         // E steps the viewport's own preset, P the store's, through the same table.
-         const EnvironmentPreset& next = nextEnvironmentPreset(
-             kEnvironmentPresets[static_cast<std::size_t>(toggles.environment)].preset);
-         toggles.environment = static_cast<int>(&next - kEnvironmentPresets);
-         core.setEnvironment(std::string(next.preset));
-       }},
+       [&store] { store.setPreset(nextToolbarEnvironment(store.state().environment->preset)); }},
       {"animation.playPause",
        "Play/Pause",
        key(Key::Space),
        {},
-       [&] {
-         toggles.clipPlaying = !toggles.clipPlaying;
-         core.playAnimation(0, toggles.clipPlaying);
+       [&store] {
+         // Without clips the key only keeps its default action from happening.
+         if (store.state().animations->empty()) return;
+         store.setPlaying(!store.state().playerState->isPlaying);
        }},
   };
   for (std::size_t i = 0; i < std::size(kViewModeKeys); ++i) {

@@ -81,6 +81,8 @@ void SceneOverlayController::evaluate() {
     core_.setNormalsDisplay(v.showNormals, normalLength(o.normalLength),
                             linearColor(o.normalColor, kDefaultNormalColor));
   if (due("pivots", flag(v.showPivots))) core_.setPivotsVisible(v.showPivots);
+  if (due("wireframeOverlay", flag(v.showWireframeOverlay)))
+    core_.setWireframeOverlay(v.showWireframeOverlay);
   if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode) && scene && !core_.meshes().empty())
     applyViewMode(v.viewMode);
   if (due("culling", meshes + flag(v.backfaceCulling))) applyCulling(v.backfaceCulling);

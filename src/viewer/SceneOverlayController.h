@@ -1,11 +1,11 @@
 // SceneOverlayController: keeps the scene in line with the store's display settings: grid,
 // its size, world axes, skeleton displays (in the overlay settings' skeleton colour), bounding
-// boxes, vertex normals, node origins, view mode (diagnostic materials per mesh), back-face
-// culling and the background. Each rule runs once at start and again whenever one of its inputs
-// changes; rules that are due together run in the order grid, grid size, axes, skeleton, bounds,
-// normals, pivots, view mode, culling, preset, custom, transparency; when any
-// ran, the core is asked for a frame. The owner calls refresh() after the viewer core's scene or
-// meshes changed.
+// boxes, vertex normals, node origins, the wireframe drawn over any view mode, view mode
+// (diagnostic materials per mesh), back-face culling and the background. Each rule runs once at
+// start and again whenever one of its inputs changes; rules that are due together run in the
+// order grid, grid size, axes, skeleton, bounds, normals, pivots, wireframe overlay, view mode,
+// culling, preset, custom, transparency; when any ran, the core is asked for a frame. The owner
+// calls refresh() after the viewer core's scene or meshes changed.
 #pragma once
 
 #include <map>

@@ -71,6 +71,7 @@ struct ViewerCore::LoadResult {
   std::optional<Model> model;
   std::string error;
   std::optional<TimeCorrectionTable> corrections;
+  std::shared_ptr<engine::LoadProgress> progress;
 };
 
 struct ViewerCore::TextureResult {
@@ -269,13 +270,18 @@ void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> co
   if (!renderer_) return;  // no scene yet
   if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(true);
   removeModel();  // before the new file is read
+  progress_ = std::make_shared<engine::LoadProgress>();
   loads_.push_back(std::async(
-      std::launch::async, [file = std::move(file), corrections = std::move(corrections)] {
+      std::launch::async,
+      [file = std::move(file), corrections = std::move(corrections), progress = progress_] {
         auto out = std::make_unique<LoadResult>();
         out->file = file;
         out->corrections = corrections;
+        out->progress = progress;
         try {
-          auto loaded = loadModelFile({file.name, file.path, file.bytes}, kMaxModelBytes);
+          engine::ImportOptions options;
+          options.progress = progress.get();
+          auto loaded = loadModelFile({file.name, file.path, file.bytes}, kMaxModelBytes, options);
           if (!loaded) {
             out->error = loaded.error();
             return out;
@@ -336,7 +342,21 @@ void ViewerCore::failLoad(const std::string& message) {
   if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(false);
 }
 
+std::optional<ViewerCore::LoadState> ViewerCore::loadState() const {
+  if (loads_.empty() || !progress_) return std::nullopt;
+  return LoadState{progress_->phase.load(), progress_->done.load(), progress_->total.load()};
+}
+
+void ViewerCore::cancelLoad() {
+  if (!loads_.empty() && progress_) progress_->cancelled = true;
+}
+
 void ViewerCore::finishLoad(LoadResult& result) {
+  if (result.progress && result.progress->cancelled) {
+    log::info("Loading " + result.file.name + " was cancelled");
+    if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(false);
+    return;
+  }
   if (!result.model) {
     failLoad(result.error);
     return;

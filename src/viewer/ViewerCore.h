@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/LoadProgress.h"
 #include "engine/Scene.h"
 #include "engine/camera/OrbitCamera.h"
 #include "engine/gl/FramePresenter.h"
@@ -99,6 +100,15 @@ class ViewerCore {
 
   // Operations.
   void loadModel(InputFile file, std::optional<TimeCorrectionTable> corrections = std::nullopt);
+  // How far the last started load has come; nothing when no load runs.
+  struct LoadState {
+    engine::LoadProgress::Phase phase;
+    std::uint64_t done, total;
+  };
+  std::optional<LoadState> loadState() const;
+  // Asks the last started load to stop. It ends without a model and without an error; the
+  // model shown before it had already gone when it started.
+  void cancelLoad();
   // The same load for a model imported by the caller (tools that time the phases themselves):
   // it is in place, framed and reported when this returns.
   void loadImported(const std::string& fileName, std::uint64_t fileSize, engine::Model model,
@@ -221,6 +231,7 @@ class ViewerCore {
   // GPU. Both 0 before the scene exists.
   int lastDrawCalls() const { return renderer_ ? renderer_->lastFrameStats().drawCalls : 0; }
   std::uint64_t modelGpuBytes() const { return renderer_ ? renderer_->modelGpuBytes() : 0; }
+  void setWireframeOverlay(bool on) { frameSettings_.wireframeOverlay = on; }
   std::optional<engine::gl::MeshAppearance> meshAppearance(int node) const;
   void setMeshAppearance(int node, engine::gl::MeshAppearance look);
   // The display flags of the material mesh node `node` carries now (own, default or
@@ -285,6 +296,7 @@ class ViewerCore {
   double lastFrameMs_ = -1;
 
   std::vector<std::future<std::unique_ptr<LoadResult>>> loads_;
+  std::shared_ptr<engine::LoadProgress> progress_;
   std::vector<std::future<std::unique_ptr<TextureResult>>> textures_;
 };
 

@@ -60,8 +60,8 @@ TEST_F(SceneOverlayControllerTest, RulesRunInTheirOrderWhenTheSceneArrives) {
   SceneOverlayController fresh(store_, core_);
   EXPECT_EQ(fresh.lastRules(),
             (std::vector<std::string>{"grid", "gridSize", "axes", "skeleton", "bounds", "normals",
-                                      "pivots", "viewMode", "culling", "preset", "custom",
-                                      "transparency"}));
+                                      "pivots", "wireframeOverlay", "viewMode", "culling", "preset",
+                                      "custom", "transparency"}));
   store_.toggleAxes();
   EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"axes"});
   EXPECT_TRUE(core_.frameSettings().axes);
@@ -75,6 +75,9 @@ TEST_F(SceneOverlayControllerTest, RulesRunInTheirOrderWhenTheSceneArrives) {
   EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"pivots"});
   EXPECT_TRUE(core_.frameSettings().normals);
   EXPECT_TRUE(core_.frameSettings().pivots);
+  store_.toggleWireframeOverlay();
+  EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"wireframeOverlay"});
+  EXPECT_TRUE(core_.frameSettings().wireframeOverlay);
   store_.setPreset("studio");  // preset, custom and transparency all read the preset
   EXPECT_EQ(fresh.lastRules(), (std::vector<std::string>{"preset", "custom", "transparency"}));
 }

@@ -83,6 +83,34 @@ void MeshPass::draw(const MeshFrame& frame, const DrawList& list, const DrawItem
     glDrawArraysInstanced(g.mode, 0, g.count, count);
 }
 
+void MeshPass::drawWire(const MeshFrame& frame, const DrawList& list, const DrawItem& item,
+                        const glm::vec3& color) {
+  const GpuGeometry& g = *frame.resources.geometry(item.geometry);
+  glBindVertexArray(g.vao.id());
+  if (!g.hasColors) glVertexAttrib4f(kColor, 1, 1, 1, 1);
+  if (!g.hasNormals) glVertexAttrib3f(kNormal, 0, 0, 1);
+  if (!g.tangents) glVertexAttrib4f(kTangent, 0, 0, 0, 1);
+  if (!g.uv0) glVertexAttrib2f(kUv0, 0, 0);
+  if (!g.uv1) glVertexAttrib2f(kUv1, 0, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, list.instanceBuffer());
+  const auto base = static_cast<std::uintptr_t>(item.firstInstance) * kInstanceStride;
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(kModelMatrix + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                          reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
+  Look look = frame.looks.lookOf(frame.model, item.node, item.material);
+  look.channel = DiagnosticChannel::Flat;
+  look.flatColor = color;
+  look.state.wireframe = true;
+  MaterialBinder::bind(program_.u, frame.model, frame.resources, look, g);
+  deformation_.bind(program_.u, frame.model, frame.resources, frame.world, item.node, g);
+  setDrawHandedness(item.mirrored);
+  const auto count = static_cast<GLsizei>(item.worlds.size());
+  if (g.indexed)
+    glDrawElementsInstanced(g.mode, g.count, GL_UNSIGNED_INT, nullptr, count);
+  else
+    glDrawArraysInstanced(g.mode, 0, g.count, count);
+}
+
 void MeshPass::drawSkeleton(const MeshFrame& frame, const GpuGeometry& g, int skin,
                             const glm::vec3& color) {
   glBindVertexArray(g.vao.id());

@@ -40,6 +40,9 @@ class MeshPass {
 
   // One item of `list`, whose instance buffer is uploaded.
   void draw(const MeshFrame& frame, const DrawList& list, const DrawItem& item);
+  // The item again as lines of one flat colour, over what was drawn (the wireframe overlay).
+  void drawWire(const MeshFrame& frame, const DrawList& list, const DrawItem& item,
+                const glm::vec3& color);
   // A skeleton display: drawn once, skinned by `skin`, in the default material of `color`.
   void drawSkeleton(const MeshFrame& frame, const GpuGeometry& geometry, int skin,
                     const glm::vec3& color);

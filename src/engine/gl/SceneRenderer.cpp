@@ -202,6 +202,18 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 
+  if (settings.wireframeOverlay && frame) {
+    // Pulled toward the camera so the edges win the depth test against their own faces.
+    glEnable(GL_POLYGON_OFFSET_LINE);
+    glPolygonOffset(-1, -1);
+    for (const auto* items : {&p.drawList.solid(), &p.drawList.blended()})
+      for (const DrawItem& item : *items) {
+        p.mesh.drawWire(*frame, p.drawList, item, glm::vec3(0.75f, 0.78f, 1.0f));
+        ++stats_.drawCalls;
+      }
+    glDisable(GL_POLYGON_OFFSET_LINE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
   if ((settings.bounds && model_) || settings.axes || (settings.normals && model_)) {
     p.flat.begin(viewProjection);
     if (settings.normals && model_)

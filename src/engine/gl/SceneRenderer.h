@@ -39,6 +39,8 @@ struct FrameSettings {
   glm::vec3 normalColor{0, 1, 1};
   // A three-axis marker at every node's origin, over the model.
   bool pivots = false;
+  // Every mesh's edges in one light colour over its shading, whatever the meshes show.
+  bool wireframeOverlay = false;
 };
 
 class SceneRenderer {
