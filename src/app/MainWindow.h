@@ -24,6 +24,8 @@
 #include "ui/kit/Cursor.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Kit.h"
+#include "ui/timeline/AnimationTimeline.h"
+#include "ui/timeline/TimelineModel.h"
 
 namespace ombrix::app {
 
@@ -57,6 +59,9 @@ class MainWindow final : public host::WindowView {
 
   ui::CommandTable commands_;
   ViewportView viewport_;
+  // The player bar's model (also the Animation menu's) and the bar in the bottom region.
+  ui::timeline::TimelineModel timelineModel_{store_};
+  ui::timeline::AnimationTimeline timeline_{store_, timelineModel_};
   SystemProcessLauncher launcher_;
   DesktopFileDialog dialog_{launcher_};
   BackgroundFileDialog background_;

@@ -64,9 +64,11 @@ Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
        "Play/Pause",
        key(Key::Space),
        {},
-       [&] {
-         toggles.clipPlaying = !toggles.clipPlaying;
-         core.playAnimation(0, toggles.clipPlaying);
+       [&store] {
+         // Through the player state, as the player bar's button: the bar shows it, and the
+         // animation controller plays or pauses the selected clip.
+         if (!store.state().animations->empty())
+           store.setPlaying(!store.state().playerState->isPlaying);
        }},
   };
   for (std::size_t i = 0; i < std::size(kViewModes); ++i) {

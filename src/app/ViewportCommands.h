@@ -16,7 +16,6 @@ namespace ombrix::app {
 struct ViewportToggles {
   bool gridOn = true;
   bool wireframeOn = false;
-  bool clipPlaying = false;
   int environment = 0;  // in the environment cycle: dark, studio, outdoor
 };
 

@@ -145,7 +145,6 @@ void ViewportView::openFileSet(const std::vector<std::filesystem::path>& files) 
         log::warning("Time corrections not read: " + parsed.error());
     }
     lastSet_ = files;
-    toggles_.clipPlaying = false;
     store_.addRecentFile({model->string(), model->filename().string()});
     core_.loadModel(inputFile(*model), std::move(table));
   }

@@ -57,8 +57,13 @@ TEST_F(ViewportCommandsTest, ViewportKeysFlipItsOwnStatesWithShiftOrAlt) {
   // Ctrl with a letter belongs to the menus' commands.
   EXPECT_FALSE(table.dispatch({Key::W, ui::kCtrl}));
   EXPECT_TRUE(toggles.wireframeOn);
+  EXPECT_TRUE(table.dispatch({Key::Space, 0}));  // no clips: nothing to play
+  EXPECT_FALSE(store.state().playerState->isPlaying);
+  store.setAnimations({AnimationClip{}});
   EXPECT_TRUE(table.dispatch({Key::Space, 0}));
-  EXPECT_TRUE(toggles.clipPlaying);
+  EXPECT_TRUE(store.state().playerState->isPlaying);
+  EXPECT_TRUE(table.dispatch({Key::Space, 0}));
+  EXPECT_FALSE(store.state().playerState->isPlaying);
   std::vector<int> environments;
   for (int i = 0; i < 4; ++i) {
     EXPECT_TRUE(table.dispatch({Key::E, 0}));
