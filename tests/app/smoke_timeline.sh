@@ -41,8 +41,9 @@ pixel() {
 # changed A B X Y W H [PIXELS]: more than PIXELS (default 20) differ inside the rectangle.
 changed() {
   local n
-  n=$(compare -metric AE -fuzz 2% <(convert "$out/$1.png" -crop "$5x$6+$3+$4" png:-) \
-        <(convert "$out/$2.png" -crop "$5x$6+$3+$4" png:-) null: 2>&1 || true)
+  convert "$out/$1.png" -crop "$5x$6+$3+$4" +repage "$out/crop-a.png"
+  convert "$out/$2.png" -crop "$5x$6+$3+$4" +repage "$out/crop-b.png"
+  n=$(compare -metric AE -fuzz 2% "$out/crop-a.png" "$out/crop-b.png" null: 2>&1 || true)
   n=${n%% *}
   echo "smoke: $1 -> $2 in ${5}x$6+$3+$4: $n pixels differ"
   (($(printf '%.0f' "$n") > ${7:-20}))

@@ -283,9 +283,9 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
                tween(h, "border", h.hovered ? color::kBorderHover : color::kBorder), r, kit.px(1));
     if (kit.showsFocusRing(h.id)) focusOutline(dl, h.rect.Min, h.rect.Max, r, kit.scale());
     float cx = h.rect.Min.x + kit.px(12);
+    // The playing state shows at once (no easing): it must be right on the first frame drawn.
     dl->AddCircleFilled(ImVec2(cx + kit.px(4), midY), kit.px(4),
-                        tween(h, "dot", player.isPlaying ? palette::kGreen500 : color::kTextMuted),
-                        16);
+                        player.isPlaying ? palette::kGreen500 : color::kTextMuted, 16);
     cx += kit.px(8 + 8);
     const float nameRoom = h.rect.Max.x - kit.px(12) - (several ? kit.px(14 + 8) : 0) - cx;
     text(dl, nameFont, ImVec2(cx, midY - kit.px(8)), kit.px(16), color::kTextPrimary,
@@ -329,7 +329,7 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
                            ? (h.hovered && playing ? color::kAccentHover : color::kAccent)
                            : color::kSurfaceElevated;
     const ImVec2 c = h.rect.GetCenter();
-    dl->AddCircleFilled(c, kit.px(20), tween(h, "fill", fill), 32);
+    dl->AddCircleFilled(c, kit.px(20), fill, 32);
     if (!playing && !h.hovered)
       dl->AddCircle(c, kit.px(20) - kit.px(0.5f), color::kBorder, 32, kit.px(1));
     if (playing)
@@ -458,7 +458,7 @@ void AnimationTimeline::drawMinimized(const ImRect& bar) {
     const ImU32 fill = playing || h.hovered
                            ? (h.hovered && playing ? color::kAccentHover : color::kAccent)
                            : color::kSurfaceElevated;
-    dl->AddCircleFilled(c, kit.px(14), tween(h, "fill", fill), 28);
+    dl->AddCircleFilled(c, kit.px(14), fill, 28);
     if (playing)
       icon(dl, "pause", 14, c, color::kWhite);
     else
@@ -566,7 +566,7 @@ void AnimationTimeline::drawClipMenu() {
          fitted(nameFont, clipName(clips[i]), room));
     const double frames = std::max(0.0, clips[i].totalFrames);
     char count[64];
-    std::snprintf(count, sizeof count, "%.0f", std::isfinite(frames) ? std::round(frames) : 0.0);
+    std::snprintf(count, sizeof count, "%.10g", std::isfinite(frames) ? frames : 0.0);
     text(dl, mono, ImVec2(textX, h.rect.Min.y + kit.px(6 + 16)), kit.px(14),
          isSelected ? withAlpha(color::kWhite, 0.7f) : color::kTextMuted,
          std::string(count) + "f • " + formatFrames(frames));
