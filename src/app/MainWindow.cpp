@@ -30,7 +30,7 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
   auto eye = [&store](bool UiLayout::*flag) {
     return [&store, flag] { return std::string((*store.state().ui).*flag ? "eye" : "eye-off"); };
   };
-  const std::string later = "Comes with the animation timeline";
+  const std::string noClip = "The model has no animation clips";
   MenuEntry separator{.kind = MenuEntry::Kind::Separator};
   return {
       {"File",
@@ -64,11 +64,11 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.command = "view.fullscreen", .icon = "maximize-2"}}},
       {"Animation",
        {{.command = "animation.playPause"},
-        {.command = "animation.nextFrame", .reason = later},
-        {.command = "animation.previousFrame", .reason = later},
+        {.command = "animation.nextFrame", .reason = noClip},
+        {.command = "animation.previousFrame", .reason = noClip},
         separator,
-        {.command = "animation.loopMode", .reason = later},
-        {.command = "animation.reverse", .reason = later}}},
+        {.command = "animation.loopMode", .reason = noClip},
+        {.command = "animation.reverse", .reason = noClip}}},
       {"Tools",
        {{.command = "tools.measure", .icon = "ruler"},
         {.command = "tools.turntable", .icon = "video"},
@@ -139,14 +139,20 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     }
   }
 
-  if (auto added = addFrameCommands(commands_, store_,
-                                    {.openModel = [this] { openModelDialog(); },
-                                     .openFiles = [this] { openFilesDialog(); },
-                                     .reload = [this] { events_.emit("reloadModel"); },
-                                     .canReload = [this] { return viewport_.hasFileSet(); },
-                                     .screenshot = [this] { events_.emit("takeScreenshot"); },
-                                     .shortcuts = [this] { showShortcuts_ = true; },
-                                     .about = [this] { showAbout_ = true; }});
+  if (auto added =
+          addFrameCommands(commands_, store_,
+                           {.openModel = [this] { openModelDialog(); },
+                            .openFiles = [this] { openFilesDialog(); },
+                            .reload = [this] { events_.emit("reloadModel"); },
+                            .canReload = [this] { return viewport_.hasFileSet(); },
+                            .screenshot = [this] { events_.emit("takeScreenshot"); },
+                            .shortcuts = [this] { showShortcuts_ = true; },
+                            .about = [this] { showAbout_ = true; },
+                            .hasClip = [this] { return timelineModel_.selectedClip() != nullptr; },
+                            .nextFrame = [this] { timelineModel_.step(1); },
+                            .previousFrame = [this] { timelineModel_.step(-1); },
+                            .loopMode = [this] { timelineModel_.cycleLoopMode(); },
+                            .reverse = [this] { timelineModel_.reverse(); }});
       !added)
     log::error("The menus' commands cannot be bound: " + added.error());
 
@@ -211,6 +217,11 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     statsTab_.draw(info ? &*info : nullptr, figures);
     // The frame rate counts presented frames: while it shows, the window keeps presenting.
     motionUntil_ = clock_.nowMs() + kSettleMs;
+  };
+  rootParts.bottomHeight = [this] { return timeline_.height(); };
+  rootParts.bottom = [this](const ui::frame::Rect& r) {
+    timeline_.draw(ImRect(r.x, r.y, r.x + r.w, r.y + r.h),
+                   ImGui::GetIO().DisplaySize.x / static_cast<float>(scale_));
   };
   root_ = std::make_unique<ui::frame::AppRoot>(store_, control_, commands_, menus(store_),
                                                std::move(rootParts));

@@ -31,6 +31,8 @@
 #include "ui/kit/Kit.h"
 #include "ui/right/StatsTab.h"
 #include "ui/right/ToolsTab.h"
+#include "ui/timeline/AnimationTimeline.h"
+#include "ui/timeline/TimelineModel.h"
 
 namespace ombrix::app {
 
@@ -64,6 +66,9 @@ class MainWindow final : public host::WindowView {
 
   ui::CommandTable commands_;
   EventBus events_;
+  // The player bar's model (also the Animation menu's) and the bar in the bottom region.
+  ui::timeline::TimelineModel timelineModel_{store_};
+  ui::timeline::AnimationTimeline timeline_{store_, timelineModel_};
   SystemProcessLauncher launcher_;
   DownloadsSaver saver_{launcher_};
   ViewportView viewport_;

@@ -57,9 +57,10 @@ Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
        key(Key::Space),
        {},
        [&store] {
-         // Without clips the key only keeps its default action from happening.
-         if (store.state().animations->empty()) return;
-         store.setPlaying(!store.state().playerState->isPlaying);
+         // Through the player state, as the player bar's button: the bar shows it, and the
+         // animation controller plays or pauses the selected clip.
+         if (!store.state().animations->empty())
+           store.setPlaying(!store.state().playerState->isPlaying);
        }},
   };
   for (std::size_t i = 0; i < std::size(kViewModeKeys); ++i) {

@@ -389,7 +389,7 @@ void ViewerCore::finishLoad(LoadResult& result) {
   for (std::size_t g = 0; g < model_->animationGroups.size(); ++g)
     groups_.push_back(std::make_shared<EngineAnimationGroup>(*model_, static_cast<int>(g),
                                                              [this] { frameDue_ = true; }));
-  if (!groups_.empty()) groups_.front()->play(true);
+  if (!groups_.empty()) groups_.front()->play(ombrix::Repeat::Loop, false);
   for (auto& g : groups_) {
     g->stop();
     g->reset();
@@ -702,7 +702,7 @@ void ViewerCore::setEnvironment(const std::string& preset) {
 void ViewerCore::playAnimation(int index, bool playing) {
   if (index < 0 || static_cast<std::size_t>(index) >= groups_.size()) return;
   if (playing)
-    groups_[static_cast<std::size_t>(index)]->play(true);
+    groups_[static_cast<std::size_t>(index)]->play(ombrix::Repeat::Loop, false);
   else
     groups_[static_cast<std::size_t>(index)]->pause();
 }
