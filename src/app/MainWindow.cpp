@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "resources/Resolver.h"
 #include "ui/kit/Widgets.h"
+#include "ui/right/EnvTab.h"
 
 namespace ombrix::app {
 namespace {
@@ -139,6 +140,7 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
         ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)),
         ImVec2(0, 1), ImVec2(1, 0));
   };
+  rootParts.panels.env = [tab = std::make_shared<ui::right::EnvTab>(store_)] { tab->draw(); };
   root_ = std::make_unique<ui::frame::AppRoot>(store_, control_, commands_, menus(store_),
                                                std::move(rootParts));
   root_->menuBar().openRecent = [this](const std::string& path) { viewport_.openFileSet({path}); };
@@ -247,7 +249,7 @@ void MainWindow::openFilesDialog() {
       {.title = "Open Files",
        .multiple = true,
        .filters = {{"Models, images and time corrections",
-                    {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json"}}}},
+                    {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json", ".hdr"}}}},
       [this](std::vector<std::filesystem::path> files) { viewport_.openFileSet(files); });
 }
 

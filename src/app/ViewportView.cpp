@@ -116,7 +116,7 @@ void ViewportView::cameraKey(const SDL_KeyboardEvent& key, bool down) {
 
 void ViewportView::openFileSet(const std::vector<std::filesystem::path>& files) {
   if (files.empty()) return;
-  std::optional<std::filesystem::path> model, image, corrections;
+  std::optional<std::filesystem::path> model, image, corrections, environment;
   for (const auto& path : files) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -127,6 +127,19 @@ void ViewportView::openFileSet(const std::vector<std::filesystem::path>& files) 
     if (engine::isModelEnding(ext) && !model) model = path;
     if ((ext == ".png" || ext == ".jpg" || ext == ".jpeg") && !image) image = path;
     if (ext == ".json" && !corrections) corrections = path;
+    if (ext == ".hdr" && !environment) environment = path;
+    if (ext == ".exr" && !model && !image) {
+      store_.setError("OpenEXR pictures cannot be read as the environment; use a Radiance .hdr");
+      return;
+    }
+  }
+  // A light picture becomes the environment (and is read again at the next start).
+  if (environment) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(*environment, ec);
+    store_.setHDRI((ec ? *environment : absolute).string());
+    dirty_ = true;
+    if (!model && !image) return;
   }
   if (!model && !image) {
     store_.setError("No model or image among the files");

@@ -60,14 +60,17 @@ TEST_F(SceneOverlayControllerTest, RulesRunInTheirOrderWhenTheSceneArrives) {
   SceneOverlayController fresh(store_, core_);
   EXPECT_EQ(fresh.lastRules(),
             (std::vector<std::string>{"grid", "axes", "skeleton", "bounds", "viewMode", "culling",
-                                      "preset", "custom", "transparency"}));
+                                      "preset", "custom", "transparency", "lights", "image",
+                                      "environment"}));
   store_.toggleAxes();
   EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"axes"});
   EXPECT_TRUE(core_.frameSettings().axes);
   store_.setGridSize(10);  // no rule reads it: nothing runs
   EXPECT_TRUE(fresh.lastRules().empty());
-  store_.setPreset("studio");  // preset, custom and transparency all read the preset
-  EXPECT_EQ(fresh.lastRules(), (std::vector<std::string>{"preset", "custom", "transparency"}));
+  // Every background rule and the lights read the preset; its exposure reaches the image stage.
+  store_.setPreset("studio");
+  EXPECT_EQ(fresh.lastRules(), (std::vector<std::string>{"preset", "custom", "transparency",
+                                                         "lights", "image", "environment"}));
 }
 
 TEST_F(SceneOverlayControllerTest, BackgroundFollowsPresetCustomColourAndTransparency) {
