@@ -60,6 +60,7 @@ class EnvironmentLightingTest : public SceneRendererTest {
   std::vector<std::uint8_t> sphereFrame(const FrameSettings& settings = {}) {
     SceneLighting ambientOnly = noLights();
     ambientOnly.hemi.intensity = 1;
+    ambientOnly.hemi.specular = glm::vec3(0);  // no highlight of its own
     renderer_->render(target_, topView(4), ambientOnly, GridSettings{.visible = false}, settings);
     return target_.readPixels();
   }
