@@ -92,10 +92,11 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   ImGui_ImplOpenGL3_Init("#version 330 core");
   ui::kit::applyTheme(ImGui::GetStyle(), static_cast<float>(scale_));
   const auto& resources = resources::embeddedResources();
-  fonts_ = std::make_unique<ui::kit::FontSet>(ui::kit::FontSet::load(
-      *io.Fonts, resources,
-      {.scale = scale_,
-       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette"}}));
+  fonts_ = std::make_unique<ui::kit::FontSet>(
+      ui::kit::FontSet::load(*io.Fonts, resources,
+                             {.scale = scale_,
+                              .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers",
+                                             "box", "palette", "moon", "sun-dim", "cloud"}}));
   cursors_ = std::make_unique<ui::kit::SdlCursors>();
   kit_ = std::make_unique<ui::kit::Kit>(*fonts_, clock_, cursors_.get());
   if (const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer_ = r;
