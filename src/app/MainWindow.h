@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/ToolsService.h"
 #include "app/ViewportView.h"
 #include "host/Host.h"
 #include "host/WindowView.h"
@@ -24,6 +25,7 @@
 #include "ui/kit/Cursor.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Kit.h"
+#include "ui/right/ToolsTab.h"
 
 namespace ombrix::app {
 
@@ -62,6 +64,9 @@ class MainWindow final : public host::WindowView {
   BackgroundFileDialog background_;
   std::unique_ptr<ui::frame::AppRoot> root_;
   Subscription fullscreen_;
+  DownloadsSaver downloads_{launcher_};
+  std::unique_ptr<ToolsService> tools_;
+  std::unique_ptr<ui::right::ToolsTab> toolsTab_;
 
   std::vector<std::filesystem::path> startFiles_;
   bool showShortcuts_ = false, showAbout_ = false;
