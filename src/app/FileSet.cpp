@@ -27,6 +27,7 @@ FileKind fileKind(std::string_view fileName) {
   if (ending == ".png" || ending == ".jpg" || ending == ".jpeg") return FileKind::Image;
   if (ending == ".json" && lower(fileName).find("anim") != std::string::npos)
     return FileKind::Corrections;
+  if (ending == ".hdr") return FileKind::Environment;
   return FileKind::Other;
 }
 
@@ -43,6 +44,9 @@ FileSet sortFiles(const std::vector<std::filesystem::path>& files) {
       case FileKind::Corrections:
         set.corrections = file;
         break;
+      case FileKind::Environment:
+        set.environment = file;
+        break;
       case FileKind::Other:
         set.others.push_back(file);
         break;
@@ -52,13 +56,15 @@ FileSet sortFiles(const std::vector<std::filesystem::path>& files) {
 }
 
 std::optional<std::string> whyNothingLoads(const FileSet& set, bool modelShown) {
-  if (set.model) return std::nullopt;
+  if (set.model || set.environment) return std::nullopt;
   if (set.image) {
     if (modelShown) return std::nullopt;
     return "Cannot apply " + nameOf(*set.image) + ": no model is open";
   }
   if (set.corrections)
     return "Cannot use " + nameOf(*set.corrections) + " on its own: open it with its model";
+  if (set.others.size() == 1 && engine::lowerEnding(nameOf(set.others.front())) == ".exr")
+    return "OpenEXR pictures cannot be read as the environment; use a Radiance .hdr";
   if (set.others.size() == 1)
     return "Cannot open " + nameOf(set.others.front()) + ": not a 3D model or image";
   if (!set.others.empty()) return "None of these files is a 3D model or image";

@@ -11,15 +11,15 @@
 
 namespace ombrix::app {
 
-enum class FileKind { Model, Image, Corrections, Other };
+enum class FileKind { Model, Image, Corrections, Environment, Other };
 
 // A model ending the loader takes (it refuses some with a message), a PNG or JPEG image, or a
-// ".json" file whose name contains "anim".
+// ".json" file whose name contains "anim", or a Radiance ".hdr" picture to light the scene.
 FileKind fileKind(std::string_view fileName);
 
 struct FileSet {
   // A later file of a kind replaces an earlier one.
-  std::optional<std::filesystem::path> model, image, corrections;
+  std::optional<std::filesystem::path> model, image, corrections, environment;
   std::vector<std::filesystem::path> others;
 };
 FileSet sortFiles(const std::vector<std::filesystem::path>& files);

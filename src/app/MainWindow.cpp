@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "resources/Resolver.h"
 #include "ui/kit/Widgets.h"
+#include "ui/right/EnvTab.h"
 #include "ui/right/ViewTab.h"
 
 namespace ombrix::app {
@@ -108,7 +109,8 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   fonts_ = std::make_unique<ui::kit::FontSet>(ui::kit::FontSet::load(
       *io.Fonts, resources,
       {.scale = scale_,
-       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette", "upload"},
+       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette", "upload",
+                      "moon", "sun-dim", "cloud"},
        // The welcome screen's title, subtitle, cards and captions.
        .extraFaces = {{ui::kit::Weight::Bold, 32, ui::kit::Spacing::Tight},
                       {ui::kit::Weight::Normal, 32, ui::kit::Spacing::Tight},
@@ -223,6 +225,7 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     timeline_.draw(ImRect(r.x, r.y, r.x + r.w, r.y + r.h),
                    ImGui::GetIO().DisplaySize.x / static_cast<float>(scale_));
   };
+  rootParts.panels.env = [tab = std::make_shared<ui::right::EnvTab>(store_)] { tab->draw(); };
   root_ = std::make_unique<ui::frame::AppRoot>(store_, control_, commands_, menus(store_),
                                                std::move(rootParts));
   root_->menuBar().openRecent = [this](const std::string& path) { viewport_.loadFileSet({path}); };
@@ -369,7 +372,7 @@ void MainWindow::openFilesDialog() {
       {.title = "Open Files",
        .multiple = true,
        .filters = {{"Models, images and time corrections",
-                    {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json"}}}},
+                    {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json", ".hdr"}}}},
       [this](std::vector<std::filesystem::path> files) {
         if (!files.empty()) events_.emit("openFiles", files);
       });

@@ -166,7 +166,7 @@ void ViewportView::loadFileSet(const std::vector<std::filesystem::path>& files) 
   // A new set clears the last one's message.
   store_.setError(std::nullopt);
   const FileSet set = sortFiles(files);
-  for (const auto* path : {&set.model, &set.image, &set.corrections}) {
+  for (const auto* path : {&set.model, &set.image, &set.corrections, &set.environment}) {
     std::error_code ec;
     if (*path && !std::filesystem::is_regular_file(**path, ec)) {
       store_.setError("File not found: " + (*path)->string());
@@ -178,6 +178,13 @@ void ViewportView::loadFileSet(const std::vector<std::filesystem::path>& files) 
     return;
   }
   dirty_ = true;
+  // A light picture becomes the environment (and is read again at the next start).
+  if (set.environment) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(*set.environment, ec);
+    store_.setHDRI((ec ? *set.environment : absolute).string());
+    if (!set.model && !set.image) return;
+  }
   if (!set.model) {
     // A lone image for the model on screen.
     core_.applyTexture(inputFile(*set.image));

@@ -31,7 +31,40 @@ constexpr std::string_view kDefaultNormalColor = "#00ffff";
 // A length that is no positive finite number shows the default tenth of a unit.
 float normalLength(double length) {
   return std::isfinite(length) && length > 0 ? static_cast<float>(std::min(length, 1e3)) : 0.1f;
-}
+  // View modes that show the material's light; the others show data, which the image stage must
+  // leave as it is.
+  bool showsLight(const std::string& viewMode) {
+    return viewMode == "shaded" || viewMode == "wireframe";
+  }
+
+  engine::gl::PostSettings postSettings(const Environment& e, const std::string& viewMode) {
+    engine::gl::PostSettings p;
+    p.exposure = static_cast<float>(std::max(e.exposure, 0.0));
+    p.contrast = static_cast<float>(std::max(e.contrast, 0.0));
+    p.toneMapping =
+        engine::gl::toneMappingNamed(e.toneMapping).value_or(engine::gl::ToneMapping::None);
+    p.bloom = e.bloomEnabled;
+    p.bloomIntensity = static_cast<float>(e.bloomIntensity);
+    p.vignette = e.vignetteEnabled;
+    p.vignetteWeight = static_cast<float>(e.vignetteWeight);
+    p.bypass = !showsLight(viewMode);
+    return p;
+  }
+
+  std::optional<engine::gl::ProceduralEnvironment> proceduralEnvironment(std::string_view name) {
+    using engine::gl::ProceduralEnvironment;
+    if (name == "dark") return ProceduralEnvironment::DarkRoom;
+    if (name == "studio") return ProceduralEnvironment::Studio;
+    if (name == "outdoor") return ProceduralEnvironment::Outdoor;
+    return std::nullopt;
+  }
+
+  std::string imageInputs(const Environment& e, const std::string& viewMode) {
+    return std::to_string(e.exposure) + "|" + std::to_string(e.contrast) + "|" + e.toneMapping +
+           "|" + flag(e.bloomEnabled) + std::to_string(e.bloomIntensity) + "|" +
+           flag(e.vignetteEnabled) + std::to_string(e.vignetteWeight) + "|" +
+           flag(showsLight(viewMode));
+  }
 
 }  // namespace
 
@@ -101,8 +134,45 @@ void SceneOverlayController::evaluate() {
       core_.setClearColor(*c);
     }
   }
+  // The store's environment is the one path to the lights: its intensities, with the ground
+  // colour of its preset ("custom" keeps the ground colour the scene has).
+  if (due("lights", flag(scene) + e.preset + "|" + std::to_string(e.ambientIntensity) + "|" +
+                        std::to_string(e.directionalIntensity))) {
+    const EnvironmentPreset* row = environmentPreset(e.preset);
+    const glm::vec3 ground =
+        row ? glm::vec3(row->look.skyGroundColor[0], row->look.skyGroundColor[1],
+                        row->look.skyGroundColor[2])
+            : core_.lighting().hemi.groundColor;
+    core_.setLightLevels(static_cast<float>(e.ambientIntensity),
+                         static_cast<float>(e.directionalIntensity), ground);
+  }
+  if (due("image", imageInputs(e, v.viewMode))) core_.setPostSettings(postSettings(e, v.viewMode));
+  if (due("environment", flag(scene) + e.preset + "|" + e.hdri.value_or("") + "|" +
+                             std::to_string(e.hdriRotation) + "|" + flag(e.showSkybox)))
+    applyEnvironment(e);
   // Whatever ran changed what the next frame shows (without a scene there is no frame to draw).
   if (!lastRules_.empty()) core_.requestFrame();
+}
+
+void SceneOverlayController::applyEnvironment(const Environment& e) {
+  core_.setEnvironmentRotation(e.hdriRotation);
+  core_.setSkybox(e.showSkybox);
+  // `hdri` names a built-in environment or a picture file; without one, the preset's own.
+  std::optional<engine::gl::ProceduralEnvironment> sky = proceduralEnvironment(e.preset);
+  if (e.hdri) {
+    if (auto named = proceduralEnvironment(*e.hdri)) {
+      sky = named;
+    } else if (auto r = core_.setEnvironmentPicture(*e.hdri); r) {
+      environmentSet_ = true;
+      return;
+    } else {
+      log::warning(r.error());
+    }
+  }
+  // "custom" keeps whatever environment the scene has (the dark room before any).
+  if (!sky && environmentSet_) return;
+  core_.setEnvironmentLighting(sky.value_or(engine::gl::ProceduralEnvironment::DarkRoom));
+  environmentSet_ = true;
 }
 
 std::optional<glm::vec4> SceneOverlayController::presetColor(const std::string& preset) const {

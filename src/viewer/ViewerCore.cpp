@@ -11,6 +11,7 @@
 #include "engine/ImageDecoder.h"
 #include "engine/ModelAnalysis.h"
 #include "engine/ModelLoader.h"
+#include "engine/RadianceImage.h"
 #include "engine/camera/FileCamera.h"
 #include "engine/gl/PngEncoder.h"
 #include "platform/Log.h"
@@ -688,6 +689,48 @@ void ViewerCore::setCheckerImage(const engine::Image* image) {
 
 void ViewerCore::setSkeletonOverlays(const std::vector<gl::SkeletonOverlay>& overlays) {
   if (renderer_) renderer_->setSkeletonOverlays(overlays);
+}
+
+void ViewerCore::setEnvironmentLighting(gl::ProceduralEnvironment sky) {
+  if (!renderer_) return;
+  renderer_->useEnvironment(sky);
+  frameDue_ = true;
+}
+
+Result<void> ViewerCore::setEnvironmentPicture(const std::filesystem::path& path) {
+  if (!renderer_) return Error{"the scene does not exist yet"};
+  const std::string key = "file:" + path.string();
+  if (renderer_->hasEnvironment(key)) {
+    frameDue_ = true;
+    return renderer_->useKeptEnvironment(key);
+  }
+  auto bytes = engine::readWholeFile(path, path.filename().string(), kMaxImageBytes);
+  if (!bytes) return Error{"Cannot read " + path.filename().string() + ": " + bytes.error()};
+  auto picture = engine::decodeRadiance(*bytes);
+  if (!picture)
+    return Error{"Cannot use " + path.filename().string() +
+                 " as the environment: " + picture.error()};
+  if (auto r = renderer_->useEnvironment(key, *picture); !r) return r;
+  frameDue_ = true;
+  return {};
+}
+
+void ViewerCore::setEnvironmentRotation(double degrees) {
+  frameSettings_.environmentRotation = static_cast<float>(glm::radians(degrees));
+  frameDue_ = true;
+}
+
+void ViewerCore::setSkybox(bool on) {
+  frameSettings_.skybox = on;
+  frameDue_ = true;
+}
+
+void ViewerCore::setLightLevels(float ambient, float key, const glm::vec3& groundColor) {
+  if (!renderer_) return;
+  lighting_.hemi.intensity = ambient;
+  lighting_.hemi.groundColor = groundColor;
+  directionalLight(lighting_, LightRole::Key).intensity = key;
+  frameDue_ = true;
 }
 
 void ViewerCore::setEnvironment(const std::string& preset) {

@@ -216,6 +216,20 @@ class ViewerCore {
   // others do nothing before the scene exists or for a node that is not in the model.
   void setClearColor(const glm::vec4& color);
   void setAxesVisible(bool on) { frameSettings_.axes = on; }
+  // The image stage's settings (exposure, tone mapping, contrast, bloom, vignette).
+  void setPostSettings(const engine::gl::PostSettings& post) { frameSettings_.post = post; }
+  // Environment lighting: a preset's procedural environment, or a Radiance (.hdr) picture read
+  // from `path` (kept per path once made). A picture that cannot be read or decoded changes
+  // nothing and says why.
+  void setEnvironmentLighting(engine::gl::ProceduralEnvironment sky);
+  Result<void> setEnvironmentPicture(const std::filesystem::path& path);
+  // The environment turned about the vertical axis, in degrees; whether it shows behind the
+  // scene (an opaque background only).
+  void setEnvironmentRotation(double degrees);
+  void setSkybox(bool on);
+  // The ambient (hemispheric) and key lights' strengths and the ground colour; the fill and
+  // rim lights never change.
+  void setLightLevels(float ambient, float key, const glm::vec3& groundColor);
   void setBoundsVisible(bool on) { frameSettings_.bounds = on; }
   // The ground grid's side in scene units.
   void setGridSize(float units) { grid_.size = units; }

@@ -61,7 +61,7 @@ TEST_F(SceneOverlayControllerTest, RulesRunInTheirOrderWhenTheSceneArrives) {
   EXPECT_EQ(fresh.lastRules(),
             (std::vector<std::string>{"grid", "gridSize", "axes", "skeleton", "bounds", "normals",
                                       "pivots", "wireframeOverlay", "viewMode", "culling", "preset",
-                                      "custom", "transparency"}));
+                                      "custom", "transparency", "lights", "image", "environment"}));
   store_.toggleAxes();
   EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"axes"});
   EXPECT_TRUE(core_.frameSettings().axes);
@@ -78,8 +78,10 @@ TEST_F(SceneOverlayControllerTest, RulesRunInTheirOrderWhenTheSceneArrives) {
   store_.toggleWireframeOverlay();
   EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"wireframeOverlay"});
   EXPECT_TRUE(core_.frameSettings().wireframeOverlay);
-  store_.setPreset("studio");  // preset, custom and transparency all read the preset
-  EXPECT_EQ(fresh.lastRules(), (std::vector<std::string>{"preset", "custom", "transparency"}));
+  // Every background rule and the lights read the preset; its exposure reaches the image stage.
+  store_.setPreset("studio");
+  EXPECT_EQ(fresh.lastRules(), (std::vector<std::string>{"preset", "custom", "transparency",
+                                                         "lights", "image", "environment"}));
 }
 
 TEST_F(SceneOverlayControllerTest, BackgroundFollowsPresetCustomColourAndTransparency) {

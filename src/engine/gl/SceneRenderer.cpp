@@ -1,6 +1,7 @@
 #include "engine/gl/SceneRenderer.h"
 
 #include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/animation/Deformation.h"
 #include "engine/gl/AxesPass.h"
@@ -12,6 +13,8 @@
 #include "engine/gl/OutlinePass.h"
 #include "engine/gl/PivotsPass.h"
 #include "engine/gl/SceneResources.h"
+#include "engine/gl/SkyPass.h"
+#include "platform/Log.h"
 
 namespace ombrix::engine::gl {
 
@@ -25,6 +28,9 @@ struct SceneRenderer::Parts {
   AppearanceTable looks;
   DrawList drawList;
   SkeletonLayer skeletons;
+  FramePost post;
+  SkyPass sky;
+  std::unique_ptr<EnvironmentMaps> environments;  // made on first use
   std::vector<glm::mat4> world;
   NormalsPass normals;
   PivotsPass pivots;
@@ -44,27 +50,19 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
   if (!grid) return Error{grid.error()};
   auto flat = FlatProgram::build();
   if (!flat) return Error{flat.error()};
+  auto post = FramePost::create();
+  if (!post) return Error{post.error()};
+  auto sky = SkyPass::create();
+  if (!sky) return Error{sky.error()};
   auto outline = OutlinePass::create();
   if (!outline) return Error{outline.error()};
-  auto parts = std::make_unique<Parts>(Parts{std::move(*mesh),
-                                             std::move(*grid),
-                                             std::move(*flat),
-                                             {},
-                                             {},
-                                             {},
-                                             {},
-                                             {},
-                                             {},
-                                             {},
-                                             {},
-                                             {},
-                                             std::move(*outline),
-                                             {},
-                                             {},
-                                             {},
-                                             glm::vec3(1),
-                                             {},
-                                             {}});
+  auto parts = std::make_unique<Parts>();
+  parts->mesh = std::move(*mesh);
+  parts->grid = std::move(*grid);
+  parts->flat = std::move(*flat);
+  parts->post = std::move(*post);
+  parts->sky = std::move(*sky);
+  parts->outline = std::move(*outline);
   return std::unique_ptr<SceneRenderer>(new SceneRenderer(std::move(parts)));
 }
 
@@ -134,6 +132,64 @@ void SceneRenderer::setSkeletonOverlays(const std::vector<SkeletonOverlay>& over
   parts_->skeletons.set(overlays, parts_->resources.maxTextureSize());
 }
 
+namespace {
+
+// Light the image stage would clip anyway (no curve, no bloom: above 1 / exposure) is clipped as
+// it is drawn, so that the multisample resolve and blending average what will be shown: bright
+// edges stay smooth.
+float lightCeiling(const PostSettings& post) {
+  if (post.bypass) return 1.0f;
+  if (post.toneMapping != ToneMapping::None || (post.bloom && post.bloomIntensity > 0))
+    return 65000.0f;
+  return post.exposure > 1.0f / 65000.0f ? 1.0f / post.exposure : 65000.0f;
+}
+
+}  // namespace
+
+Result<EnvironmentMaps*> SceneRenderer::environmentMaps() {
+  if (!parts_->environments) {
+    auto maps = EnvironmentMaps::create();
+    if (!maps) return Error{maps.error()};
+    parts_->environments = std::move(*maps);
+  }
+  return parts_->environments.get();
+}
+
+void SceneRenderer::useEnvironment(ProceduralEnvironment sky) {
+  auto maps = environmentMaps();
+  if (!maps) {
+    log::error("No environment lighting: " + maps.error());
+    environment_ = nullptr;
+    return;
+  }
+  environment_ = &(*maps)->procedural(sky);
+}
+
+Result<void> SceneRenderer::useEnvironment(const std::string& key,
+                                           const EnvironmentPicture& picture) {
+  auto maps = environmentMaps();
+  if (!maps) return Error{maps.error()};
+  auto light = (*maps)->picture(key, picture);
+  if (!light) return Error{light.error()};
+  environment_ = *light;
+  return {};
+}
+
+bool SceneRenderer::hasEnvironment(const std::string& key) const {
+  return parts_->environments && parts_->environments->find(key);
+}
+
+Result<void> SceneRenderer::useKeptEnvironment(const std::string& key) {
+  const EnvironmentLight* light = parts_->environments ? parts_->environments->find(key) : nullptr;
+  if (!light) return Error{"no environment is kept under " + key};
+  environment_ = light;
+  return {};
+}
+
+void SceneRenderer::clearEnvironment() {
+  environment_ = nullptr;
+}
+
 void SceneRenderer::beginFrame(const glm::vec4& clearColor) {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -158,7 +214,8 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
   Parts& p = *parts_;
   stats_ = {};
   target.bindForDrawing();
-  beginFrame(settings.clearColor);
+  // The scene is drawn over nothing; the image stage puts it over the clear colour.
+  beginFrame(glm::vec4(0));
   const glm::mat4 viewProjection = view.projection * view.view;
 
   p.drawList.clear();
@@ -169,7 +226,19 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
                      &p.hidden);
   }
   p.drawList.uploadInstances();
-  p.mesh.begin(viewProjection, view.cameraPosition, lighting);
+  // World directions into the environment's: the environment turned by the rotation.
+  const glm::mat3 environmentTurn =
+      glm::mat3(glm::rotate(glm::mat4(1.0f), -settings.environmentRotation, glm::vec3(0, 1, 0)));
+  if (environment_ && settings.skybox && settings.clearColor.a >= 1) {
+    p.sky.draw(*environment_, viewProjection, environmentTurn);
+    ++stats_.drawCalls;
+  }
+  MeshEnvironment environment;
+  if (environment_)
+    environment = {environment_, parts_->environments->brdfTable(), environmentTurn,
+                   lighting.hemi.intensity};
+  p.mesh.begin(viewProjection, view.cameraPosition, lighting, environment,
+               lightCeiling(settings.post));
 
   // Without a model there are no items to draw with it.
   std::optional<MeshFrame> frame;
@@ -241,7 +310,9 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
                                        p.highlightColor, target.width(), target.height(), line);
   }
   glBindVertexArray(0);
-  target.resolve();
+  PostSettings post = settings.post;
+  post.background = settings.clearColor;
+  target.resolve(&p.post, &post);
 }
 
 }  // namespace ombrix::engine::gl

@@ -18,6 +18,8 @@
 
 #include "engine/Scene.h"
 #include "engine/gl/AppearanceTable.h"
+#include "engine/gl/EnvironmentMaps.h"
+#include "engine/gl/FramePost.h"
 #include "engine/gl/FrameTarget.h"
 #include "engine/gl/GridPass.h"
 #include "engine/gl/SceneLighting.h"
@@ -41,6 +43,13 @@ struct FrameSettings {
   bool pivots = false;
   // Every mesh's edges in one light colour over its shading, whatever the meshes show.
   bool wireframeOverlay = false;
+  // The image stage: exposure, tone mapping, contrast, bloom, vignette.
+  PostSettings post;
+  // The environment (when the renderer has one) turned about the vertical axis, in radians.
+  float environmentRotation = 0;
+  // The environment drawn behind the scene where the clear colour is opaque; a transparent
+  // background stays transparent.
+  bool skybox = false;
 };
 
 class SceneRenderer {
@@ -78,6 +87,17 @@ class SceneRenderer {
   // Replaces the skeleton displays (none: an empty list).
   void setSkeletonOverlays(const std::vector<SkeletonOverlay>& overlays);
 
+  // Environment lighting, in place of the hemispheric light's sky and ground colours (its
+  // intensity scales the environment): none, a procedural environment or a picture. Each is
+  // made on the GPU the first time it is asked for and kept for the renderer's life; a
+  // picture is kept under `key` (asking again with the same key reuses it).
+  void useEnvironment(ProceduralEnvironment sky);
+  Result<void> useEnvironment(const std::string& key, const EnvironmentPicture& picture);
+  bool hasEnvironment(const std::string& key) const;
+  Result<void> useKeptEnvironment(const std::string& key);
+  void clearEnvironment();
+  const EnvironmentLight* environment() const { return environment_; }
+
   // Draws a frame into `target` and resolves it.
   void render(FrameTarget& target, const FrameView& view, const SceneLighting& lighting,
               const GridSettings& grid, const FrameSettings& settings);
@@ -96,9 +116,11 @@ class SceneRenderer {
   explicit SceneRenderer(std::unique_ptr<Parts> parts);
   // GL state every frame starts from, and the clear.
   static void beginFrame(const glm::vec4& clearColor);
+  Result<EnvironmentMaps*> environmentMaps();
 
   std::unique_ptr<Parts> parts_;
   const Model* model_ = nullptr;
+  const EnvironmentLight* environment_ = nullptr;
   Stats stats_;
 };
 
