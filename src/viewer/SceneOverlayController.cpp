@@ -31,40 +31,41 @@ constexpr std::string_view kDefaultNormalColor = "#00ffff";
 // A length that is no positive finite number shows the default tenth of a unit.
 float normalLength(double length) {
   return std::isfinite(length) && length > 0 ? static_cast<float>(std::min(length, 1e3)) : 0.1f;
-  // View modes that show the material's light; the others show data, which the image stage must
-  // leave as it is.
-  bool showsLight(const std::string& viewMode) {
-    return viewMode == "shaded" || viewMode == "wireframe";
-  }
+}
 
-  engine::gl::PostSettings postSettings(const Environment& e, const std::string& viewMode) {
-    engine::gl::PostSettings p;
-    p.exposure = static_cast<float>(std::max(e.exposure, 0.0));
-    p.contrast = static_cast<float>(std::max(e.contrast, 0.0));
-    p.toneMapping =
-        engine::gl::toneMappingNamed(e.toneMapping).value_or(engine::gl::ToneMapping::None);
-    p.bloom = e.bloomEnabled;
-    p.bloomIntensity = static_cast<float>(e.bloomIntensity);
-    p.vignette = e.vignetteEnabled;
-    p.vignetteWeight = static_cast<float>(e.vignetteWeight);
-    p.bypass = !showsLight(viewMode);
-    return p;
-  }
+// View modes that show the material's light; the others show data, which the image stage must
+// leave as it is.
+bool showsLight(const std::string& viewMode) {
+  return viewMode == "shaded" || viewMode == "wireframe";
+}
 
-  std::optional<engine::gl::ProceduralEnvironment> proceduralEnvironment(std::string_view name) {
-    using engine::gl::ProceduralEnvironment;
-    if (name == "dark") return ProceduralEnvironment::DarkRoom;
-    if (name == "studio") return ProceduralEnvironment::Studio;
-    if (name == "outdoor") return ProceduralEnvironment::Outdoor;
-    return std::nullopt;
-  }
+engine::gl::PostSettings postSettings(const Environment& e, const std::string& viewMode) {
+  engine::gl::PostSettings p;
+  p.exposure = static_cast<float>(std::max(e.exposure, 0.0));
+  p.contrast = static_cast<float>(std::max(e.contrast, 0.0));
+  p.toneMapping =
+      engine::gl::toneMappingNamed(e.toneMapping).value_or(engine::gl::ToneMapping::None);
+  p.bloom = e.bloomEnabled;
+  p.bloomIntensity = static_cast<float>(e.bloomIntensity);
+  p.vignette = e.vignetteEnabled;
+  p.vignetteWeight = static_cast<float>(e.vignetteWeight);
+  p.bypass = !showsLight(viewMode);
+  return p;
+}
 
-  std::string imageInputs(const Environment& e, const std::string& viewMode) {
-    return std::to_string(e.exposure) + "|" + std::to_string(e.contrast) + "|" + e.toneMapping +
-           "|" + flag(e.bloomEnabled) + std::to_string(e.bloomIntensity) + "|" +
-           flag(e.vignetteEnabled) + std::to_string(e.vignetteWeight) + "|" +
-           flag(showsLight(viewMode));
-  }
+std::optional<engine::gl::ProceduralEnvironment> proceduralEnvironment(std::string_view name) {
+  using engine::gl::ProceduralEnvironment;
+  if (name == "dark") return ProceduralEnvironment::DarkRoom;
+  if (name == "studio") return ProceduralEnvironment::Studio;
+  if (name == "outdoor") return ProceduralEnvironment::Outdoor;
+  return std::nullopt;
+}
+
+std::string imageInputs(const Environment& e, const std::string& viewMode) {
+  return std::to_string(e.exposure) + "|" + std::to_string(e.contrast) + "|" + e.toneMapping + "|" +
+         flag(e.bloomEnabled) + std::to_string(e.bloomIntensity) + "|" + flag(e.vignetteEnabled) +
+         std::to_string(e.vignetteWeight) + "|" + flag(showsLight(viewMode));
+}
 
 }  // namespace
 

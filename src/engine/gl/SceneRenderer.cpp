@@ -56,13 +56,12 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
   if (!sky) return Error{sky.error()};
   auto outline = OutlinePass::create();
   if (!outline) return Error{outline.error()};
-  auto parts = std::make_unique<Parts>();
-  parts->mesh = std::move(*mesh);
-  parts->grid = std::move(*grid);
-  parts->flat = std::move(*flat);
-  parts->post = std::move(*post);
-  parts->sky = std::move(*sky);
-  parts->outline = std::move(*outline);
+  auto parts = std::make_unique<Parts>(Parts{.mesh = std::move(*mesh),
+                                             .grid = std::move(*grid),
+                                             .flat = std::move(*flat),
+                                             .post = std::move(*post),
+                                             .sky = std::move(*sky),
+                                             .outline = std::move(*outline)});
   return std::unique_ptr<SceneRenderer>(new SceneRenderer(std::move(parts)));
 }
 
