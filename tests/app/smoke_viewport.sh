@@ -52,14 +52,20 @@ welcome_shown() {
   (($(pixels welcome 500x120+390+160 '#fafafa') > 200))
 }
 wait_for 20 welcome_shown || fail "no welcome screen"
-(($(pixels welcome 200x40+540+265 '#f59e0b') > 20)) || fail "no backend pill on the welcome screen"
+# The pill rises in after the title.
+pill_shown() {
+  shot welcome 0.5
+  (($(pixels welcome 200x40+540+265 '#f59e0b') > 20))
+}
+wait_for 10 pill_shown || fail "no backend pill on the welcome screen"
 "$drop" "$main" "$cx" "$cy" "$model" || fail "the drop did not go through"
 wait_for 30 grep -q "Loaded $(basename "$model")" "$out/viewer.log" || fail "the dropped model was not loaded"
 shot loaded 1.5
 differs welcome loaded || fail "the model does not show"
 # The toolbar's Grid button is on (accent) and the badge's dot is amber.
 (($(pixels loaded 400x80+440+60 '#6366f1') > 20)) || fail "no toolbar over the model"
-(($(pixels loaded 200x60+300+730 '#f59e0b') > 5)) || fail "no backend badge"
+# The badge sits at the viewport's bottom left, above the player bar when the model has clips.
+(($(pixels loaded 200x140+300+650 '#f59e0b') > 5)) || fail "no backend badge"
 
 xdotool mousemove "$cx" "$cy" mousedown 1
 for dx in 40 80 120 160 200; do xdotool mousemove $((cx + dx)) "$cy"; sleep 0.05; done
