@@ -62,6 +62,9 @@ class SceneBuilder {
     model_.samplers = doc_.samplers;
     model_.cameras = doc_.cameras;
     model_.lights = doc_.lights;
+    model_.variants.names = doc_.variantNames;
+    for (const auto& [part, message] : doc_.variantFaults)
+      faults_.report(Fault::VariantMapping, part, message);
     for (const TextureDef& t : doc_.textures) {
       model_.textures.push_back(Texture{t.name, t.source ? static_cast<int>(*t.source) : -1,
                                         t.sampler ? static_cast<int>(*t.sampler) : -1});
@@ -216,6 +219,12 @@ class SceneBuilder {
       try {
         model_.geometries.push_back(buildGeometry(doc_, reader_, data_, budget_, mesh, primitive));
         index = static_cast<int>(model_.geometries.size()) - 1;
+        if (!doc_.variantNames.empty()) {
+          const Primitive& p = doc_.meshes[mesh].primitives[primitive];
+          model_.variants.byGeometry.resize(model_.geometries.size());
+          model_.variants.byGeometry.back() = {p.material ? static_cast<int>(*p.material) : -1,
+                                               p.variantMaterials};
+        }
       } catch (const LimitError&) {
         throw;
       } catch (const MissingDataError& e) {

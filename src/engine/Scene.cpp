@@ -58,4 +58,15 @@ Aabb Model::worldBounds(int node) const {
   return box;
 }
 
+void Model::applyMaterialVariant(int variant) {
+  for (SceneNode& node : nodes) {
+    if (node.geometry < 0 || static_cast<std::size_t>(node.geometry) >= variants.byGeometry.size())
+      continue;
+    const PrimitiveVariants& p = variants.byGeometry[static_cast<std::size_t>(node.geometry)];
+    node.material = p.fileMaterial;
+    for (const VariantMaterial& m : p.mappings)
+      if (m.variant == variant) node.material = m.material;
+  }
+}
+
 }  // namespace ombrix::engine

@@ -246,6 +246,21 @@ struct Light {
   float outerConeAngle = 0.7853982f;
 };
 
+// KHR_materials_variants: named sets of other materials for the model's primitives.
+struct VariantMaterial {
+  int variant = -1;
+  int material = -1;
+};
+struct PrimitiveVariants {
+  int fileMaterial = -1;                // the primitive's own material (-1: the default one)
+  std::vector<VariantMaterial> mappings;  // at most one per variant; every index valid
+};
+struct MaterialVariants {
+  std::vector<std::string> names;
+  // Per geometry (a glTF primitive); empty when the file names no variant.
+  std::vector<PrimitiveVariants> byGeometry;
+};
+
 // The root is always the first node; it is shown as "__root__", a name a file node may carry
 // too, so the root is known by its index, never by its name.
 inline constexpr int kRootNode = 0;
@@ -273,6 +288,7 @@ struct Model {
   std::vector<Camera> cameras;
   std::vector<Light> lights;
   std::vector<AnimationGroup> animationGroups;
+  MaterialVariants variants;
   std::vector<ImportWarning> warnings;  // what the import left out, in the order it was found
 
   const SceneNode& root() const { return nodes[kRootNode]; }
@@ -281,6 +297,10 @@ struct Model {
   glm::mat4 worldMatrix(int node) const;
   // World box of a node and its descendants that have vertices (instance transforms included).
   Aabb worldBounds(int node) const;
+  // Every mesh node takes the material that `variant` maps its primitive to, or its primitive's
+  // own material where the variant maps none; a variant outside the list (-1) restores the
+  // file's materials everywhere.
+  void applyMaterialVariant(int variant);
 };
 
 }  // namespace ombrix::engine

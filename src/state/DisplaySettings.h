@@ -74,7 +74,8 @@ struct OverlaySettingsPatch {
   FIELD(bool, vignetteEnabled, false, session)                               \
   FIELD(double, vignetteWeight, 0.5, session)                                \
   FIELD(double, ambientIntensity, 0.8, session)                              \
-  FIELD(double, directionalIntensity, 1, session)
+  FIELD(double, directionalIntensity, 1, session)                            \
+  FIELD(bool, sceneLights, false, kept)
 
 struct Environment {
   OMBRIX_ENVIRONMENT_FIELDS(OMBRIX_RECORD_MEMBER)

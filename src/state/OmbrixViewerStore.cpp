@@ -122,10 +122,20 @@ void OmbrixViewerStore::persist() {
 // ---- document and engine ----
 
 void OmbrixViewerStore::setModelInfo(Ref<ModelInfo> info) {
-  change([&](StoreState& s) { s.modelInfo = std::move(info); });
+  change([&](StoreState& s) {
+    // The variant belongs to the model it was chosen for.
+    if (s.modelInfo != info) s.materialVariant = -1;
+    s.modelInfo = std::move(info);
+  });
 }
 void OmbrixViewerStore::setModelInfo(std::optional<ModelInfo> info) {
   setModelInfo(info ? makeRef(std::move(*info)) : Ref<ModelInfo>{});
+}
+void OmbrixViewerStore::setMaterialVariant(int variant) {
+  change([&](StoreState& s) {
+    const auto count = s.modelInfo ? s.modelInfo->materialVariants.size() : 0;
+    s.materialVariant = variant >= 0 && static_cast<std::size_t>(variant) < count ? variant : -1;
+  });
 }
 void OmbrixViewerStore::setHierarchy(Ref<Hierarchy> hierarchy) {
   change([&](StoreState& s) { s.hierarchy = std::move(hierarchy); });

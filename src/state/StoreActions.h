@@ -31,7 +31,8 @@
   ACTION(setLoading, (bool loading))                   \
   ACTION(setError, (std::optional<std::string> error)) \
   ACTION(addRecentFile, (RecentFile file))             \
-  ACTION(clearRecentFiles, ())
+  ACTION(clearRecentFiles, ())                         \
+  ACTION(setMaterialVariant, (int variant))
 
 #define OMBRIX_ANIMATION_ACTIONS(ACTION, SET, TOGGLE)       \
   ACTION(setAnimations, (std::vector<AnimationClip> clips)) \
@@ -72,7 +73,8 @@
   TOGGLE(toggleBloom, environment, bloomEnabled)                    \
   ACTION(setBloomIntensity, (double intensity))                     \
   TOGGLE(toggleVignette, environment, vignetteEnabled)              \
-  ACTION(setVignetteWeight, (double weight))
+  ACTION(setVignetteWeight, (double weight))                        \
+  TOGGLE(toggleSceneLights, environment, sceneLights)
 
 #define OMBRIX_LAYOUT_ACTIONS(ACTION, SET, TOGGLE)       \
   TOGGLE(toggleLeftPanel, ui, leftPanelVisible)          \

@@ -21,6 +21,9 @@ struct StoreState {
   Ref<Hierarchy> hierarchy;  // null: none
   bool isLoading = false;
   std::optional<std::string> error;
+  // The chosen material variant of the loaded model (an index into its variant names); -1: the
+  // file's own materials. A new model starts from -1; never kept between runs.
+  int materialVariant = -1;
   Ref<std::vector<RecentFile>> recentFiles = makeRef(std::vector<RecentFile>{});
   // engine
   bool engineReady = false;

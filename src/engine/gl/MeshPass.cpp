@@ -1,6 +1,7 @@
 #include "engine/gl/MeshPass.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/gl/MaterialBinder.h"
 #include "engine/gl/Shaders.h"
@@ -13,6 +14,7 @@ using namespace shaders;
 
 // Per instance: the model matrix.
 constexpr GLsizei kInstanceStride = 16 * sizeof(float);
+constexpr float kPi = 3.14159265358979f;
 
 }  // namespace
 
@@ -37,16 +39,10 @@ void MeshPass::begin(const glm::mat4& viewProjection, const glm::vec3& cameraPos
   setUniform(u.hemiSky, lighting.hemi.diffuse * lighting.hemi.intensity);
   setUniform(u.hemiGround, lighting.hemi.groundColor * lighting.hemi.intensity);
   setUniform(u.hemiSpecular, lighting.hemi.specular * lighting.hemi.intensity);
-  const int lights =
-      std::min<int>(static_cast<int>(lighting.directional.size()), kMaxDirectionalLights);
-  setUniform(u.lightCount, lights);
-  for (int i = 0; i < lights; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    const DirectionalLight& l = lighting.directional[at];
-    setUniform(u.lightDirection[at], l.direction);
-    setUniform(u.lightColor[at], l.diffuse * l.intensity);
-    setUniform(u.lightSpecular[at], l.specular * l.intensity);
-  }
+  if (lighting.punctual.empty())
+    setDirectionalLights(lighting.directional);
+  else
+    setPunctualLights(lighting.punctual);
   const EnvironmentLight* env = environment.light;
   setUniform(u.environmentOn, env != nullptr);
   if (env) {
@@ -59,6 +55,42 @@ void MeshPass::begin(const glm::mat4& viewProjection, const glm::vec3& cameraPos
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unitIndex(TextureUnit::EnvironmentSpecular)));
   glBindTexture(GL_TEXTURE_CUBE_MAP, env ? env->specular.id() : 0);
   bindTexture(TextureUnit::BrdfTable, env ? environment.brdfTable : 0);
+}
+
+void MeshPass::setDirectionalLights(const std::vector<DirectionalLight>& lights) {
+  const MeshUniforms& u = program_.u;
+  const int count = std::min<int>(static_cast<int>(lights.size()), kMaxDirectionalLights);
+  setUniform(u.lightCount, count);
+  for (int i = 0; i < count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const DirectionalLight& l = lights[at];
+    setUniform(u.lightKind[at], 0);
+    setUniform(u.lightDirection[at], l.direction);
+    setUniform(u.lightColor[at], l.diffuse * l.intensity);
+    setUniform(u.lightSpecular[at], l.specular * l.intensity);
+  }
+}
+
+void MeshPass::setPunctualLights(const std::vector<PunctualLight>& lights) {
+  const MeshUniforms& u = program_.u;
+  const int count = std::min<int>(static_cast<int>(lights.size()), kMaxDirectionalLights);
+  setUniform(u.lightCount, count);
+  for (int i = 0; i < count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const PunctualLight& l = lights[at];
+    setUniform(u.lightKind[at], static_cast<int>(l.kind));
+    setUniform(u.lightDirection[at], l.direction);
+    setUniform(u.lightPosition[at], l.position);
+    setUniform(u.lightRange[at], std::max(l.range, 0.0f));
+    // The shader's sum is pi x (n . l) x BRDF x colour, which the preset's lights are tuned to;
+    // the file's lights give the physical (n . l) x BRDF x illuminance.
+    const glm::vec3 color = l.color / kPi;
+    setUniform(u.lightColor[at], color);
+    setUniform(u.lightSpecular[at], color);
+    const float inner = std::cos(l.innerCone), outer = std::cos(l.outerCone);
+    const float scale = 1.0f / std::max(0.001f, inner - outer);
+    setUniform(u.lightCone[at], glm::vec2(scale, -outer * scale));
+  }
 }
 
 void MeshPass::beginSkeletonLayer() {

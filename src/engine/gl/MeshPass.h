@@ -65,6 +65,8 @@ class MeshPass {
   // (from the sign of the view-projection's determinant). With each draw's own sign it decides
   // the front-face winding, the bitangent's direction and which way derived normals face.
   void setDrawHandedness(bool mirrored);
+  void setDirectionalLights(const std::vector<DirectionalLight>& lights);
+  void setPunctualLights(const std::vector<PunctualLight>& lights);
   MeshProgram program_;
   DeformationBinder deformation_;
   float frameHandedness_ = 1;

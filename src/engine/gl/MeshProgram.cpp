@@ -37,6 +37,10 @@ Result<MeshProgram> MeshProgram::build() {
     u.lightDirection[at] = p.location(("u_lightDirection" + index).c_str());
     u.lightColor[at] = p.location(("u_lightColor" + index).c_str());
     u.lightSpecular[at] = p.location(("u_lightSpecular" + index).c_str());
+    u.lightKind[at] = p.location(("u_lightKind" + index).c_str());
+    u.lightPosition[at] = p.location(("u_lightPosition" + index).c_str());
+    u.lightRange[at] = p.location(("u_lightRange" + index).c_str());
+    u.lightCone[at] = p.location(("u_lightCone" + index).c_str());
   }
   u.environmentOn = p.location("u_environmentOn");
   u.environmentRotation = p.location("u_environmentRotation");

@@ -32,6 +32,10 @@ struct MeshUniforms {
   std::array<GLint, shaders::kMaxDirectionalLights> lightDirection{};
   std::array<GLint, shaders::kMaxDirectionalLights> lightColor{};
   std::array<GLint, shaders::kMaxDirectionalLights> lightSpecular{};
+  std::array<GLint, shaders::kMaxDirectionalLights> lightKind{};
+  std::array<GLint, shaders::kMaxDirectionalLights> lightPosition{};
+  std::array<GLint, shaders::kMaxDirectionalLights> lightRange{};
+  std::array<GLint, shaders::kMaxDirectionalLights> lightCone{};
   // Per frame: environment lighting (off: the hemispheric light's sky and ground).
   GLint environmentOn = -1;
   GLint environmentRotation = -1;

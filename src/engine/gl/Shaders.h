@@ -74,6 +74,7 @@ enum Attribute : unsigned {
   kWeights1 = 13,
 };
 
-inline constexpr int kMaxDirectionalLights = 4;
+// Lights the mesh shader takes in one frame: the preset's directional ones, or the file's own.
+inline constexpr int kMaxDirectionalLights = 8;
 
 }  // namespace ombrix::engine::gl::shaders

@@ -100,6 +100,7 @@ struct Primitive {
   PrimitiveMode mode = PrimitiveMode::Triangles;
   std::vector<Attributes> targets;
   std::optional<DracoCompression> draco;
+  std::vector<VariantMaterial> variantMaterials;  // KHR_materials_variants, every index checked
 
   std::optional<std::uint32_t> attribute(std::string_view name) const {
     for (const auto& [n, a] : attributes)
@@ -189,6 +190,9 @@ struct Document {
   std::vector<Sampler> samplers;
   std::vector<Camera> cameras;
   std::vector<Light> lights;
+  std::vector<std::string> variantNames;  // KHR_materials_variants
+  // Entries of the variants extension that were left out: the part, and the whole message.
+  std::vector<std::pair<std::string, std::string>> variantFaults;
 };
 
 }  // namespace ombrix::engine::internal

@@ -27,6 +27,7 @@ constexpr std::array kSupportedRequired = {
     std::string_view("KHR_materials_emissive_strength"),
     std::string_view("KHR_materials_unlit"),
     std::string_view("KHR_lights_punctual"),
+    std::string_view("KHR_materials_variants"),
     std::string_view("EXT_mesh_gpu_instancing"),
     std::string_view("EXT_texture_webp"),
     // KTX2 images are kept but not decoded yet; their textures stay empty with a warning.
@@ -231,6 +232,7 @@ class DocumentParser {
     parseBufferViews();
     parseAccessors();
     parseLights(top);
+    parseVariantNames(top);
     parseMeshes();
     parseNodes();
     parseScenes(top);
@@ -544,6 +546,7 @@ class DocumentParser {
           }
           prim.draco = std::move(d);
         }
+        if (auto e = pr.get("extensions")) parseVariantMappings(*e, pr.what(), prim);
         m.primitives.push_back(std::move(prim));
         ++p;
       }
@@ -879,6 +882,111 @@ class DocumentParser {
       }
       doc_.lights.push_back(std::move(l));
     }
+  }
+
+  // KHR_materials_variants is optional to show: a broken entry leaves out only itself, with a
+  // warning, and never refuses the file.
+  void variantFault(const std::string& part, const std::string& message) {
+    doc_.variantFaults.emplace_back(part, part + ": " + message);
+  }
+
+  static std::optional<std::uint64_t> asIndex(element e) {
+    std::int64_t v;
+    if (e.get_int64().get(v) != simdjson::SUCCESS || v < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(v);
+  }
+
+  void parseVariantNames(const Reader& top) {
+    auto extensions = top.get("extensions");
+    object all, ext;
+    element variants;
+    if (!extensions || extensions->get_object().get(all) != simdjson::SUCCESS ||
+        all.at_key("KHR_materials_variants").get_object().get(ext) != simdjson::SUCCESS)
+      return;
+    array list;
+    if (ext.at_key("variants").get(variants) != simdjson::SUCCESS ||
+        variants.get_array().get(list) != simdjson::SUCCESS) {
+      variantFault("KHR_materials_variants", "the variants list is missing");
+      return;
+    }
+    std::size_t unnamed = 0;
+    for (element v : list) {
+      const std::size_t i = doc_.variantNames.size();
+      std::string_view name;
+      object o;
+      if (v.get_object().get(o) != simdjson::SUCCESS ||
+          o.at_key("name").get_string().get(name) != simdjson::SUCCESS || name.empty()) {
+        if (unnamed++ < 3)
+          variantFault("Variant " + str(i), "has no name; it is shown as Variant " + str(i + 1));
+        doc_.variantNames.push_back("Variant " + str(i + 1));
+        continue;
+      }
+      doc_.variantNames.emplace_back(name);
+    }
+    if (unnamed > 3)
+      variantFault("KHR_materials_variants", str(unnamed - 3) + " more variants have no name");
+  }
+
+  void parseVariantMappings(element extensions, const std::string& what, Primitive& prim) {
+    object all;
+    element ext;
+    if (extensions.get_object().get(all) != simdjson::SUCCESS ||
+        all.at_key("KHR_materials_variants").get(ext) != simdjson::SUCCESS)
+      return;
+    const std::string part = what + " variants";
+    array mappings;
+    object o;
+    if (ext.get_object().get(o) != simdjson::SUCCESS ||
+        o.at_key("mappings").get_array().get(mappings) != simdjson::SUCCESS) {
+      variantFault(part, "the mappings list is missing");
+      return;
+    }
+    // A few faults are told each; the rest of a primitive's are counted, so that a hostile
+    // list cannot flood the log.
+    constexpr std::size_t kToldFaults = 3;
+    std::size_t faults = 0;
+    auto fault = [&](const std::string& entry, const std::string& message) {
+      if (faults++ < kToldFaults) variantFault(entry, message);
+    };
+    std::vector<bool> mapped(doc_.variantNames.size(), false);
+    std::size_t m = 0;
+    for (element e : mappings) {
+      const std::string entry = part + " mapping " + str(m++);
+      object mapping;
+      array variants;
+      if (e.get_object().get(mapping) != simdjson::SUCCESS) {
+        fault(entry, "is not an object");
+        continue;
+      }
+      element materialValue;
+      std::optional<std::uint64_t> material;
+      if (mapping.at_key("material").get(materialValue) == simdjson::SUCCESS)
+        material = asIndex(materialValue);
+      if (!material || *material >= counts_.materials) {
+        fault(entry, "names no material of the file (materials: " + str(counts_.materials) + ")");
+        continue;
+      }
+      if (mapping.at_key("variants").get_array().get(variants) != simdjson::SUCCESS) {
+        fault(entry, "has no variants list");
+        continue;
+      }
+      for (element v : variants) {
+        const auto variant = asIndex(v);
+        if (!variant || *variant >= mapped.size()) {
+          fault(entry, "names a variant that does not exist (variants: " + str(mapped.size()) +
+                           ")");
+          continue;
+        }
+        if (mapped[*variant]) {
+          fault(entry, "maps variant " + str(*variant) + " a second time; the first is kept");
+          continue;
+        }
+        mapped[*variant] = true;
+        prim.variantMaterials.push_back({static_cast<int>(*variant), static_cast<int>(*material)});
+      }
+    }
+    if (faults > kToldFaults)
+      variantFault(part, str(faults - kToldFaults) + " more broken entries are left out");
   }
 
   // Sizes of the arrays that are referred to before they are read.

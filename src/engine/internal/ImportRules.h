@@ -33,6 +33,7 @@ enum class Fault : std::uint8_t {
   SkinJoints,
   VertexJoints,
   SceneRootIsChild,
+  VariantMapping,
 };
 
 enum class Outcome : std::uint8_t { RefuseFile, DropPart };
@@ -85,6 +86,9 @@ inline constexpr Rule kRules[] = {
      "the influences would read past the skinning matrices; only they are dropped"},
     {Fault::SceneRootIsChild, Outcome::DropPart, "scene root is a child",
      "the node is drawn once, where its parent puts it"},
+    {Fault::VariantMapping, Outcome::DropPart, "broken material variant",
+     "a variant or mapping that names nothing changes nothing; the primitive keeps its own "
+     "material there"},
 };
 // clang-format on
 

@@ -12,7 +12,7 @@ in vec4 v_color;
 out vec4 fragColor;
 
 const float PI = 3.14159265358979;
-const int MAX_LIGHTS = 4;
+const int MAX_LIGHTS = 8;
 
 uniform vec3 u_cameraPosition;
 // 1 when world to window keeps orientation (our left-handed world seen as it is), -1 when it
@@ -68,6 +68,14 @@ uniform int u_lightCount;
 uniform vec3 u_lightDirection[MAX_LIGHTS];  // direction the light travels
 uniform vec3 u_lightColor[MAX_LIGHTS];      // diffuse colour x intensity
 uniform vec3 u_lightSpecular[MAX_LIGHTS];   // specular colour x intensity
+// Punctual lights (the file's own): 0 directional, 1 point, 2 spot. Point and spot lights stand
+// at u_lightPosition and fade with the inverse square of the distance, to nothing at
+// u_lightRange (0: no range); a spot's cone fades from its inner to its outer angle through
+// u_lightCone = (1 / (cos inner - cos outer), -cos outer / (cos inner - cos outer)).
+uniform int u_lightKind[MAX_LIGHTS];
+uniform vec3 u_lightPosition[MAX_LIGHTS];
+uniform float u_lightRange[MAX_LIGHTS];
+uniform vec2 u_lightCone[MAX_LIGHTS];
 
 // Environment lighting in place of the hemispheric light's sky and ground: diffuse from the
 // irradiance cube (cosine-weighted mean radiance), specular from the prefiltered cube read at
@@ -111,6 +119,29 @@ float visibilitySmith(float nl, float nv, float a2) {
 
 vec3 fresnelSchlick(vec3 f0, float vh) {
   return f0 + (vec3(1.0) - f0) * pow(clamp(1.0 - vh, 0.0, 1.0), 5.0);
+}
+
+// The direction from a surface point toward light i, and the share of the light's strength that
+// arrives there.
+float lightArrival(int i, vec3 position, out vec3 l) {
+  if (u_lightKind[i] == 0) {
+    l = normalize(-u_lightDirection[i]);
+    return 1.0;
+  }
+  vec3 toLight = u_lightPosition[i] - position;
+  float d2 = max(dot(toLight, toLight), 1e-8);
+  l = toLight * inversesqrt(d2);
+  float arrival = 1.0 / d2;
+  if (u_lightRange[i] > 0.0) {
+    float r2 = d2 / (u_lightRange[i] * u_lightRange[i]);
+    arrival *= clamp(1.0 - r2 * r2, 0.0, 1.0);
+  }
+  if (u_lightKind[i] == 2) {
+    float cone = clamp(dot(normalize(u_lightDirection[i]), -l) * u_lightCone[i].x +
+                           u_lightCone[i].y, 0.0, 1.0);
+    arrival *= cone * cone;
+  }
+  return arrival;
 }
 
 void main() {
@@ -219,16 +250,17 @@ void main() {
   vec3 color = vec3(0.0);
   for (int i = 0; i < MAX_LIGHTS; ++i) {
     if (i >= u_lightCount) break;
-    vec3 l = normalize(-u_lightDirection[i]);
+    vec3 l;
+    float arrival = lightArrival(i, v_worldPosition, l);
     float nl = dot(n, l);
-    if (nl <= 0.0) continue;
+    if (nl <= 0.0 || arrival <= 0.0) continue;
     vec3 h = normalize(l + v);
     float nh = max(dot(n, h), 0.0);
     float vh = max(dot(v, h), 0.0);
     vec3 f = fresnelSchlick(f0, vh);
     vec3 diffuse = (vec3(1.0) - f) * cDiff / PI;
     vec3 specular = f * distributionGgx(nh, a2) * visibilitySmith(nl, nv, a2);
-    color += PI * nl * (diffuse * u_lightColor[i] + specular * u_lightSpecular[i]);
+    color += PI * nl * arrival * (diffuse * u_lightColor[i] + specular * u_lightSpecular[i]);
   }
 
   if (u_environmentOn) {
