@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/FrameCommands.h"
+#include "app/SceneFileMenus.h"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -27,7 +28,7 @@ using ui::frame::MenuEntry;
 // a tooltip waits 400 ms and fades in over 200 ms.
 constexpr double kSettleMs = 800;
 
-std::vector<Menu> menus(OmbrixViewerStore& store) {
+std::vector<Menu> menus(OmbrixViewerStore& store, ViewerCore& core) {
   auto eye = [&store](bool UiLayout::*flag) {
     return [&store, flag] { return std::string((*store.state().ui).*flag ? "eye" : "eye-off"); };
   };
@@ -61,7 +62,13 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
                       {.command = "camera.iso"},
                       {.command = "camera.isoBack"},
                       separator,
-                      {.command = "camera.orthographic"}}},
+                      {.command = "camera.orthographic"}},
+         .dynamicChildren = [&store, &core] { return fileCameraMenuEntries(store, core); }},
+        {.kind = MenuEntry::Kind::Submenu,
+         .icon = "palette",
+         .label = "Variants",
+         .dynamicChildren = [&store] { return variantMenuEntries(store); },
+         .emptyText = "No variants"},
         {.command = "view.fullscreen", .icon = "maximize-2"}}},
       {"Animation",
        {{.command = "animation.playPause"},
@@ -226,8 +233,8 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
                    ImGui::GetIO().DisplaySize.x / static_cast<float>(scale_));
   };
   rootParts.panels.env = [tab = std::make_shared<ui::right::EnvTab>(store_)] { tab->draw(); };
-  root_ = std::make_unique<ui::frame::AppRoot>(store_, control_, commands_, menus(store_),
-                                               std::move(rootParts));
+  root_ = std::make_unique<ui::frame::AppRoot>(
+      store_, control_, commands_, menus(store_, viewport_.core()), std::move(rootParts));
   root_->menuBar().openRecent = [this](const std::string& path) { viewport_.loadFileSet({path}); };
   viewport_.setPickers(
       {.openOne = [this] { openWelcomeDialog(); }, .openMany = [this] { openFilesDialog(); }});

@@ -21,7 +21,8 @@ struct ModelInfo {
   std::optional<std::int64_t> boneCount;
   std::optional<std::int64_t> fileSize;
   // What the file brings of its own scene: material variant names, how many of its lights
-  // stand on nodes, and the names of its cameras that stand on nodes (by camera index).
+  // stand on nodes, and the names of its cameras by camera index (empty for a camera on no
+  // node, which cannot be looked through).
   std::vector<std::string> materialVariants;
   std::int64_t lightCount = 0;
   std::vector<std::string> cameras;

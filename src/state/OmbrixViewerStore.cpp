@@ -164,6 +164,7 @@ void OmbrixViewerStore::reset() {
   change([&](StoreState& s) {
     const StoreState initial;
     s.modelInfo = nullptr;
+    s.materialVariant = -1;
     s.hierarchy = nullptr;
     s.isLoading = false;
     s.error.reset();

@@ -25,4 +25,11 @@ engine::gl::DirectionalLight& directionalLight(engine::gl::SceneLighting& lights
 // intensity. Fill and rim never change.
 void applyEnvironmentLook(engine::gl::SceneLighting& lights, const EnvironmentLook& look);
 
+// The lights the model's nodes carry (KHR_lights_punctual), in world space as the nodes stand
+// now. Strengths stay in the file's units: `fitFactor` (world units per file unit) scales the
+// point and spot lights so that they fall off with the file's distances, and their ranges. Out of
+// range values are held to what the extension allows; at most kMaxDirectionalLights are kept,
+// in node order.
+std::vector<engine::gl::PunctualLight> fileLights(const engine::Model& model, double fitFactor);
+
 }  // namespace ombrix

@@ -73,6 +73,8 @@ SceneOverlayController::SceneOverlayController(OmbrixViewerStore& store, ViewerC
     : store_(store), core_(core) {
   visualization_ = store_.subscribe(visualizationState, [this](const auto&) { evaluate(); });
   environment_ = store_.subscribe(environmentState, [this](const auto&) { evaluate(); });
+  variant_ = store_.subscribe([](const StoreState& s) { return s.materialVariant; },
+                              [this](int) { evaluate(); });
   evaluate();
 }
 
@@ -117,7 +119,13 @@ void SceneOverlayController::evaluate() {
   if (due("pivots", flag(v.showPivots))) core_.setPivotsVisible(v.showPivots);
   if (due("wireframeOverlay", flag(v.showWireframeOverlay)))
     core_.setWireframeOverlay(v.showWireframeOverlay);
-  if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode) && scene && !core_.meshes().empty())
+  const std::string variant = std::to_string(s.materialVariant);
+  if (due("variant", flag(scene) + meshes + "|" + variant) && scene) {
+    core_.setMaterialVariant(s.materialVariant);
+    ownMaterials_.clear();  // the diagnostic channels read the variant's materials
+  }
+  if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode + "|" + variant) && scene &&
+      !core_.meshes().empty())
     applyViewMode(v.viewMode);
   if (due("culling", meshes + flag(v.backfaceCulling))) applyCulling(v.backfaceCulling);
 
@@ -147,6 +155,7 @@ void SceneOverlayController::evaluate() {
     core_.setLightLevels(static_cast<float>(e.ambientIntensity),
                          static_cast<float>(e.directionalIntensity), ground);
   }
+  if (due("sceneLights", flag(e.sceneLights))) core_.setSceneLights(e.sceneLights);
   if (due("image", imageInputs(e, v.viewMode))) core_.setPostSettings(postSettings(e, v.viewMode));
   if (due("environment", flag(scene) + e.preset + "|" + e.hdri.value_or("") + "|" +
                              std::to_string(e.hdriRotation) + "|" + flag(e.showSkybox)))

@@ -4,9 +4,9 @@
 // (diagnostic materials per mesh), back-face culling, the background, the lights, the image
 // stage and the environment lighting. Each rule runs once at start and again whenever one of its
 // inputs changes; rules that are due together run in the order grid, grid size, axes, skeleton,
-// bounds, normals, pivots, wireframe overlay, view mode, culling, preset, custom, transparency,
-// lights, image, environment; when any ran, the core is asked for a frame. The owner calls
-// refresh() after the viewer core's scene or meshes changed.
+// bounds, normals, pivots, wireframe overlay, material variant, view mode, culling, preset,
+// custom, transparency, lights, scene lights, image, environment; when any ran, the core is asked
+// for a frame. The owner calls refresh() after the viewer core's scene or meshes changed.
 #pragma once
 
 #include <map>
@@ -46,7 +46,7 @@ class SceneOverlayController {
 
   OmbrixViewerStore& store_;
   ViewerCore& core_;
-  Subscription visualization_, environment_;
+  Subscription visualization_, environment_, variant_;
   // Inputs each rule saw when it last ran.
   std::map<std::string, std::string> seen_;
   // Each mesh's own material, recorded the first time the mesh is seen with one.

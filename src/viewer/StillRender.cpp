@@ -59,7 +59,7 @@ Result<ViewerCore::StillImage> ViewerCore::renderStill(const StillRequest& reque
       crop = glm::translate(crop, glm::dvec3(-(x0 + x1) / 2, -(y0 + y1) / 2, 0));
       gl::FrameView view = full;
       view.projection = glm::mat4(crop * glm::dmat4(full.projection));
-      renderer_->render(tile, view, lighting_, grid_, settings);
+      renderer_->render(tile, view, frameLighting(), grid_, settings);
       const std::vector<std::uint8_t> pixels = tile.readPixels();
       if (pixels.size() != static_cast<std::size_t>(rw) * rh * 4)
         return bad("Cannot read the rendered picture back");

@@ -14,6 +14,7 @@
 #include "engine/RadianceImage.h"
 #include "engine/camera/FileCamera.h"
 #include "engine/gl/PngEncoder.h"
+#include "engine/gl/Shaders.h"
 #include "platform/Log.h"
 #include "viewer/EngineAnimationGroup.h"
 #include "viewer/SceneLights.h"
@@ -121,12 +122,15 @@ void ViewerCore::renderFrame(double nowMs) {
   const double dt = lastFrameMs_ < 0 || !movedLastFrame_ ? 0 : nowMs - lastFrameMs_;
   lastFrameMs_ = nowMs;
   for (auto& g : groups_) g->advance(dt);
+  if (focused_ && fixedView_ && !keys_.meta &&
+      (keys_.left || keys_.right || keys_.up || keys_.down))
+    leaveModelCamera();
   if (focused_) camera_->applyKeys(keys_);
   camera_->update();
   if (autoRotation_)
     autoRotation_->step(*camera_, nowMs, dt, leftDown_ || middleDown_ || rightDown_);
 
-  renderer_->render(target_, currentView(), lighting_, grid_, frameSettings_);
+  renderer_->render(target_, currentView(), frameLighting(), grid_, frameSettings_);
   frameDue_ = false;
   movedLastFrame_ = inMotion();
 }
@@ -140,8 +144,12 @@ gl::FrameView ViewerCore::viewAt(double viewAspect, double alphaOffset) const {
   const float aspect = static_cast<float>(viewAspect);
   if (fixedView_) {
     view.view = fixedView_->view;
-    view.projection = glm::mat4(engine::fileCameraProjection(fixedView_->yfov, fixedView_->znear,
-                                                             fixedView_->zfar, aspect));
+    view.projection =
+        glm::mat4(fixedView_->orthographic
+                      ? engine::fileCameraOrthographic(fixedView_->ymag, fixedView_->znear,
+                                                       fixedView_->zfar, aspect)
+                      : engine::fileCameraProjection(fixedView_->yfov, fixedView_->znear,
+                                                     fixedView_->zfar, aspect));
     view.cameraPosition = glm::vec3(glm::inverse(fixedView_->view)[3]);
   } else {
     engine::OrbitCamera camera = *camera_;
@@ -215,6 +223,7 @@ void ViewerCore::pointerMove(double x, double y) {
   // A few pixels of jitter still make a click; more is a drag.
   if (leftDown_ && glm::length(glm::dvec2(x, y) - pressAt_) > 4) clickCandidate_ = false;
   if (!camera_ || !(leftDown_ || middleDown_ || rightDown_)) return;
+  if (fixedView_ && (dx != 0 || dy != 0)) leaveModelCamera();
   const bool pan = rightDown_ || (leftDown_ && panDrag_);
   camera_->pointerMoved(dx, dy, pan);
 }
@@ -241,7 +250,9 @@ void ViewerCore::pointerUp(PointerButton button) {
 }
 
 void ViewerCore::wheel(double deltaPixels) {
-  if (camera_) camera_->wheel(deltaPixels);
+  if (!camera_) return;
+  if (fixedView_) leaveModelCamera();
+  camera_->wheel(deltaPixels);
 }
 
 void ViewerCore::setFocused(bool focused) {
@@ -259,6 +270,7 @@ void ViewerCore::removeModel() {
   picker_.reset();
   model_.reset();
   fitFactor_ = 1;
+  fixedView_.reset();  // its camera belonged to the model
   meshes_.clear();
   hiddenMeshes_.clear();
   renderer_->setHiddenNodes({});
@@ -325,8 +337,14 @@ bool ViewerCore::useModelCamera(int index) {
     const engine::Camera& cam = model_->cameras[static_cast<std::size_t>(index)];
     FixedView v;
     v.view = glm::lookAtLH(eye, eye + forward, up);
-    v.yfov = cam.perspective ? cam.yfov : 0.8f;
-    v.znear = std::max(cam.znear * scale, 1e-6f);
+    // A field of view outside (0, pi) has no picture; such a camera shows the orbit camera's.
+    v.yfov = cam.perspective && cam.yfov > 1e-3f && cam.yfov < 3.1f ? cam.yfov : 0.8f;
+    v.orthographic = !cam.perspective;
+    v.camera = index;
+    v.ymag = (cam.ymag != 0 ? std::abs(cam.ymag) : 1.0f) * scale;
+    // An orthographic camera may start at its own position (znear 0).
+    v.znear =
+        v.orthographic ? std::max(cam.znear, 0.0f) * scale : std::max(cam.znear * scale, 1e-6f);
     // Without a far plane the projection is infinite; the camera's aspect ratio gives way to the
     // view's (see fileCameraProjection).
     v.zfar = cam.zfar > cam.znear ? cam.zfar * scale : 0.0f;
@@ -335,6 +353,53 @@ bool ViewerCore::useModelCamera(int index) {
     return true;
   }
   return false;
+}
+
+void ViewerCore::leaveModelCamera() {
+  if (!fixedView_ || !camera_) return;
+  const glm::mat4 toWorld = glm::inverse(fixedView_->view);
+  const glm::dvec3 eye(toWorld[3]);
+  const glm::dvec3 forward = glm::normalize(glm::dvec3(toWorld * glm::vec4(0, 0, 1, 0)));
+  engine::OrbitCamera& c = *camera_;
+  // The orbit turns about the point ahead at the depth of the model's centre (or where it turned
+  // before, when the model lies behind).
+  double distance = c.radius;
+  if (model_ && !meshes_.empty()) {
+    const double ahead =
+        glm::dot(glm::dvec3(model_->worldBounds(kRootNode).center()) - eye, forward);
+    if (ahead > 1e-6) distance = ahead;
+  }
+  distance = std::clamp(distance, c.lowerRadiusLimit, c.upperRadiusLimit);
+  c.target = eye + forward * distance;
+  const glm::dvec3 back = -forward;
+  c.radius = distance;
+  c.beta = std::clamp(std::acos(std::clamp(back.y, -1.0, 1.0)), c.lowerBetaLimit, c.upperBetaLimit);
+  c.alpha = std::atan2(back.z, back.x);
+  c.inertialAlphaOffset = c.inertialBetaOffset = c.inertialRadiusOffset = 0;
+  c.inertialPanningX = c.inertialPanningY = 0;
+  fixedView_.reset();
+  frameDue_ = true;
+}
+
+void ViewerCore::setMaterialVariant(int index) {
+  if (!model_) return;
+  model_->applyMaterialVariant(index);
+  // The inspector reads the materials the meshes show now.
+  outline_ = std::make_shared<const SceneOutline>(SceneOutline::build(*model_));
+  frameDue_ = true;
+}
+
+void ViewerCore::setSceneLights(bool on) {
+  if (sceneLights_ == on) return;
+  sceneLights_ = on;
+  frameDue_ = true;
+}
+
+const gl::SceneLighting& ViewerCore::frameLighting() {
+  if (!sceneLights_ || !model_) return lighting_;
+  frameLighting_ = lighting_;
+  frameLighting_.punctual = fileLights(*model_, fitFactor_);
+  return frameLighting_;
 }
 
 void ViewerCore::failLoad(const std::string& message) {
@@ -409,6 +474,24 @@ void ViewerCore::finishLoad(LoadResult& result) {
   info.textureCount = static_cast<std::int64_t>(summary.textureCount);
   info.boneCount = static_cast<std::int64_t>(summary.boneCount);
   info.fileSize = static_cast<std::int64_t>(summary.fileSize);
+  info.materialVariants = model_->variants.names;
+  // Only what stands on a node can be used: lights to light, cameras to look through.
+  std::vector<bool> cameraOnNode(model_->cameras.size(), false);
+  for (const SceneNode& node : model_->nodes) {
+    if (node.light >= 0 && static_cast<std::size_t>(node.light) < model_->lights.size())
+      ++info.lightCount;
+    if (node.camera >= 0 && static_cast<std::size_t>(node.camera) < cameraOnNode.size())
+      cameraOnNode[static_cast<std::size_t>(node.camera)] = true;
+  }
+  if (info.lightCount > gl::shaders::kMaxDirectionalLights)
+    log::warning("The model has " + std::to_string(info.lightCount) + " lights; the first " +
+                 std::to_string(gl::shaders::kMaxDirectionalLights) + " light the scene");
+  for (std::size_t c = 0; c < model_->cameras.size(); ++c) {
+    const std::string& name = model_->cameras[c].name;
+    info.cameras.push_back(!cameraOnNode[c] ? std::string()
+                           : name.empty()   ? "Camera " + std::to_string(c + 1)
+                                            : name);
+  }
 
   if (callbacks_.onModelLoaded) callbacks_.onModelLoaded(info);
   if (callbacks_.onAnimationsLoaded) callbacks_.onAnimationsLoaded(clips);

@@ -117,6 +117,16 @@ class ViewerCore {
   // and clip planes, carried through the root's conversion and the scale to fit) instead of the
   // orbit camera. False when the model has no such camera on a node.
   bool useModelCamera(int index);
+  // Whether the view looks through a camera of the file; orbiting (a drag, the wheel, the arrow
+  // keys) leaves it for the orbit camera, which starts from the file camera's view.
+  bool usingModelCamera() const { return fixedView_.has_value(); }
+  // The file camera the view looks through; -1: the orbit camera.
+  int modelCamera() const { return fixedView_ ? fixedView_->camera : -1; }
+  // The model's material variant `index` on every mesh it maps; -1: the file's own materials.
+  void setMaterialVariant(int index);
+  // The file's own lights in place of the preset's directional lights; the ambient and the
+  // environment lighting stay. A model without lights keeps the preset's.
+  void setSceneLights(bool on);
   void applyTexture(InputFile file, bool flip = true);
   void resetCamera();
   // Puts the orbit camera at these angles (radians), distance and target, within its limits, and
@@ -266,6 +276,10 @@ class ViewerCore {
   void failLoad(const std::string& message);
   engine::gl::FrameView currentView() const;
   engine::gl::FrameView viewAt(double aspect, double alphaOffset) const;
+  // The lights a frame is drawn with now: the preset's, or the file's (setSceneLights).
+  const engine::gl::SceneLighting& frameLighting();
+  // The orbit camera takes over from the file camera's view.
+  void leaveModelCamera();
   // Something moves on its own: the next frame differs from this one.
   bool inMotion() const;
   bool cameraMoving() const;
@@ -297,7 +311,12 @@ class ViewerCore {
   struct FixedView {
     glm::mat4 view;
     float yfov, znear, zfar;  // zfar 0: infinite
+    bool orthographic = false;
+    float ymag = 1;  // world units
+    int camera = -1;
   };
+  bool sceneLights_ = false;
+  engine::gl::SceneLighting frameLighting_;
   std::optional<FixedView> fixedView_;
 
   // Pointer state on the surface.

@@ -165,6 +165,25 @@ TEST(StoreTest, FailedSecondLoadKeepsTheFirstModel) {
   EXPECT_EQ(store.state().error, "Invalid GLB: bad magic");
 }
 
+TEST(StoreTest, TheChosenVariantIsOneOfTheModelsAndANewModelStartsWithoutOne) {
+  OmbrixViewerStore store;
+  store.setMaterialVariant(0);  // no model: nothing to choose from
+  EXPECT_EQ(store.state().materialVariant, -1);
+  ModelInfo chair{"Chair", "Chair.glb", 1, 0, 3, 1, {}, {}, {}, {}};
+  chair.materialVariants = {"Mango", "Peacock"};
+  store.setModelInfo(chair);
+  store.setMaterialVariant(1);
+  EXPECT_EQ(store.state().materialVariant, 1);
+  store.setMaterialVariant(2);  // past the list: the file's own materials
+  EXPECT_EQ(store.state().materialVariant, -1);
+  store.setMaterialVariant(0);
+  store.setModelInfo(chair);  // the same file loaded again is a new model
+  EXPECT_EQ(store.state().materialVariant, -1);
+  store.setMaterialVariant(1);
+  store.reset();
+  EXPECT_EQ(store.state().materialVariant, -1);
+}
+
 TEST(StoreTest, BundlesAreFixedAndActOnTheStore) {
   OmbrixViewerStore store;
   int calls = 0;

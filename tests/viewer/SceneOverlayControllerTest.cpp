@@ -60,8 +60,9 @@ TEST_F(SceneOverlayControllerTest, RulesRunInTheirOrderWhenTheSceneArrives) {
   SceneOverlayController fresh(store_, core_);
   EXPECT_EQ(fresh.lastRules(),
             (std::vector<std::string>{"grid", "gridSize", "axes", "skeleton", "bounds", "normals",
-                                      "pivots", "wireframeOverlay", "viewMode", "culling", "preset",
-                                      "custom", "transparency", "lights", "image", "environment"}));
+                                      "pivots", "wireframeOverlay", "variant", "viewMode",
+                                      "culling", "preset", "custom", "transparency", "lights",
+                                      "sceneLights", "image", "environment"}));
   store_.toggleAxes();
   EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"axes"});
   EXPECT_TRUE(core_.frameSettings().axes);

@@ -363,5 +363,70 @@ TEST_F(ViewerCoreTest, AFileNodeNamedLikeTheRootIsInTheMeshListAndCounts) {
   EXPECT_EQ(core_->model()->nodes[static_cast<std::size_t>(core_->meshes()[0])].name, "__root__");
 }
 
+TEST_F(ViewerCoreTest, TheFilesCamerasAreLookedThroughAndOrbitingLeavesThem) {
+  attach();
+  core_->loadModel(corpusFile("models/CameraPerspOrthoLights.glb"));
+  finish();
+  ASSERT_TRUE(info_);
+  EXPECT_EQ(info_->cameras, (std::vector<std::string>{"Persp", "Ortho"}));
+  EXPECT_EQ(info_->lightCount, 2);
+  EXPECT_FALSE(core_->useModelCamera(2));
+
+  // The orthographic camera keeps its height (13.5 file units each way, scaled to fit) and
+  // takes the view's aspect (160 x 100): never stretched.
+  ASSERT_TRUE(core_->useModelCamera(1));
+  EXPECT_TRUE(core_->usingModelCamera());
+  const glm::mat4 ortho = core_->frameView().projection;
+  EXPECT_EQ(ortho[3][3], 1.0f);
+  EXPECT_NEAR(1 / ortho[1][1], 13.5 * core_->fitFactor(), 1e-3);
+  EXPECT_NEAR(ortho[1][1] / ortho[0][0], 1.6, 1e-5);
+
+  // The perspective one keeps its field of view.
+  ASSERT_TRUE(core_->useModelCamera(0));
+  const engine::gl::FrameView persp = core_->frameView();
+  EXPECT_NEAR(persp.projection[1][1], 1 / std::tan(0.39959648 / 2), 1e-4);
+  EXPECT_NEAR(persp.projection[1][1] / persp.projection[0][0], 1.6, 1e-5);
+
+  // A drag hands the view to the orbit camera, which starts where the file's camera stood.
+  core_->pointerDown(PointerButton::Left, 50, 50, false);
+  core_->pointerMove(51, 50);
+  EXPECT_FALSE(core_->usingModelCamera());
+  EXPECT_LT(glm::distance(glm::vec3(core_->camera()->position()), persp.cameraPosition), 1e-3);
+  core_->pointerUp(PointerButton::Left);
+
+  // The wheel leaves it too; a new model forgets it.
+  ASSERT_TRUE(core_->useModelCamera(1));
+  core_->wheel(10);
+  EXPECT_FALSE(core_->usingModelCamera());
+  ASSERT_TRUE(core_->useModelCamera(1));
+  core_->loadModel(corpusFile("models/Fox.glb"));
+  finish();
+  EXPECT_FALSE(core_->usingModelCamera());
+}
+
+TEST_F(ViewerCoreTest, SceneLightsReplaceThePresetsOnlyWhenTheModelHasLights) {
+  attach();
+  auto picture = [&] {
+    auto still = core_->renderStill({.width = 64, .height = 40, .antiAlias = false});
+    EXPECT_TRUE(still) << still.error();
+    return still ? still->rgba : std::vector<std::uint8_t>{};
+  };
+  core_->loadModel(corpusFile("models/Fox.glb"));  // no lights
+  finish();
+  const auto preset = picture();
+  core_->setSceneLights(true);
+  EXPECT_EQ(picture(), preset);
+  core_->setSceneLights(false);
+
+  core_->loadModel(corpusFile("models/CameraPerspOrthoLights.glb"));
+  finish();
+  const auto withPreset = picture();
+  core_->setSceneLights(true);
+  EXPECT_TRUE(core_->needsFrame());
+  EXPECT_NE(picture(), withPreset);
+  core_->setSceneLights(false);
+  EXPECT_EQ(picture(), withPreset);
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -21,4 +21,11 @@ glm::dmat4 fileCameraProjection(double yfov, double znear, double zfar, double v
   return m;
 }
 
+glm::dmat4 fileCameraOrthographic(double ymag, double znear, double zfar, double viewAspect) {
+  const double aspect = viewAspect > 0 ? viewAspect : 1.0;
+  const double y = std::abs(ymag) > 0 ? std::abs(ymag) : 1.0;
+  const double far = zfar > znear ? zfar : znear + 1e6 * y;
+  return glm::orthoLH_NO(-y * aspect, y * aspect, -y, y, znear, far);
+}
+
 }  // namespace ombrix::engine

@@ -20,6 +20,14 @@ bool opensSubmenu(const MenuEntry& e) {
   return e.kind == MenuEntry::Kind::RecentFiles || e.kind == MenuEntry::Kind::Submenu;
 }
 
+// A submenu's entries: the fixed ones, then those of the loaded model.
+std::vector<MenuEntry> submenuEntries(const MenuEntry& e) {
+  std::vector<MenuEntry> out = e.children;
+  if (e.dynamicChildren)
+    for (MenuEntry& c : e.dynamicChildren()) out.push_back(std::move(c));
+  return out;
+}
+
 bool keyPressed(ImGuiKey key) {
   const int index = ImGui::GetKeyIndex(key);
   return index >= 0 && ImGui::IsKeyPressed(index, false);
@@ -32,7 +40,7 @@ MenuBar::MenuBar(std::vector<Menu> menus, CommandTable& commands)
 
 bool MenuBar::enabled(const MenuEntry& entry) const {
   if (entry.kind == MenuEntry::Kind::Separator) return false;
-  if (opensSubmenu(entry)) return true;
+  if (opensSubmenu(entry) || entry.action) return true;
   return commands_.find(entry.command) && commands_.isEnabled(entry.command);
 }
 
@@ -45,6 +53,7 @@ void MenuBar::setOpen(int menu) {
   open_ = menu >= 0 && menu < static_cast<int>(menus_.size()) ? menu : -1;
   highlight_ = -1;
   submenu_ = false;
+  submenuRow_ = -1;
   rowEnteredMs_ = rowLeftMs_ = -1;
   openedMs_ = Kit::current().nowMs();
 }
@@ -68,6 +77,12 @@ void MenuBar::choose(const MenuEntry& entry) {
     return;
   }
   if (!enabled(entry)) return;
+  if (entry.action) {
+    const auto action = entry.action;
+    setOpen(-1);
+    action();
+    return;
+  }
   const std::string id = entry.command;
   setOpen(-1);
   commands_.run(id);
@@ -206,7 +221,8 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
   float y = at.y + kit.px(kPad);
   const MenuEntry* chosen = nullptr;
   const MenuEntry* hoveredDisabled = nullptr;
-  bool overRecent = false;
+  int overSubmenuRow = -1;
+  std::vector<ImRect> rows(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const MenuEntry& e = entries[i];
     if (e.kind == MenuEntry::Kind::Separator) {
@@ -245,11 +261,11 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
                                  ? e.label
                                  : (command ? command->label : e.command);
     textOnLine(dl, label, tx, row.Min.y + kit.px(6), kit.px(16), ink, text);
+    rows[i] = row;
     if (recent) {
-      recentRow_ = row;
       drawIcon(dl, kit.fonts().icons(12), ImVec2(row.Max.x - kit.px(22), row.Min.y + kit.px(8)),
                kit.px(12), ink, kit.icon("chevron-right"));
-      overRecent = pointer;
+      if (pointer) overSubmenuRow = static_cast<int>(i);
     } else if (const std::string keys = shortcutText(e); !keys.empty()) {
       const float w = measure(mono, keys).x;
       textOnLine(dl, mono, row.Max.x - kit.px(10) - w, row.Min.y + kit.px(6), kit.px(16),
@@ -260,24 +276,29 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
     if (activate && lit && !submenu_) chosen = &e;
   }
 
-  // Recent Files: opens 100 ms after the pointer rests on its row, at once on a click or key.
-  const int recentIndex = [&] {
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      if (opensSubmenu(entries[i])) return static_cast<int>(i);
-    return -1;
-  }();
-  if (recentIndex >= 0) {
-    if (overRecent) {
-      if (rowEnteredMs_ < 0) rowEnteredMs_ = now;
-      if (now - rowEnteredMs_ >= 100) submenu_ = true;
-      rowLeftMs_ = -1;
-    } else {
-      rowEnteredMs_ = -1;
-    }
-    if (highlight_ == recentIndex && keyPressed(ImGuiKey_RightArrow)) submenu_ = true;
+  // A submenu (Recent Files, Camera, ...) opens 100 ms after the pointer rests on its row, at
+  // once on a click or key; one shows at a time.
+  auto openRow = [&](int row) {
+    submenuRow_ = row;
+    submenu_ = true;
+  };
+  if (overSubmenuRow >= 0) {
+    if (rowEnteredMs_ < 0 || overSubmenuRow != hoverRow_) rowEnteredMs_ = now;
+    hoverRow_ = overSubmenuRow;
+    if (now - rowEnteredMs_ >= 100) openRow(overSubmenuRow);
+    rowLeftMs_ = -1;
+  } else {
+    rowEnteredMs_ = -1;
+    hoverRow_ = -1;
   }
+  if (highlight_ >= 0 && opensSubmenu(entries[static_cast<std::size_t>(highlight_)]) &&
+      keyPressed(ImGuiKey_RightArrow))
+    openRow(highlight_);
   const bool chosenRecent = chosen && opensSubmenu(*chosen);
-  if ((submenu_ || chosenRecent) && recentIndex >= 0) {
+  if (chosenRecent) openRow(static_cast<int>(chosen - entries.data()));
+  const int recentIndex = submenuRow_;
+  if (recentIndex >= 0) recentRow_ = rows[static_cast<std::size_t>(recentIndex)];
+  if (submenu_ && recentIndex >= 0) {
     submenu_ = true;
     drawSubmenu(
         ImVec2(recentRow_.Max.x + kit.px(kPad) + kit.px(4), recentRow_.Min.y - kit.px(kPad)),
@@ -314,6 +335,8 @@ void MenuBar::drawSubmenu(ImVec2 at, const MenuEntry& entry) {
   ImFont* label = kit.font(Weight::Normal, 12);
   ImFont* mono = kit.fonts().mono(Weight::Normal, 10);
   const bool commandsList = entry.kind == MenuEntry::Kind::Submenu;
+  const std::vector<MenuEntry> entries =
+      commandsList ? submenuEntries(entry) : std::vector<MenuEntry>{};
   const std::vector<RecentEntry> recent =
       !commandsList && recentFiles ? recentFiles() : std::vector<RecentEntry>{};
   float width = kit.px(kSubmenuMinWidth);
@@ -321,16 +344,20 @@ void MenuBar::drawSubmenu(ImVec2 at, const MenuEntry& entry) {
     width = std::max(width, measure(label, r.name).x + kit.px(2 * kPad + 20));
   float height = kit.px(2 * kPad);
   if (commandsList) {
-    for (const MenuEntry& c : entry.children) {
+    for (const MenuEntry& c : entries) {
       if (c.kind == MenuEntry::Kind::Separator) {
         height += kit.px(kSeparator);
         continue;
       }
       height += kit.px(kRow);
-      const Command* command = commands_.find(c.command);
-      width = std::max(width, kit.px(2 * kPad + 20 + 16) +
-                                  measure(label, command ? command->label : c.command).x +
-                                  measure(mono, shortcutText(c)).x);
+      const Command* command = c.action ? nullptr : commands_.find(c.command);
+      const std::string& text = command ? command->label : c.action ? c.label : c.command;
+      width = std::max(width, kit.px(2 * kPad + 20 + 16) + measure(label, text).x +
+                                  measure(mono, shortcutText(c)).x + (c.checked ? kit.px(22) : 0));
+    }
+    if (entries.empty()) {
+      height += kit.px(kRow);
+      width = std::max(width, measure(label, entry.emptyText).x + kit.px(2 * kPad + 20));
     }
   } else {
     height += (recent.empty() ? 1.f : static_cast<float>(recent.size())) * kit.px(kRow);
@@ -354,8 +381,13 @@ void MenuBar::drawSubmenu(ImVec2 at, const MenuEntry& entry) {
   drawShadow(dl, submenuRect_.Min, submenuRect_.Max, kit.px(8), shadow::kLarge, kit.scale());
   fillRect(dl, submenuRect_.Min, submenuRect_.Max, color::kSurfaceElevated, kit.px(8));
   strokeRect(dl, submenuRect_.Min, submenuRect_.Max, color::kBorder, kit.px(8), kit.px(1));
+  if (commandsList && entries.empty()) {
+    textOnLine(dl, label, at.x + kit.px(kPad + 10), at.y + kit.px(kPad + 6), kit.px(16),
+               color::kTextMuted, entry.emptyText);
+    return;
+  }
   if (commandsList) {
-    drawCommandSubmenu(entry);
+    drawCommandSubmenu(entries);
     return;
   }
   float y = at.y + kit.px(kPad);
@@ -383,7 +415,7 @@ void MenuBar::drawSubmenu(ImVec2 at, const MenuEntry& entry) {
 
 // The rows of a submenu of commands inside submenuRect_ (already drawn): label, shortcut text,
 // separators; a disabled row is faded and takes no click.
-void MenuBar::drawCommandSubmenu(const MenuEntry& entry) {
+void MenuBar::drawCommandSubmenu(const std::vector<MenuEntry>& entries) {
   Kit& kit = Kit::current();
   const ImGuiIO& io = ImGui::GetIO();
   ImFont* label = kit.font(Weight::Normal, 12);
@@ -392,7 +424,7 @@ void MenuBar::drawCommandSubmenu(const MenuEntry& entry) {
   const ImVec2 at = submenuRect_.Min;
   const float width = submenuRect_.GetWidth();
   float y = at.y + kit.px(kPad);
-  for (const MenuEntry& c : entry.children) {
+  for (const MenuEntry& c : entries) {
     if (c.kind == MenuEntry::Kind::Separator) {
       const float ly = y + kit.px(4);
       dl->AddRectFilled(ImVec2(at.x + kit.px(kPad), ly),
@@ -408,10 +440,15 @@ void MenuBar::drawCommandSubmenu(const MenuEntry& entry) {
     if (row.Contains(io.MousePos) && !on) kit.setCursor(Cursor::NotAllowed);
     const int rowFirst = dl->VtxBuffer.Size;
     if (lit) fillRect(dl, row.Min, row.Max, color::kSurfaceHover, kit.px(4));
-    const Command* command = commands_.find(c.command);
+    const Command* command = c.action ? nullptr : commands_.find(c.command);
     textOnLine(dl, label, row.Min.x + kit.px(10), row.Min.y + kit.px(6), kit.px(16),
                lit ? color::kTextPrimary : color::kTextSecondary,
-               command ? command->label : c.command);
+               command    ? command->label
+               : c.action ? c.label
+                          : c.command);
+    if (c.checked && c.checked())
+      drawIcon(dl, kit.fonts().icons(12), ImVec2(row.Max.x - kit.px(22), row.Min.y + kit.px(8)),
+               kit.px(12), color::kAccent, kit.icon("check"));
     if (const std::string keys = shortcutText(c); !keys.empty())
       textOnLine(dl, mono, row.Max.x - kit.px(10) - measure(mono, keys).x, row.Min.y + kit.px(6),
                  kit.px(16), color::kTextMuted, keys);

@@ -25,8 +25,16 @@ struct MenuEntry {
   // Why the item cannot act (its tooltip while disabled), for items whose target is not there.
   std::string reason;
   std::function<std::string()> dynamicIcon;  // overrides `icon` (the View menu's eyes)
-  std::string label;                         // a submenu's title
+  std::string label;                         // a submenu's title; an entry's own label
   std::vector<MenuEntry> children;           // a submenu's entries
+  // A submenu's entries that depend on the loaded model, after `children`; `emptyText` stands
+  // alone in a submenu without any.
+  std::function<std::vector<MenuEntry>()> dynamicChildren;
+  std::string emptyText;
+  // An entry of its own instead of a command: always enabled, labelled `label`, marked with a
+  // check while `checked` says so.
+  std::function<void()> action;
+  std::function<bool()> checked;
 };
 
 struct Menu {
@@ -55,6 +63,9 @@ class MenuBar {
   int openMenu() const { return open_; }
   int highlighted() const { return highlight_; }
   bool submenuOpen() const { return submenu_; }
+  // The entry of the open menu whose submenu shows (or showed last), and where it lies.
+  int submenuRow() const { return submenuRow_; }
+  ImRect submenuRect() const { return submenuRect_; }
   const std::vector<Menu>& menus() const { return menus_; }
   bool enabled(const MenuEntry& entry) const;
   // Opens a menu as a press on its title does (-1 closes).
@@ -63,7 +74,7 @@ class MenuBar {
  private:
   void drawMenu(int index, ImVec2 at);
   void drawSubmenu(ImVec2 at, const MenuEntry& entry);
-  void drawCommandSubmenu(const MenuEntry& entry);
+  void drawCommandSubmenu(const std::vector<MenuEntry>& entries);
   void moveHighlight(int direction);
   void choose(const MenuEntry& entry);
   std::string shortcutText(const MenuEntry& entry) const;
@@ -76,8 +87,10 @@ class MenuBar {
   double openedMs_ = 0, rowEnteredMs_ = -1, rowLeftMs_ = -1;
   bool pressedThisFrame_ = false;
   std::vector<ImRect> titleRects_;
-  ImRect menuRect_, submenuRect_, recentRow_;
-  int focusTitle_ = -1;  // a title to give the keyboard focus to next frame
+  ImRect menuRect_, submenuRect_, recentRow_;  // recentRow_: the row whose submenu is open
+  int submenuRow_ = -1;                        // the entry whose submenu shows
+  int hoverRow_ = -1;                          // the submenu row the pointer rests on
+  int focusTitle_ = -1;                        // a title to give the keyboard focus to next frame
 };
 
 }  // namespace ombrix::ui::frame

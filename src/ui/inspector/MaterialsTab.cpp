@@ -26,6 +26,45 @@ std::string fitted(ImFont* font, std::string_view text, float width) {
   return "\u2026";
 }
 
+// The file's material variants above the cards: "Default" (the file's own materials) and each
+// variant by name, the chosen one in the accent colour; a click chooses.
+void variantList(OmbrixViewerStore& store, float width, float pad) {
+  const auto& info = store.state().modelInfo;
+  if (!info || info->materialVariants.empty()) return;
+  Kit& kit = Kit::current();
+  ImGui::Dummy(ImVec2(width, pad));
+  ImGui::Indent(pad);
+  sectionTitle("Variants");
+  ImGui::Unindent(pad);
+  ImFont* font = kit.font(Weight::Normal, 12);
+  const float rowHeight = kit.px(28);
+  const float rowWidth = width - 2 * pad;
+  for (int v = -1; v < static_cast<int>(info->materialVariants.size()); ++v) {
+    const std::string& label =
+        v < 0 ? std::string("Default") : info->materialVariants[static_cast<std::size_t>(v)];
+    const ImVec2 pos(ImGui::GetCursorScreenPos().x + pad, ImGui::GetCursorScreenPos().y);
+    ImGui::SetCursorScreenPos(pos);
+    ImGui::PushID(v);
+    const bool pressed = ImGui::InvisibleButton("##variant", ImVec2(rowWidth, rowHeight));
+    ImGui::PopID();
+    const bool hovered = ImGui::IsItemHovered();
+    if (hovered) kit.setCursor(Cursor::Hand);
+    if (pressed) store.setMaterialVariant(v);
+    const bool chosen = store.state().materialVariant == v;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 max(pos.x + rowWidth, pos.y + rowHeight);
+    if (hovered)
+      fillRect(dl, pos, max, color::kSurfaceHover, kit.px(radius::k8));
+    else if (chosen)
+      fillRect(dl, pos, max, withAlpha(color::kAccent, 0.2f), kit.px(radius::k8));
+    const ImU32 ink = chosen ? color::kAccent : color::kTextSecondary;
+    drawIcon(dl, kit.fonts().icons(14), ImVec2(pos.x + kit.px(10), pos.y + kit.px(7)), kit.px(14),
+             ink, kit.icon(chosen ? "circle-check" : "circle"));
+    textOnLine(dl, font, pos.x + kit.px(32), pos.y + kit.px(6), kit.px(16), ink,
+               fitted(font, label, rowWidth - kit.px(42)));
+  }
+}
+
 }  // namespace
 
 void selectMaterialUsers(OmbrixViewerStore& store, const SceneOutline& outline, int material) {
@@ -57,6 +96,7 @@ void materialsTab(OmbrixViewerStore& store, const InspectorLinks& links) {
   ImFont* typeFont = kit.font(Weight::Normal, 9);
 
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  variantList(store, width, pad);
   ImGui::Dummy(ImVec2(width, pad));
   ImGuiListClipper clipper;
   clipper.Begin(rows, cardHeight + gapPx);

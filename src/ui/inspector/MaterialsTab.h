@@ -1,6 +1,7 @@
-// MaterialsTab: the "Mat" tab: one card per material of the loaded model (its swatch, name and
-// type), two to a row, only the rows in view laid out. Clicking a card selects every node that
-// draws with that material.
+// MaterialsTab: the "Mat" tab: the file's material variants, when it has any ("Default" and
+// each variant; a click chooses one), then one card per material of the loaded model (its
+// swatch, name and type), two to a row, only the rows in view laid out. Clicking a card selects
+// every node that draws with that material.
 #pragma once
 
 #include "state/OmbrixViewerStore.h"

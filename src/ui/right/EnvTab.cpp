@@ -268,6 +268,20 @@ void EnvTab::presetCards(const Environment& e) {
   }
   ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + 2 * h + gapPx));
   ImGui::Dummy(ImVec2(2 * w + gapPx, 0));
+  sceneLights(e);
+}
+
+void EnvTab::sceneLights(const Environment& e) {
+  // The file's own lights in place of the preset's; a model without lights has none to offer.
+  Kit& kit = Kit::current();
+  const auto& info = store_.state().modelInfo;
+  const bool offered = info && info->lightCount > 0;
+  gap(12);
+  const ImRect row = settingRow("lightbulb", "Scene Lights", kit.px(20));
+  rowControl(row, kit.px(ImVec2(40, 20)), [&] {
+    if (toggleSwitch("##sceneLights", e.sceneLights, !offered)) store_.toggleSceneLights();
+    if (!offered) tooltip(info ? "The model has no lights" : "No model loaded");
+  });
 }
 
 void EnvTab::background(const Environment& e) {

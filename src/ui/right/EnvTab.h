@@ -39,6 +39,7 @@ class EnvTab {
 
  private:
   void presetCards(const Environment& e);
+  void sceneLights(const Environment& e);
   void background(const Environment& e);
   void colorPicker();
   void toneMapping(const Environment& e);

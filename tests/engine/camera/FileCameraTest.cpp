@@ -44,5 +44,18 @@ TEST(FileCameraTest, KeepsTheVerticalFieldOfViewAndTheViewsAspect) {
   }
 }
 
+TEST(FileCameraTest, OrthographicKeepsItsHeightAndTheViewsAspect) {
+  for (double aspect : {16.0 / 9.0, 1.0, 0.75}) {
+    const glm::dmat4 p = fileCameraOrthographic(2.5, 0.01, 100, aspect);
+    // The vertical half extent reaches the top edge at any distance; a square stays square.
+    EXPECT_NEAR(ndc(p, {0, 2.5, 3}).y, 1, 1e-9) << aspect;
+    EXPECT_NEAR(ndc(p, {0, 2.5, 90}).y, 1, 1e-9) << aspect;
+    EXPECT_NEAR(ndc(p, {1, 1, 5}).x * aspect, ndc(p, {1, 1, 5}).y, 1e-9) << aspect;
+    EXPECT_NEAR(ndc(p, {0, 0, 100}).z, 1, 1e-9);
+  }
+  // Without a far plane (or with a broken one) far things are still drawn.
+  EXPECT_LT(ndc(fileCameraOrthographic(1, 0, 0, 1), {0, 0, 5000}).z, 1);
+}
+
 }  // namespace
 }  // namespace ombrix::engine

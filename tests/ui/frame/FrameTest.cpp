@@ -36,7 +36,26 @@ class FrameTest : public ::testing::Test {
           {.kind = MenuEntry::Kind::Separator},
           {.command = "a.three"},
           {.kind = MenuEntry::Kind::RecentFiles}}},
-        {"View", {{.command = "view.leftPanel"}}},
+        {"View",
+         {{.command = "view.leftPanel"},
+          {.kind = MenuEntry::Kind::Submenu,
+           .label = "Camera",
+           .children = {{.command = "a.one"}},
+           .dynamicChildren =
+               [this] {
+                 std::vector<MenuEntry> out;
+                 for (const std::string& name : fileCameras) {
+                   MenuEntry e{.label = name};
+                   e.action = [this, name] { ran.push_back(name); };
+                   e.checked = [this, name] { return name == "Persp"; };
+                   out.push_back(std::move(e));
+                 }
+                 return out;
+               }},
+          {.kind = MenuEntry::Kind::Submenu,
+           .label = "Variants",
+           .dynamicChildren = [] { return std::vector<MenuEntry>{}; },
+           .emptyText = "No variants"}}},
     };
     AppRootParts parts;
     parts.viewport = [this](const Rect& r, bool hovered) {
@@ -80,6 +99,7 @@ class FrameTest : public ::testing::Test {
   CommandTable commands;
   std::vector<std::string> ran;
   bool twoEnabled = false;
+  std::vector<std::string> fileCameras = {"Persp", "Ortho"};
   std::unique_ptr<AppRoot> root;
   Rect viewportRegion;
   bool viewportHovered = false;
@@ -153,6 +173,40 @@ TEST_F(FrameTest, EmptyRecentFilesAndTheViewMenuFollowTheStore) {
   EXPECT_FALSE(store.state().ui->leftPanelVisible);
   frames(2);
   EXPECT_EQ(viewportRegion.x, 0);
+}
+
+TEST_F(FrameTest, SubmenusOpenOneAtATimeAndTheirModelEntriesAct) {
+  store.setModelInfo(fox());
+  frames(2);
+  const float viewTitle = 25 + 40;
+  click(ImVec2(viewTitle, 52));
+  ASSERT_EQ(root->menuBar().openMenu(), 1);
+  // Resting on the "Camera" row (the second) opens its submenu after 100 ms.
+  const float cameraRow = 66 + 4 + 4 + 28 + 14, variantsRow = cameraRow + 28;
+  harness.pointer(ImVec2(viewTitle + 20, cameraRow));
+  frame();
+  EXPECT_FALSE(root->menuBar().submenuOpen());
+  frames(8);
+  ASSERT_TRUE(root->menuBar().submenuOpen());
+  EXPECT_EQ(root->menuBar().submenuRow(), 1);
+  // The fixed entry, then the model's: three rows.
+  EXPECT_EQ(root->menuBar().submenuRect().GetHeight(), 8 + 3 * 28);
+  // Resting on "Variants" shows its submenu instead, with only its empty text.
+  harness.pointer(ImVec2(viewTitle + 20, variantsRow));
+  frames(9);
+  ASSERT_TRUE(root->menuBar().submenuOpen());
+  EXPECT_EQ(root->menuBar().submenuRow(), 2);
+  EXPECT_EQ(root->menuBar().submenuRect().GetHeight(), 8 + 28);
+  // Back to "Camera" and choose "Ortho", the third row: its own action runs, the menu closes.
+  harness.pointer(ImVec2(viewTitle + 20, cameraRow));
+  frames(9);
+  ASSERT_EQ(root->menuBar().submenuRow(), 1);
+  const ImRect sub = root->menuBar().submenuRect();
+  harness.pointer(ImVec2(sub.Min.x + 30, sub.Min.y + 4 + 28 * 2 + 14));
+  frame();
+  click(ImVec2(sub.Min.x + 30, sub.Min.y + 4 + 28 * 2 + 14));
+  EXPECT_EQ(ran, std::vector<std::string>{"Ortho"});
+  EXPECT_FALSE(root->menuBar().isOpen());
 }
 
 TEST_F(FrameTest, SplitterDragIsOneStoreChangePerMovementAndClamped) {

@@ -54,5 +54,27 @@ TEST(EnvTabTest, DrawingChangesNothingAndACardSetsItsPreset) {
   EXPECT_DOUBLE_EQ(store.state().environment->exposure, 1.1);
 }
 
+TEST(EnvTabTest, SceneLightsAreOfferedOnlyForAModelWithLights) {
+  KitHarness harness;
+  OmbrixViewerStore store;
+  EnvTab tab(store);
+  auto draw = [&] { tab.draw(); };
+  // The switch at the right end of the row under the two rows of preset cards.
+  const ImVec2 pad = ImGui::GetStyle().WindowPadding;
+  const float cards = 2 * (12 + 40 + 8 + 16 + 2 + 12 + 12) + 8;
+  const ImVec2 at(800 - pad.x - 12 - 12 - 20, pad.y + 12 + 14 + 8 + cards + 12 + 18);
+  ModelInfo info{"Fox", "Fox.glb", 1, 0, 3, 1, {}, {}, {}, {}};
+  store.setModelInfo(info);
+  harness.click(at, draw);
+  EXPECT_FALSE(store.state().environment->sceneLights);
+  info.lightCount = 2;
+  store.setModelInfo(info);
+  harness.click(at, draw);
+  EXPECT_TRUE(store.state().environment->sceneLights);
+  harness.clock.advance(500);
+  harness.click(at, draw);
+  EXPECT_FALSE(store.state().environment->sceneLights);
+}
+
 }  // namespace
 }  // namespace ombrix::ui::right
