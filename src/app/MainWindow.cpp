@@ -39,9 +39,7 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.kind = MenuEntry::Kind::RecentFiles, .icon = "file"},
         separator,
         {.command = "file.screenshot", .icon = "camera"},
-        {.command = "file.export",
-         .icon = "download",
-         .reason = "Exporting needs a save dialog, which is not there yet"}}},
+        {.command = "file.export", .icon = "download"}}},
       {"View",
        {{.command = "view.leftPanel", .dynamicIcon = eye(&UiLayout::leftPanelVisible)},
         {.command = "view.bottomPanel", .dynamicIcon = eye(&UiLayout::bottomPanelVisible)},
@@ -60,9 +58,7 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.command = "tools.turntable",
          .reason = "Comes with turntable recording in the Tools panel"},
         separator,
-        {.command = "tools.preferences",
-         .icon = "settings",
-         .reason = "Preferences are not there yet"}}},
+        {.command = "tools.preferences", .icon = "settings"}}},
       {"Help",
        {{.command = "help.shortcuts", .icon = "info"}, separator, {.command = "help.about"}}},
   };
@@ -75,7 +71,9 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     : window_(parts.window),
       control_(*parts.control),
       store_(store),
-      scale_(parts.scale),
+      displayScale_(parts.scale),
+      uiScale_(store.state().preferences->uiScale),
+      scale_(parts.scale * uiScale_ / 100.0),
       viewport_(store, commands_),
       background_(dialog_, parts.tasks),
       startFiles_(std::move(startFiles)) {
@@ -89,29 +87,9 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   ImGui_ImplSDL2_InitForOpenGL(window_, SDL_GL_GetCurrentContext());
   ImGui_ImplOpenGL3_Init("#version 330 core");
-  ui::kit::applyTheme(ImGui::GetStyle(), static_cast<float>(scale_));
-  const auto& resources = resources::embeddedResources();
-  fonts_ = std::make_unique<ui::kit::FontSet>(ui::kit::FontSet::load(
-      *io.Fonts, resources,
-      {.scale = scale_,
-       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette"}}));
   cursors_ = std::make_unique<ui::kit::SdlCursors>();
-  kit_ = std::make_unique<ui::kit::Kit>(*fonts_, clock_, cursors_.get());
+  loadInterface(false);
   if (const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer_ = r;
-
-  if (auto png = resources::resolve(resources, "/logo.png")) {
-    if (auto image = host::decodePng(png->bytes)) {
-      const int size = static_cast<int>(std::lround(18 * scale_));
-      const host::Image small = host::resized(*image, size, size);
-      glGenTextures(1, &logo_);
-      glBindTexture(GL_TEXTURE_2D, logo_);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.width, small.height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, small.rgba.data());
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    }
-  }
 
   if (auto added = addFrameCommands(commands_, store_,
                                     {.openModel = [this] { openModelDialog(); },
@@ -119,6 +97,8 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
                                      .reload = [this] { viewport_.reload(); },
                                      .canReload = [this] { return viewport_.hasFileSet(); },
                                      .screenshot = [this] { saveScreenshot(); },
+                                     .exportView = [this] { exportView(); },
+                                     .preferences = [this] { preferences_.open(); },
                                      .shortcuts = [this] { showShortcuts_ = true; },
                                      .about = [this] { showAbout_ = true; }});
       !added)
@@ -151,7 +131,45 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   });
   fullscreen_ = store_.subscribe([](const StoreState& s) { return s.ui->fullscreen; },
                                  [this](bool on) { control_.setFullscreen(on); });
+  viewport_.core().setBlurSigma(engine::gl::FrameTarget::kBlurSigma * scale_);
+  // The frame's samples follow the preference (the first before the 3D view starts).
+  viewport_.core().setSamples(store_.state().preferences->antiAliasSamples);
+  samples_ = store_.subscribe([](const StoreState& s) { return s.preferences->antiAliasSamples; },
+                              [this](int samples) { viewport_.core().setSamples(samples); });
   motionUntil_ = clock_.nowMs() + kSettleMs;
+}
+
+void MainWindow::loadInterface(bool rebuilt) {
+  ImGuiIO& io = ImGui::GetIO();
+  kit_.reset();  // it reads the fonts
+  if (rebuilt) io.Fonts->Clear();
+  ui::kit::applyTheme(ImGui::GetStyle(), static_cast<float>(scale_));
+  const auto& resources = resources::embeddedResources();
+  fonts_ = std::make_unique<ui::kit::FontSet>(ui::kit::FontSet::load(
+      *io.Fonts, resources,
+      {.scale = scale_,
+       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette"}}));
+  kit_ = std::make_unique<ui::kit::Kit>(*fonts_, clock_, cursors_.get());
+  if (rebuilt) {
+    // The first texture is made with the renderer's other objects on the first frame.
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+
+  // The logo keeps its texture name (the title bar holds it) and takes the new size.
+  if (auto png = resources::resolve(resources, "/logo.png")) {
+    if (auto image = host::decodePng(png->bytes)) {
+      const int size = static_cast<int>(std::lround(18 * scale_));
+      const host::Image small = host::resized(*image, size, size);
+      if (!logo_) glGenTextures(1, &logo_);
+      glBindTexture(GL_TEXTURE_2D, logo_);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.width, small.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, small.rgba.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+  }
 }
 
 MainWindow::~MainWindow() {
@@ -223,8 +241,14 @@ void MainWindow::key(const SDL_KeyboardEvent& key, bool down) {
   // An open menu, a text field or a focused control has the other keys.
   const ImGuiIO& io = ImGui::GetIO();
   if (root_->menuBar().isOpen() || io.WantTextInput) return;
-  const bool focusedControl = kit_->focusedId() != 0;
   using ui::Key;
+  const bool focusedControl = kit_->focusedId() != 0;
+  // A focused drop-down's search takes the letters.
+  const bool typed = press.key >= Key::A && press.key <= Key::Digit9 &&
+                     !(press.modifiers & (ui::kCtrl | ui::kAlt));
+  if (focusedControl && kit_->focusTakesLetters() &&
+      (typed || press.key == Key::Period || press.key == Key::Comma))
+    return;
   const bool controlKey = press.key == Key::Space || press.key == Key::Enter ||
                           press.key == Key::Left || press.key == Key::Right ||
                           press.key == Key::Up || press.key == Key::Down;
@@ -262,6 +286,27 @@ void MainWindow::saveScreenshot() {
     log::info("Screenshot saved: " + saved->string());
   else
     log::error("Screenshot not saved: " + saved.error());
+}
+
+void MainWindow::exportView() {
+  // The view as it is when Export is chosen, at its size; the dialog only says where it goes.
+  auto png = viewport_.core().takeScreenshot();
+  if (!png) {
+    log::error("Export failed: there is no view to export yet");
+    return;
+  }
+  std::string name = "view";
+  if (const auto& info = store_.state().modelInfo)
+    name = std::filesystem::path(info->name).stem().string();
+  background_.save(
+      {.title = "Export", .suggestedName = name + ".png", .filters = {{"PNG image", {".png"}}}},
+      [png = std::move(*png)](std::optional<std::filesystem::path> place) {
+        if (!place) return;
+        if (auto written = writeFileReplacing(*place, png); written)
+          log::info("Exported: " + place->string());
+        else
+          log::error("Export failed: " + written.error());
+      });
 }
 
 void MainWindow::drawDialogs() {
@@ -307,6 +352,7 @@ void MainWindow::drawDialogs() {
     }
     ImGui::End();
   }
+  preferences_.draw([this] { root_->takeStoredWidths(); });
   if (showAbout_) {
     if (begin("About Ombrix Viewer", &showAbout_, ImVec2(380, 300))) {
       ImGui::PushFont(kit.font(Weight::Semibold, 16));
@@ -327,6 +373,13 @@ void MainWindow::drawDialogs() {
 
 void MainWindow::frame(int drawableWidth, int drawableHeight) {
   ImGui::SetCurrentContext(imgui_);
+  // A new interface scale: everything drawn in logical pixels follows, fonts rasterised anew.
+  if (const int percent = store_.state().preferences->uiScale; percent != uiScale_) {
+    uiScale_ = percent;
+    scale_ = displayScale_ * percent / 100.0;
+    loadInterface(true);
+    viewport_.core().setBlurSigma(engine::gl::FrameTarget::kBlurSigma * scale_);
+  }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   kit_->beginFrame();

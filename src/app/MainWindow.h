@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/PreferencesDialog.h"
 #include "app/ViewportView.h"
 #include "host/Host.h"
 #include "host/WindowView.h"
@@ -42,12 +43,18 @@ class MainWindow final : public host::WindowView {
   void openModelDialog();
   void openFilesDialog();
   void saveScreenshot();
+  void exportView();
   void drawDialogs();
+  // The theme, fonts, kit and logo at scale_; `rebuilt` when they replace earlier ones (the
+  // interface scale changed), whose font texture must then be made anew.
+  void loadInterface(bool rebuilt);
 
   SDL_Window* window_;
   WindowControl& control_;
   OmbrixViewerStore& store_;
-  double scale_;
+  double displayScale_;  // the window's pixel density
+  int uiScale_;          // the preference it was drawn at, in percent
+  double scale_;         // both: logical pixels to drawable ones
   SteadyClock clock_;
   ImGuiContext* imgui_ = nullptr;
   std::unique_ptr<ui::kit::FontSet> fonts_;
@@ -62,6 +69,8 @@ class MainWindow final : public host::WindowView {
   BackgroundFileDialog background_;
   std::unique_ptr<ui::frame::AppRoot> root_;
   Subscription fullscreen_;
+  Subscription samples_;
+  PreferencesDialog preferences_{store_};
 
   std::vector<std::filesystem::path> startFiles_;
   bool showShortcuts_ = false, showAbout_ = false;
