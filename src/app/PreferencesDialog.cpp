@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 #include "ui/kit/Widgets.h"
@@ -41,21 +42,37 @@ void PreferencesDialog::draw(const std::function<void()>& afterReset) {
   if (!open_) return;
   Kit& kit = Kit::current();
   const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(ImVec2(kit.px(360), 0));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kit.px(ImVec2(16, 16)));
-  const bool shown =
-      ImGui::Begin("Preferences", &open_,
-                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                       ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize);
+  // A card on the pop-up shadow, centred: the window is the card with room for its shadow.
+  const float margin = kit.px(48), width = kit.px(kWidth);
+  const ImVec2 card(width, bodyHeight_ > 0 ? bodyHeight_ : kit.px(320));
+  const ImVec2 size(card.x + 2 * margin, card.y + 2 * margin);
+  ImGui::SetNextWindowPos(ImVec2(std::round((io.DisplaySize.x - size.x) / 2),
+                                 std::round((io.DisplaySize.y - size.y) / 2)));
+  ImGui::SetNextWindowSize(size);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::Begin("##preferences", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoNav);
   ImGui::PopStyleVar();
-  if (!shown) {
-    ImGui::End();
-    return;
-  }
-  const Preferences& prefs = *store_.state().preferences;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 min(ImGui::GetWindowPos().x + margin, ImGui::GetWindowPos().y + margin);
+  const ImVec2 max(min.x + card.x, min.y + card.y);
+  const float radius = kit.px(radius::k12);
+  drawShadow(dl, min, max, radius, shadow::kLarge, kit.scale());
+  fillRect(dl, min, max, color::kSurface, radius);
+  strokeRect(dl, min, max, color::kBorder, radius, kit.px(1));
 
+  ImGui::SetCursorScreenPos(ImVec2(min.x, min.y + kit.px(4)));
+  ImGui::BeginGroup();
+  kit.pushRightInset(size.x - card.x - margin);
+  if (panelHeader("Preferences", "settings", {}, true).close) open_ = false;
+  kit.popRightInset();
+  const float pad = kit.px(16);
+  ImGui::Indent(pad);
+  kit.pushRightInset(size.x - card.x - margin + pad);
+  gap(16);
+  const Preferences prefs = *store_.state().preferences;  // a copy: choosing replaces it
   sectionTitle("Interface");
   if (auto chosen =
           selectField("Interface scale", std::to_string(prefs.uiScale), std::span(kScales)))
@@ -92,6 +109,21 @@ void PreferencesDialog::draw(const std::function<void()>& afterReset) {
       confirming_ = false;
       if (afterReset) afterReset();
     }
+  }
+  gap(16);
+  kit.popRightInset();
+  ImGui::Unindent(pad);
+  ImGui::EndGroup();
+  // The card fits what was drawn; the next frame takes the height.
+  bodyHeight_ = ImGui::GetItemRectMax().y - min.y;
+
+  // Escape steps back: out of the question, then out of the dialog.
+  const int escape = ImGui::GetKeyIndex(ImGuiKey_Escape);
+  if (escape >= 0 && ImGui::IsKeyPressed(escape, false)) {
+    if (confirming_)
+      confirming_ = false;
+    else
+      open_ = false;
   }
   ImGui::End();
 }

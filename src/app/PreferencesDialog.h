@@ -25,7 +25,10 @@ class PreferencesDialog {
   void draw(const std::function<void()>& afterReset);
 
  private:
+  static constexpr float kWidth = 360;  // logical pixels
+
   OmbrixViewerStore& store_;
+  float bodyHeight_ = 0;  // the card's height last frame, in drawable pixels
   bool open_ = false;
   bool confirming_ = false;
 };
