@@ -35,8 +35,6 @@ Result<void> addFrameCommands(ui::CommandTable& table, OmbrixViewerStore& store,
       {"animation.previousFrame", "Previous Frame", Shortcut::exactly(Key::Comma), never, nothing},
       {"animation.loopMode", "Loop Mode", {}, never, nothing},
       {"animation.reverse", "Reverse", {}, never, nothing},
-      {"tools.measure", "Measure Distance", Shortcut{Key::M, 0, ui::kCtrl}, never, nothing},
-      {"tools.turntable", "Record Turntable", {}, never, nothing},
       {"tools.preferences", "Preferences", {}, {}, a.preferences},
       {"help.shortcuts", "Keyboard Shortcuts", Shortcut::exactly(Key::F1), {}, a.shortcuts},
       {"help.about", "About Ombrix Viewer", {}, {}, a.about},
@@ -55,6 +53,12 @@ ui::KeyPress keyPress(const SDL_Keysym& sym) {
     letter = true;
   } else if (code >= SDLK_0 && code <= SDLK_9) {
     key = static_cast<Key>(static_cast<int>(Key::Digit0) + (code - SDLK_0));
+  } else if (sym.scancode >= SDL_SCANCODE_KP_1 && sym.scancode <= SDL_SCANCODE_KP_0) {
+    // By position: the keypad's keys name other keys while Num Lock is off.
+    key =
+        sym.scancode == SDL_SCANCODE_KP_0
+            ? Key::Numpad0
+            : static_cast<Key>(static_cast<int>(Key::Numpad1) + (sym.scancode - SDL_SCANCODE_KP_1));
   } else if (code >= SDLK_F1 && code <= SDLK_F12) {
     key = static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
   } else {

@@ -45,6 +45,19 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.command = "view.bottomPanel", .dynamicIcon = eye(&UiLayout::bottomPanelVisible)},
         {.command = "view.rightPanel", .dynamicIcon = eye(&UiLayout::rightPanelVisible)},
         separator,
+        {.kind = MenuEntry::Kind::Submenu,
+         .icon = "video",
+         .label = "Camera",
+         .children = {{.command = "camera.front"},
+                      {.command = "camera.back"},
+                      {.command = "camera.left"},
+                      {.command = "camera.right"},
+                      {.command = "camera.top"},
+                      {.command = "camera.bottom"},
+                      {.command = "camera.iso"},
+                      {.command = "camera.isoBack"},
+                      separator,
+                      {.command = "camera.orthographic"}}},
         {.command = "view.fullscreen", .icon = "maximize-2"}}},
       {"Animation",
        {{.command = "animation.playPause"},
@@ -54,9 +67,8 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.command = "animation.loopMode", .reason = later},
         {.command = "animation.reverse", .reason = later}}},
       {"Tools",
-       {{.command = "tools.measure", .reason = "Comes with the measuring tool of the Tools panel"},
-        {.command = "tools.turntable",
-         .reason = "Comes with turntable recording in the Tools panel"},
+       {{.command = "tools.measure", .icon = "ruler"},
+        {.command = "tools.turntable", .icon = "video"},
         separator,
         {.command = "tools.preferences", .icon = "settings"}}},
       {"Help",
@@ -104,7 +116,17 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
       !added)
     log::error("The menus' commands cannot be bound: " + added.error());
 
+  tools_ = std::make_unique<ToolsService>(store_, viewport_, downloads_, commands_);
+  toolsTab_ = std::make_unique<ui::right::ToolsTab>(store_, tools_->events());
+  toolsTab_->status = [this] { return tools_->status(); };
+  toolsTab_->makeThumbnail = [this] { return tools_->makeThumbnail(); };
+  toolsTab_->thumbnailTexture = [this](const CameraBookmark& b) {
+    return tools_->thumbnailTexture(b);
+  };
+  viewport_.clickHook = [this](double x, double y) { return tools_->viewportClick(x, y); };
+
   ui::frame::AppRootParts rootParts;
+  rootParts.panels.tools = [this] { toolsTab_->draw(); };
   rootParts.logo = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(logo_));
   rootParts.viewport = [this](const ui::frame::Rect& r, bool) {
     const auto& kit = *kit_;
@@ -118,6 +140,9 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
         reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), min,
         ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)),
         ImVec2(0, 1), ImVec2(1, 0));
+    tools_->drawOverlay(
+        ImGui::GetWindowDrawList(), min,
+        ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)));
   };
   root_ = std::make_unique<ui::frame::AppRoot>(store_, control_, commands_, menus(store_),
                                                std::move(rootParts));
@@ -176,6 +201,8 @@ MainWindow::~MainWindow() {
   control_.setDragRegion({});
   ImGui::SetCurrentContext(imgui_);
   root_.reset();
+  toolsTab_.reset();
+  tools_.reset();
   if (logo_) glDeleteTextures(1, &logo_);
   kit_.reset();
   ImGui_ImplOpenGL3_Shutdown();
@@ -184,8 +211,9 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::wantsFrame() const {
-  return viewport_.needsFrame() || (motionUntil_ && clock_.nowMs() < *motionUntil_) ||
-         !startFiles_.empty() || background_.isOpen();
+  return viewport_.needsFrame() || tools_->busy() ||
+         (motionUntil_ && clock_.nowMs() < *motionUntil_) || !startFiles_.empty() ||
+         background_.isOpen();
 }
 
 void MainWindow::handleEvent(const SDL_Event& event) {
@@ -380,6 +408,7 @@ void MainWindow::frame(int drawableWidth, int drawableHeight) {
     loadInterface(true);
     viewport_.core().setBlurSigma(engine::gl::FrameTarget::kBlurSigma * scale_);
   }
+  tools_->frame();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   kit_->beginFrame();

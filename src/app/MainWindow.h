@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/PreferencesDialog.h"
+#include "app/ToolsService.h"
 #include "app/ViewportView.h"
 #include "host/Host.h"
 #include "host/WindowView.h"
@@ -25,6 +26,7 @@
 #include "ui/kit/Cursor.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Kit.h"
+#include "ui/right/ToolsTab.h"
 
 namespace ombrix::app {
 
@@ -71,6 +73,9 @@ class MainWindow final : public host::WindowView {
   Subscription fullscreen_;
   Subscription samples_;
   PreferencesDialog preferences_{store_};
+  DownloadsSaver downloads_{launcher_};
+  std::unique_ptr<ToolsService> tools_;
+  std::unique_ptr<ui::right::ToolsTab> toolsTab_;
 
   std::vector<std::filesystem::path> startFiles_;
   bool showShortcuts_ = false, showAbout_ = false;

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -70,17 +71,27 @@ ViewportView::~ViewportView() = default;
 
 void ViewportView::pointerDown(Uint8 b, double x, double y, bool ctrl) {
   dirty_ = true;
+  if (b == SDL_BUTTON_LEFT) press_ = {x, y};
+  pointerX_ = x;
+  pointerY_ = y;
   core_.pointerDown(button(b), x, y, ctrl);
 }
 
 void ViewportView::pointerMove(double x, double y) {
   dirty_ = true;
+  pointerX_ = x;
+  pointerY_ = y;
+  // Beyond a few pixels a press is a drag (it orbits), not a click.
+  if (press_ && std::hypot(x - press_->first, y - press_->second) > 4) press_.reset();
   core_.pointerMove(x, y);
 }
 
 void ViewportView::pointerUp(Uint8 b) {
   dirty_ = true;
   core_.pointerUp(button(b));
+  const bool click = b == SDL_BUTTON_LEFT && press_;
+  if (b == SDL_BUTTON_LEFT) press_.reset();
+  if (click && clickHook && clickHook(pointerX_, pointerY_)) return;
 }
 
 void ViewportView::wheel(double lines) {
@@ -157,7 +168,7 @@ void ViewportView::reload() {
 }
 
 bool ViewportView::needsFrame() const {
-  return !started_ || dirty_ || core_.needsFrame();
+  return !started_ || dirty_ || core_.needsFrame() || camera_.flying();
 }
 
 engine::gl::FrameTexture ViewportView::render(int width, int height) {
@@ -175,6 +186,7 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
     dirty_ = true;
     core_.resize(width, height);
   }
+  camera_.advance(nowMs());
   if (dirty_ || core_.needsFrame()) {
     dirty_ = false;
     core_.renderFrame(nowMs());

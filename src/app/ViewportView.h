@@ -7,6 +7,8 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/ViewportCommands.h"
@@ -32,6 +34,9 @@ class ViewportView {
   void wheel(double lines);
   void cameraKey(const SDL_KeyboardEvent& key, bool down);
   void focusLost() { core_.setFocused(false); }
+  // A primary-button click (pressed and released without a drag) at render-buffer pixels;
+  // returns true when it took the click (measuring), so that nothing else acts on it.
+  std::function<bool(double x, double y)> clickHook;
 
   // Opens files as one set: the first .glb is the model, the first PNG or JPEG its texture, the
   // first .json its time corrections. A path that cannot be read shows the error banner.
@@ -60,7 +65,9 @@ class ViewportView {
   engine::OrbitCameraKeys keys_;
   std::vector<std::filesystem::path> lastSet_;
   int width_ = 0, height_ = 0;
-  bool dirty_ = true;  // input or a load since the last frame
+  bool dirty_ = true;
+  std::optional<std::pair<double, double>> press_;  // where the primary button went down
+  double pointerX_ = 0, pointerY_ = 0;              // input or a load since the last frame
 };
 
 }  // namespace ombrix::app

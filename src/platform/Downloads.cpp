@@ -84,6 +84,10 @@ Result<void> writeFileReplacing(const std::filesystem::path& path,
   return {};
 }
 
+Result<std::filesystem::path> DownloadsSaver::reserve(std::string_view fileName) {
+  return save(fileName, {});
+}
+
 Result<std::filesystem::path> DownloadsSaver::save(std::string_view fileName,
                                                    std::span<const std::uint8_t> bytes) {
   const std::filesystem::path folder = downloadFolder();

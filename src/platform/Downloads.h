@@ -31,6 +31,9 @@ class DownloadsSaver final : public FileSaver {
 
   Result<std::filesystem::path> save(std::string_view fileName,
                                      std::span<const std::uint8_t> bytes) override;
+  // Creates an empty file under the name save() would choose, for a writer that fills it
+  // later (a video); returns its path.
+  Result<std::filesystem::path> reserve(std::string_view fileName);
   std::filesystem::path downloadFolder();
 
  private:

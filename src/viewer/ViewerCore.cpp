@@ -140,17 +140,23 @@ double ViewerCore::viewAspect() const {
 }
 
 gl::FrameView ViewerCore::currentView() const {
+  return viewAt(static_cast<double>(target_.width()) / static_cast<double>(target_.height()), 0);
+}
+
+gl::FrameView ViewerCore::viewAt(double viewAspect, double alphaOffset) const {
   gl::FrameView view;
-  const float aspect = static_cast<float>(target_.width()) / static_cast<float>(target_.height());
+  const float aspect = static_cast<float>(viewAspect);
   if (fixedView_) {
     view.view = fixedView_->view;
     view.projection = glm::mat4(engine::fileCameraProjection(fixedView_->yfov, fixedView_->znear,
                                                              fixedView_->zfar, aspect));
     view.cameraPosition = glm::vec3(glm::inverse(fixedView_->view)[3]);
   } else {
-    view.view = glm::mat4(camera_->viewMatrix());
-    view.projection = glm::mat4(camera_->projectionMatrix(aspect));
-    view.cameraPosition = glm::vec3(camera_->position());
+    engine::OrbitCamera camera = *camera_;
+    camera.alpha += alphaOffset;
+    view.view = glm::mat4(camera.viewMatrix());
+    view.projection = glm::mat4(camera.projectionMatrix(aspect));
+    view.cameraPosition = glm::vec3(camera.position());
   }
   return view;
 }
@@ -250,6 +256,7 @@ void ViewerCore::removeModel() {
   outline_.reset();
   picker_.reset();
   model_.reset();
+  fitFactor_ = 1;
   meshes_.clear();
   ++meshesGeneration_;
   frameDue_ = true;
@@ -339,6 +346,7 @@ void ViewerCore::finishLoad(LoadResult& result) {
 
   const ModelSummary summary = summarizeModel(*model_, result.file.name, result.fileSize);
   if (auto fit = fitModel(*model_)) {
+    fitFactor_ = fit->factor;
     const Framing& framing = fit->framing;
     camera_->target = glm::dvec3(framing.target);
     camera_->radius = Framing::radiusFor(kFitSize, viewAspect());
@@ -515,6 +523,28 @@ void ViewerCore::setCameraView(double alpha, double beta, double radius, const g
   c.inertialAlphaOffset = c.inertialBetaOffset = c.inertialRadiusOffset = 0;
   c.inertialPanningX = c.inertialPanningY = 0;
   fixedView_.reset();
+  frameDue_ = true;
+}
+
+void ViewerCore::setOrthographic(bool on) {
+  if (!camera_ || camera_->orthographic == on) return;
+  camera_->orthographic = on;
+  frameDue_ = true;
+}
+
+void ViewerCore::setCameraControls(const CameraControls& controls) {
+  if (!camera_) return;
+  engine::OrbitCamera& c = *camera_;
+  // Divisors and limits the camera cannot work with are left as they are.
+  if (controls.inertia >= 0 && controls.inertia < 1)
+    c.inertia = c.panningInertia = controls.inertia;
+  if (controls.wheelPrecision > 0) c.wheelPrecision = controls.wheelPrecision;
+  if (controls.panningSensibility > 0) c.panningSensibility = controls.panningSensibility;
+  if (controls.lowerRadiusLimit > 0 && controls.upperRadiusLimit >= controls.lowerRadiusLimit) {
+    c.lowerRadiusLimit = controls.lowerRadiusLimit;
+    c.upperRadiusLimit = controls.upperRadiusLimit;
+    c.radius = std::clamp(c.radius, c.lowerRadiusLimit, c.upperRadiusLimit);
+  }
   frameDue_ = true;
 }
 

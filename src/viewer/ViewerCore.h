@@ -120,6 +120,33 @@ class ViewerCore {
   // True when the orbit camera stands still: no inertia, no held button or arrow key, no
   // auto-rotation.
   bool cameraSettled() const;
+  // A button is held on the surface (a drag may be under way).
+  bool pointerHeld() const { return leftDown_ || middleDown_ || rightDown_; }
+  void setOrthographic(bool on);
+  // The orbit controls' divisors, inertia and zoom limits.
+  struct CameraControls {
+    double inertia, wheelPrecision, panningSensibility, lowerRadiusLimit, upperRadiusLimit;
+  };
+  void setCameraControls(const CameraControls& controls);
+  // World units per unit of the model's own file (the scale to fit); 1 without a model.
+  double fitFactor() const { return fitFactor_; }
+
+  // A picture of the current view rendered offscreen at any size (the vertical field of view
+  // is kept): in tiles, so that neither a large size nor supersampling asks for one huge
+  // framebuffer. Sizes outside kMinStill..kMaxStill are refused.
+  static constexpr int kMinStill = 16, kMaxStill = 8192;
+  struct StillRequest {
+    int width = 0, height = 0;
+    int supersample = 1;  // rendered pixels per output pixel along each axis, 1..4
+    bool antiAlias = true;
+    bool transparent = false;  // the background's alpha is 0
+    double alphaOffset = 0;    // turns the orbit camera around its target (radians)
+  };
+  struct StillImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // rows top first, straight alpha
+  };
+  Result<StillImage> renderStill(const StillRequest& request);
   void setAutoRotate(bool on);
   void toggleGrid(bool visible);
   void toggleWireframe(bool on);
@@ -138,6 +165,9 @@ class ViewerCore {
   // The node under a point of the render buffer (pixels from its top left; a pixel's centre is at
   // +0.5), in the pose shown now; nothing over the background or before a model.
   std::optional<ViewportPick> pick(double x, double y) const;
+  // The view and projection the last frame was drawn with (the measuring overlay projects
+  // with it).
+  engine::gl::FrameView frameView() const { return currentView(); }
   // The loaded model's outline; null while no model is in place. Replaced (never changed) by a
   // load and by an applied texture.
   std::shared_ptr<const SceneOutline> outline() const { return outline_; }
@@ -189,6 +219,7 @@ class ViewerCore {
   engine::gl::FrameView currentView() const;
   // Width / height of the frame (1 before it has a size).
   double viewAspect() const;
+  engine::gl::FrameView viewAt(double aspect, double alphaOffset) const;
   // Something moves on its own: the next frame differs from this one.
   bool inMotion() const;
   bool cameraMoving() const;
@@ -214,6 +245,7 @@ class ViewerCore {
   std::uint64_t meshesGeneration_ = 0;
   std::shared_ptr<const SceneOutline> outline_;
   std::unique_ptr<Picker> picker_;
+  double fitFactor_ = 1;
   bool frameDue_ = false;
   bool movedLastFrame_ = false;
   struct FixedView {

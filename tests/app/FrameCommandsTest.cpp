@@ -73,12 +73,11 @@ TEST_F(FrameCommandsTest, EveryShortcutReachesItsActionOnce) {
   EXPECT_TRUE(table.dispatch(keyPress(sym(SDLK_F11))));
   EXPECT_TRUE(store.state().ui->fullscreen);
   // Items whose target is not there yet are bound but disabled: the key does nothing.
-  for (SDL_Keycode k : {SDLK_PERIOD, SDLK_COMMA, SDLK_m})
-    EXPECT_FALSE(table.dispatch(keyPress(sym(k))));
+  for (SDL_Keycode k : {SDLK_PERIOD, SDLK_COMMA}) EXPECT_FALSE(table.dispatch(keyPress(sym(k))));
   EXPECT_TRUE(calls.empty());
   // Every shortcut text a menu shows belongs to exactly one command.
   for (const char* text :
-       {"Ctrl+O", "Ctrl+R", "S", "Ctrl+Shift+E", "F11", "Space", ".", ",", "M", "F1"}) {
+       {"Ctrl+O", "Ctrl+R", "S", "Ctrl+Shift+E", "F11", "Space", ".", ",", "F1"}) {
     int owners = 0;
     for (const ui::Command& c : table.commands()) owners += ui::shortcutText(c.shortcut) == text;
     EXPECT_EQ(owners, 1) << text;
@@ -102,6 +101,26 @@ TEST_F(FrameCommandsTest, CtrlOWantsTheLowerCaseLetter) {
   calls.clear();
   EXPECT_FALSE(table.dispatch(keyPress(sym(SDLK_r, KMOD_LCTRL))));
   EXPECT_TRUE(calls.empty());
+}
+
+TEST(KeyPress, TheKeypadsDigitsAreKnownByPositionWhateverNumLockSays) {
+  SDL_Keysym s{};
+  s.scancode = SDL_SCANCODE_KP_7;
+  s.sym = SDLK_HOME;  // Num Lock off
+  EXPECT_EQ(keyPress(s).key, Key::Numpad7);
+  s.sym = SDLK_KP_7;
+  s.mod = KMOD_LCTRL | KMOD_NUM;
+  EXPECT_EQ(keyPress(s).key, Key::Numpad7);
+  EXPECT_EQ(keyPress(s).modifiers, ui::kCtrl);
+  s.scancode = SDL_SCANCODE_KP_0;
+  s.sym = SDLK_INSERT;
+  EXPECT_EQ(keyPress(s).key, Key::Numpad0);
+  EXPECT_EQ(ui::shortcutText(ui::Shortcut{Key::Numpad5, 0, ui::kCtrl}), "Num 5");
+  // The digit row stays the digit row.
+  s = {};
+  s.scancode = SDL_SCANCODE_1;
+  s.sym = SDLK_1;
+  EXPECT_EQ(keyPress(s).key, Key::Digit1);
 }
 
 }  // namespace

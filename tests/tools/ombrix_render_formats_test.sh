@@ -19,6 +19,7 @@ covered() {
 mkdir -p "$dir/gltf/data" "$dir/obj/mats" "$dir/obj/tex"
 convert -size 8x8 xc:orange "$dir/gltf/data/tex ture.png"
 cp "$dir/gltf/data/tex ture.png" "$dir/obj/tex/checker.png"
+convert -size 8x8 xc:orange -define webp:lossless=true "$dir/gltf/data/tex.webp"
 python3 - "$dir" <<'PY'
 import json, struct, sys
 d = sys.argv[1]
@@ -42,6 +43,11 @@ doc = {"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
                      {"bufferView": 1, "componentType": 5126, "count": 4, "type": "VEC2"},
                      {"bufferView": 2, "componentType": 5123, "count": 6, "type": "SCALAR"}]}
 open(d + "/gltf/quad.gltf", "w").write(json.dumps(doc))
+# The same quad with its texture stored as WebP only, as web optimisers write it.
+doc["images"] = [{"uri": "data/tex.webp", "mimeType": "image/webp"}]
+doc["textures"] = [{"extensions": {"EXT_texture_webp": {"source": 0}}}]
+doc["extensionsUsed"] = doc["extensionsRequired"] = ["EXT_texture_webp"]
+open(d + "/gltf/webp.gltf", "w").write(json.dumps(doc))
 tris = [((0, 0, 0), (1, 0, 0), (0, 1, 0)), ((0, 0, 0), (0, 1, 0), (0, 0, 1)),
         ((0, 0, 0), (0, 0, 1), (1, 0, 0)), ((1, 0, 0), (0, 0, 1), (0, 1, 0))]
 with open(d + "/part.stl", "wb") as f:
@@ -70,8 +76,8 @@ for model in gltf/quad.gltf obj/quad.obj part.stl ascii.stl; do
   [ "$share" -gt 50 ] || fail "$model: the model covers only $share per mille of the image"
   grep -q "warning" "$dir/err" && fail "$model: warnings"
 done
-# The textures arrive: the quads are orange, not the untextured white.
-for model in gltf/quad.gltf obj/quad.obj; do
+# The textures arrive (PNG, WebP, MTL): the quads are orange, not the untextured white.
+for model in gltf/quad.gltf gltf/webp.gltf obj/quad.obj; do
   "$tool" "$dir/$model" --out "$dir/out.png" --size 96 --grid off 2>"$dir/err"
   red=$(convert "$dir/out.png" -format "%[fx:int(255*p{48,48}.r)]" info:)
   blue=$(convert "$dir/out.png" -format "%[fx:int(255*p{48,48}.b)]" info:)

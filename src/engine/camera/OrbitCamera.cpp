@@ -25,7 +25,18 @@ glm::dmat4 OrbitCamera::viewMatrix() const {
 }
 
 glm::dmat4 OrbitCamera::projectionMatrix(double aspect) const {
-  return glm::perspectiveLH_NO(fov, aspect > 0 ? aspect : 1.0, minZ, maxZ);
+  if (aspect <= 0) aspect = 1.0;
+  if (orthographic) {
+    const double h = orthographicHalfHeight();
+    // Depth is linear here: a range on both sides of the eye keeps what stands behind it when
+    // zoomed in close.
+    return glm::orthoLH_NO(-h * aspect, h * aspect, -h, h, -maxZ, maxZ);
+  }
+  return glm::perspectiveLH_NO(fov, aspect, minZ, maxZ);
+}
+
+double OrbitCamera::orthographicHalfHeight() const {
+  return radius * std::tan(fov / 2);
 }
 
 glm::dvec3 OrbitCamera::rightAxis() const {

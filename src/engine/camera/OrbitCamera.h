@@ -24,6 +24,9 @@ class OrbitCamera {
   double radius = 5;
   glm::dvec3 target{0.0};
   double fov = 0.8;  // vertical, radians
+  // Orthographic projection shows at the target what the perspective one shows there, so that
+  // switching keeps the framing and the wheel (the radius) still zooms.
+  bool orthographic = false;
   double minZ = 0.01;
   double maxZ = 1000;
 
@@ -53,6 +56,8 @@ class OrbitCamera {
   glm::dmat4 viewMatrix() const;
   // Depth maps to OpenGL's -1..1 clip range.
   glm::dmat4 projectionMatrix(double aspect) const;
+  // Half the height the orthographic projection shows.
+  double orthographicHalfHeight() const;
   // The camera's right and up axes in world space.
   glm::dvec3 rightAxis() const;
   glm::dvec3 upAxis() const;

@@ -27,6 +27,9 @@ std::string_view keyName(Key key) {
   if (key >= Key::A && key <= Key::Z) return kLetters[at(Key::A)];
   if (key >= Key::Digit0 && key <= Key::Digit9) return kDigits[at(Key::Digit0)];
   if (key >= Key::F1 && key <= Key::F12) return kFunctions[at(Key::F1)];
+  static constexpr std::string_view kPad[] = {"Num 0", "Num 1", "Num 2", "Num 3", "Num 4",
+                                              "Num 5", "Num 6", "Num 7", "Num 8", "Num 9"};
+  if (key >= Key::Numpad0 && key <= Key::Numpad9) return kPad[at(Key::Numpad0)];
   switch (key) {
     case Key::Space:
       return "Space";

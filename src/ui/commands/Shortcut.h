@@ -27,6 +27,17 @@ enum class Key : std::uint8_t {
   Down,
   Period,
   Comma,
+  // The numeric keypad's digits, whatever Num Lock says.
+  Numpad0,
+  Numpad1,
+  Numpad2,
+  Numpad3,
+  Numpad4,
+  Numpad5,
+  Numpad6,
+  Numpad7,
+  Numpad8,
+  Numpad9,
 };
 
 // Modifier bits.

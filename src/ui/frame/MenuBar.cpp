@@ -16,6 +16,10 @@ using namespace ui::kit;
 
 constexpr float kRow = 28, kSeparator = 9, kPad = 4, kMinWidth = 180, kSubmenuMinWidth = 200;
 
+bool opensSubmenu(const MenuEntry& e) {
+  return e.kind == MenuEntry::Kind::RecentFiles || e.kind == MenuEntry::Kind::Submenu;
+}
+
 bool keyPressed(ImGuiKey key) {
   const int index = ImGui::GetKeyIndex(key);
   return index >= 0 && ImGui::IsKeyPressed(index, false);
@@ -43,7 +47,7 @@ MenuBar::MenuBar(std::vector<Menu> menus, CommandTable& commands)
 
 bool MenuBar::enabled(const MenuEntry& entry) const {
   if (entry.kind == MenuEntry::Kind::Separator) return false;
-  if (entry.kind == MenuEntry::Kind::RecentFiles) return true;
+  if (opensSubmenu(entry)) return true;
   return commands_.find(entry.command) && commands_.isEnabled(entry.command);
 }
 
@@ -75,7 +79,7 @@ void MenuBar::moveHighlight(int direction) {
 }
 
 void MenuBar::choose(const MenuEntry& entry) {
-  if (entry.kind == MenuEntry::Kind::RecentFiles) {
+  if (opensSubmenu(entry)) {
     submenu_ = true;
     return;
   }
@@ -184,8 +188,9 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
     }
     height += kit.px(kRow);
     const std::string text =
-        e.kind == MenuEntry::Kind::RecentFiles
-            ? "Recent Files"
+        e.kind == MenuEntry::Kind::RecentFiles ? "Recent Files"
+        : e.kind == MenuEntry::Kind::Submenu
+            ? e.label
             : (commands_.find(e.command) ? commands_.find(e.command)->label : e.command);
     const float w = kit.px(2 * kPad + 20 + 22) + measure(label, text).x + kit.px(16) +
                     measure(mono, shortcutText(e)).x;
@@ -276,9 +281,12 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
                kit.icon(icon));
       tx += kit.px(22);
     }
-    const bool recent = e.kind == MenuEntry::Kind::RecentFiles;
+    const bool recent = opensSubmenu(e);
     const Command* command = recent ? nullptr : commands_.find(e.command);
-    const std::string text = recent ? "Recent Files" : (command ? command->label : e.command);
+    const std::string text = e.kind == MenuEntry::Kind::RecentFiles ? "Recent Files"
+                             : e.kind == MenuEntry::Kind::Submenu
+                                 ? e.label
+                                 : (command ? command->label : e.command);
     textOnLine(dl, label, tx, row.Min.y + kit.px(6), kit.px(16), ink, text);
     if (recent) {
       recentRow_ = row;
@@ -298,7 +306,7 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
   // Recent Files: opens 100 ms after the pointer rests on its row, at once on a click or key.
   const int recentIndex = [&] {
     for (std::size_t i = 0; i < entries.size(); ++i)
-      if (entries[i].kind == MenuEntry::Kind::RecentFiles) return static_cast<int>(i);
+      if (opensSubmenu(entries[i])) return static_cast<int>(i);
     return -1;
   }();
   if (recentIndex >= 0) {
@@ -313,11 +321,12 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
     if (submenu_ && highlight_ != recentIndex) submenu_ = false;
     if (submenu_ && overRecent) pointerWasInside_ = true;
   }
-  const bool chosenRecent = chosen && chosen->kind == MenuEntry::Kind::RecentFiles;
-  if (submenu_ || chosenRecent) {
+  const bool chosenRecent = chosen && opensSubmenu(*chosen);
+  if ((submenu_ || chosenRecent) && recentIndex >= 0) {
     submenu_ = true;
     drawSubmenu(
-        ImVec2(recentRow_.Max.x + kit.px(kPad) + kit.px(4), recentRow_.Min.y - kit.px(kPad)));
+        ImVec2(recentRow_.Max.x + kit.px(kPad) + kit.px(4), recentRow_.Min.y - kit.px(kPad)),
+        entries[static_cast<std::size_t>(recentIndex)]);
     if (open_ < 0) return;
   }
   if (hoveredDisabled && !hoveredDisabled->reason.empty() && !submenu_) {
@@ -343,16 +352,33 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
     setOpen(-1);
 }
 
-void MenuBar::drawSubmenu(ImVec2 at) {
+void MenuBar::drawSubmenu(ImVec2 at, const MenuEntry& entry) {
   Kit& kit = Kit::current();
   const ImGuiIO& io = ImGui::GetIO();
   ImFont* label = kit.font(Weight::Normal, 12);
-  const std::vector<RecentEntry> recent = recentFiles ? recentFiles() : std::vector<RecentEntry>{};
+  ImFont* mono = kit.fonts().mono(Weight::Normal, 10);
+  const bool commandsList = entry.kind == MenuEntry::Kind::Submenu;
+  const std::vector<RecentEntry> recent =
+      !commandsList && recentFiles ? recentFiles() : std::vector<RecentEntry>{};
   float width = kit.px(kSubmenuMinWidth);
   for (const auto& r : recent)
     width = std::max(width, measure(label, r.name).x + kit.px(2 * kPad + 20));
-  const float rows = recent.empty() ? 1.f : static_cast<float>(recent.size());
-  const float height = kit.px(2 * kPad) + rows * kit.px(kRow);
+  float height = kit.px(2 * kPad);
+  if (commandsList) {
+    for (const MenuEntry& c : entry.children) {
+      if (c.kind == MenuEntry::Kind::Separator) {
+        height += kit.px(kSeparator);
+        continue;
+      }
+      height += kit.px(kRow);
+      const Command* command = commands_.find(c.command);
+      width = std::max(width, kit.px(2 * kPad + 20 + 16) +
+                                  measure(label, command ? command->label : c.command).x +
+                                  measure(mono, shortcutText(c)).x);
+    }
+  } else {
+    height += (recent.empty() ? 1.f : static_cast<float>(recent.size())) * kit.px(kRow);
+  }
   at.x = std::min(at.x, std::max(0.f, io.DisplaySize.x - width));
   at.y = std::clamp(at.y, 0.f, std::max(0.f, io.DisplaySize.y - height));
   submenuRect_ = ImRect(at, ImVec2(at.x + width, at.y + height));
@@ -364,6 +390,10 @@ void MenuBar::drawSubmenu(ImVec2 at) {
   drawShadow(dl, submenuRect_.Min, submenuRect_.Max, kit.px(8), shadow::kLarge, kit.scale());
   fillRect(dl, submenuRect_.Min, submenuRect_.Max, color::kSurfaceElevated, kit.px(8));
   strokeRect(dl, submenuRect_.Min, submenuRect_.Max, color::kBorder, kit.px(8), kit.px(1));
+  if (commandsList) {
+    drawCommandSubmenu(entry);
+    return;
+  }
   float y = at.y + kit.px(kPad);
   if (recent.empty()) {
     textOnLine(dl, label, at.x + kit.px(kPad + 10), y + kit.px(6), kit.px(16), color::kTextMuted,
@@ -382,6 +412,48 @@ void MenuBar::drawSubmenu(ImVec2 at) {
       const std::string path = r.path;
       setOpen(-1);
       if (openRecent) openRecent(path);
+      return;
+    }
+  }
+}
+
+// The rows of a submenu of commands inside submenuRect_ (already drawn): label, shortcut text,
+// separators; a disabled row is faded and takes no click.
+void MenuBar::drawCommandSubmenu(const MenuEntry& entry) {
+  Kit& kit = Kit::current();
+  const ImGuiIO& io = ImGui::GetIO();
+  ImFont* label = kit.font(Weight::Normal, 12);
+  ImFont* mono = kit.fonts().mono(Weight::Normal, 10);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 at = submenuRect_.Min;
+  const float width = submenuRect_.GetWidth();
+  float y = at.y + kit.px(kPad);
+  for (const MenuEntry& c : entry.children) {
+    if (c.kind == MenuEntry::Kind::Separator) {
+      const float ly = y + kit.px(4);
+      dl->AddRectFilled(ImVec2(at.x + kit.px(kPad), ly),
+                        ImVec2(at.x + width - kit.px(kPad), ly + kit.px(1)), color::kBorder);
+      y += kit.px(kSeparator);
+      continue;
+    }
+    const ImRect row(ImVec2(at.x + kit.px(kPad), y),
+                     ImVec2(at.x + width - kit.px(kPad), y + kit.px(kRow)));
+    y += kit.px(kRow);
+    const bool on = enabled(c);
+    const bool lit = on && row.Contains(io.MousePos);
+    if (row.Contains(io.MousePos) && !on) kit.setCursor(Cursor::NotAllowed);
+    const int rowFirst = dl->VtxBuffer.Size;
+    if (lit) fillRect(dl, row.Min, row.Max, color::kSurfaceHover, kit.px(4));
+    const Command* command = commands_.find(c.command);
+    textOnLine(dl, label, row.Min.x + kit.px(10), row.Min.y + kit.px(6), kit.px(16),
+               lit ? color::kTextPrimary : color::kTextSecondary,
+               command ? command->label : c.command);
+    if (const std::string keys = shortcutText(c); !keys.empty())
+      textOnLine(dl, mono, row.Max.x - kit.px(10) - measure(mono, keys).x, row.Min.y + kit.px(6),
+                 kit.px(16), color::kTextMuted, keys);
+    if (!on) fadeVertices(dl, rowFirst, 0.5f);
+    if (lit && io.MouseClicked[0]) {
+      choose(c);
       return;
     }
   }

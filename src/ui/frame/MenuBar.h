@@ -16,7 +16,8 @@
 namespace ombrix::ui::frame {
 
 struct MenuEntry {
-  enum class Kind { Item, Separator, RecentFiles };
+  // Submenu: `label` opens `children` (items and separators) beside the menu.
+  enum class Kind { Item, Separator, RecentFiles, Submenu };
   Kind kind = Kind::Item;
   std::string command;     // id in the command table
   std::string icon;        // Lucide name; empty for none
@@ -24,6 +25,8 @@ struct MenuEntry {
   // Why the item cannot act (its tooltip while disabled), for items whose target is not there.
   std::string reason;
   std::function<std::string()> dynamicIcon;  // overrides `icon` (the View menu's eyes)
+  std::string label;                         // a submenu's title
+  std::vector<MenuEntry> children;           // a submenu's entries
 };
 
 struct Menu {
@@ -62,7 +65,8 @@ class MenuBar {
 
  private:
   void drawMenu(int index, ImVec2 at);
-  void drawSubmenu(ImVec2 at);
+  void drawSubmenu(ImVec2 at, const MenuEntry& entry);
+  void drawCommandSubmenu(const MenuEntry& entry);
   void moveHighlight(int direction);
   void choose(const MenuEntry& entry);
   std::string shortcutText(const MenuEntry& entry) const;
