@@ -10,10 +10,11 @@ using ui::Shortcut;
 
 Result<void> addFrameCommands(ui::CommandTable& table, OmbrixViewerStore& store, FrameActions a) {
   const auto loaded = [&store] { return static_cast<bool>(store.state().modelInfo); };
-  // Items whose target comes with a later panel are commands that are never enabled; the menu
-  // shows why.
-  const auto never = [] { return false; };
   const auto nothing = [] {};
+  const auto clip = [has = a.hasClip] { return has && has(); };
+  const auto orNothing = [&nothing](const std::function<void()>& f) {
+    return f ? f : std::function<void()>(nothing);
+  };
   std::vector<ui::Command> commands = {
       {"file.openModel", "Open Model", Shortcut::exactly(Key::O, ui::kCtrl), {}, a.openModel},
       {"file.open", "Open", {}, {}, a.openFiles},
@@ -31,10 +32,12 @@ Result<void> addFrameCommands(ui::CommandTable& table, OmbrixViewerStore& store,
        Shortcut::exactly(Key::F11),
        {},
        [&store] { store.toggleFullscreen(); }},
-      {"animation.nextFrame", "Next Frame", Shortcut::exactly(Key::Period), never, nothing},
-      {"animation.previousFrame", "Previous Frame", Shortcut::exactly(Key::Comma), never, nothing},
-      {"animation.loopMode", "Loop Mode", {}, never, nothing},
-      {"animation.reverse", "Reverse", {}, never, nothing},
+      {"animation.nextFrame", "Next Frame", Shortcut::exactly(Key::Period), clip,
+       orNothing(a.nextFrame)},
+      {"animation.previousFrame", "Previous Frame", Shortcut::exactly(Key::Comma), clip,
+       orNothing(a.previousFrame)},
+      {"animation.loopMode", "Loop Mode", {}, clip, orNothing(a.loopMode)},
+      {"animation.reverse", "Reverse", {}, clip, orNothing(a.reverse)},
       {"tools.preferences", "Preferences", {}, {}, a.preferences},
       {"help.shortcuts", "Keyboard Shortcuts", Shortcut::exactly(Key::F1), {}, a.shortcuts},
       {"help.about", "About Ombrix Viewer", {}, {}, a.about},

@@ -23,6 +23,13 @@ struct FrameActions {
   std::function<void()> preferences;
   std::function<void()> shortcuts;  // F1
   std::function<void()> about;
+  // The Animation menu's items besides Play/Pause (the viewport's Space): the player bar's own
+  // operations, enabled while a clip is selected.
+  std::function<bool()> hasClip;
+  std::function<void()> nextFrame;      // .
+  std::function<void()> previousFrame;  // ,
+  std::function<void()> loopMode;
+  std::function<void()> reverse;
 };
 
 Result<void> addFrameCommands(ui::CommandTable& table, OmbrixViewerStore& store,

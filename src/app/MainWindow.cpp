@@ -14,6 +14,8 @@
 #include "platform/Log.h"
 #include "resources/Resolver.h"
 #include "ui/kit/Widgets.h"
+#include "ui/right/EnvTab.h"
+#include "ui/right/ViewTab.h"
 
 namespace ombrix::app {
 namespace {
@@ -29,7 +31,7 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
   auto eye = [&store](bool UiLayout::*flag) {
     return [&store, flag] { return std::string((*store.state().ui).*flag ? "eye" : "eye-off"); };
   };
-  const std::string later = "Comes with the animation timeline";
+  const std::string noClip = "The model has no animation clips";
   MenuEntry separator{.kind = MenuEntry::Kind::Separator};
   return {
       {"File",
@@ -61,11 +63,11 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.command = "view.fullscreen", .icon = "maximize-2"}}},
       {"Animation",
        {{.command = "animation.playPause"},
-        {.command = "animation.nextFrame", .reason = later},
-        {.command = "animation.previousFrame", .reason = later},
+        {.command = "animation.nextFrame", .reason = noClip},
+        {.command = "animation.previousFrame", .reason = noClip},
         separator,
-        {.command = "animation.loopMode", .reason = later},
-        {.command = "animation.reverse", .reason = later}}},
+        {.command = "animation.loopMode", .reason = noClip},
+        {.command = "animation.reverse", .reason = noClip}}},
       {"Tools",
        {{.command = "tools.measure", .icon = "ruler"},
         {.command = "tools.turntable", .icon = "video"},
@@ -86,9 +88,10 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
       displayScale_(parts.scale),
       uiScale_(store.state().preferences->uiScale),
       scale_(parts.scale * uiScale_ / 100.0),
-      viewport_(store, commands_),
+      viewport_(store, commands_, events_, saver_),
       background_(dialog_, parts.tasks),
-      startFiles_(std::move(startFiles)) {
+      startFiles_(std::move(startFiles)),
+      drag_(parts.window) {
   IMGUI_CHECKVERSION();
   imgui_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(imgui_);
@@ -103,16 +106,22 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   loadInterface(false);
   if (const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer_ = r;
 
-  if (auto added = addFrameCommands(commands_, store_,
-                                    {.openModel = [this] { openModelDialog(); },
-                                     .openFiles = [this] { openFilesDialog(); },
-                                     .reload = [this] { viewport_.reload(); },
-                                     .canReload = [this] { return viewport_.hasFileSet(); },
-                                     .screenshot = [this] { saveScreenshot(); },
-                                     .exportView = [this] { exportView(); },
-                                     .preferences = [this] { preferences_.open(); },
-                                     .shortcuts = [this] { showShortcuts_ = true; },
-                                     .about = [this] { showAbout_ = true; }});
+  if (auto added =
+          addFrameCommands(commands_, store_,
+                           {.openModel = [this] { openModelDialog(); },
+                            .openFiles = [this] { openFilesDialog(); },
+                            .reload = [this] { events_.emit("reloadModel"); },
+                            .canReload = [this] { return viewport_.hasFileSet(); },
+                            .screenshot = [this] { events_.emit("takeScreenshot"); },
+                            .exportView = [this] { exportView(); },
+                            .preferences = [this] { preferences_.open(); },
+                            .shortcuts = [this] { showShortcuts_ = true; },
+                            .about = [this] { showAbout_ = true; },
+                            .hasClip = [this] { return timelineModel_.selectedClip() != nullptr; },
+                            .nextFrame = [this] { timelineModel_.step(1); },
+                            .previousFrame = [this] { timelineModel_.step(-1); },
+                            .loopMode = [this] { timelineModel_.cycleLoopMode(); },
+                            .reverse = [this] { timelineModel_.reverse(); }});
       !added)
     log::error("The menus' commands cannot be bound: " + added.error());
 
@@ -123,9 +132,16 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   toolsTab_->thumbnailTexture = [this](const CameraBookmark& b) {
     return tools_->thumbnailTexture(b);
   };
-  viewport_.clickHook = [this](double x, double y) { return tools_->viewportClick(x, y); };
+  // Measuring takes a click first; otherwise it selects what is drawn there.
+  viewport_.clickHook = [this](double x, double y) {
+    if (tools_->viewportClick(x, y)) return true;
+    inspector_->click(x, y, (SDL_GetModState() & (KMOD_CTRL | KMOD_GUI)) != 0);
+    return true;
+  };
 
   ui::frame::AppRootParts rootParts;
+  inspector_ = std::make_unique<InspectorView>(store_, viewport_.core());
+  inspector_->fill(rootParts.panels);
   rootParts.panels.tools = [this] { toolsTab_->draw(); };
   rootParts.logo = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(logo_));
   rootParts.viewport = [this](const ui::frame::Rect& r, bool) {
@@ -133,20 +149,55 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     const ImVec2 min = kit.px(ImVec2(r.x, r.y)), max = kit.px(ImVec2(r.x + r.w, r.y + r.h));
     const int w = std::max(1, static_cast<int>(std::lround(max.x - min.x)));
     const int h = std::max(1, static_cast<int>(std::lround(max.y - min.y)));
+    inspector_->sync();
     const engine::gl::FrameTexture frame = viewport_.render(w, h);
-    if (!frame.id) return;
     // The frame is stored bottom row first.
-    ImGui::GetWindowDrawList()->AddImage(
-        reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), min,
-        ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)),
-        ImVec2(0, 1), ImVec2(1, 0));
-    tools_->drawOverlay(
-        ImGui::GetWindowDrawList(), min,
-        ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)));
+    if (frame.id) {
+      ImGui::GetWindowDrawList()->AddImage(
+          reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), min,
+          ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)),
+          ImVec2(0, 1), ImVec2(1, 0));
+      tools_->drawOverlay(ImGui::GetWindowDrawList(), min,
+                          ImVec2(min.x + static_cast<float>(frame.width),
+                                 min.y + static_cast<float>(frame.height)));
+    }
+    viewport_.drawInterface(min, max,
+                            reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(largeLogo_)));
   };
+  rootParts.panels.view = [this] {
+    // The tab's actions replace the record it reads: it reads from its own hold on it.
+    const Ref<Visualization> visualization = store_.state().visualization;
+    ui::right::viewTab(*visualization, store_.visualizationActions());
+  };
+  rootParts.panels.stats = [this] {
+    const ViewerCore& core = viewport_.core();
+    const Ref<ModelInfo> info = store_.state().modelInfo;
+    ui::right::StatsFigures figures;
+    if (const engine::Model* model = core.model()) {
+      if (factsGeneration_ != core.meshesGeneration()) {
+        facts_ = gatherModelFacts(*model);
+        factsGeneration_ = core.meshesGeneration();
+      }
+      figures.skeletons = static_cast<std::int64_t>(model->skins.size());
+    }
+    figures.drawCalls = core.lastDrawCalls();
+    figures.gpuBytes = core.modelGpuBytes();
+    if (info) figures.alerts = healthChecks(*info, facts_, figures.drawCalls);
+    statsTab_.draw(info ? &*info : nullptr, figures);
+    // The frame rate counts presented frames: while it shows, the window keeps presenting.
+    motionUntil_ = clock_.nowMs() + kSettleMs;
+  };
+  rootParts.bottomHeight = [this] { return timeline_.height(); };
+  rootParts.bottom = [this](const ui::frame::Rect& r) {
+    timeline_.draw(ImRect(r.x, r.y, r.x + r.w, r.y + r.h),
+                   ImGui::GetIO().DisplaySize.x / static_cast<float>(scale_));
+  };
+  rootParts.panels.env = [tab = std::make_shared<ui::right::EnvTab>(store_)] { tab->draw(); };
   root_ = std::make_unique<ui::frame::AppRoot>(store_, control_, commands_, menus(store_),
                                                std::move(rootParts));
-  root_->menuBar().openRecent = [this](const std::string& path) { viewport_.openFileSet({path}); };
+  root_->menuBar().openRecent = [this](const std::string& path) { viewport_.loadFileSet({path}); };
+  viewport_.setPickers(
+      {.openOne = [this] { openWelcomeDialog(); }, .openMany = [this] { openFilesDialog(); }});
   control_.setDragRegion([this](double x, double y) {
     // Asked on presses (and, by some SDL versions, on pointer moves for the pointer shape):
     // only a held primary button counts as a click of a sequence.
@@ -173,7 +224,17 @@ void MainWindow::loadInterface(bool rebuilt) {
   fonts_ = std::make_unique<ui::kit::FontSet>(ui::kit::FontSet::load(
       *io.Fonts, resources,
       {.scale = scale_,
-       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette"}}));
+       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette", "upload",
+                      "moon", "sun-dim", "cloud"},
+       // The welcome screen's title, subtitle, cards and captions.
+       .extraFaces = {{ui::kit::Weight::Bold, 32, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Normal, 32, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Bold, 40, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Normal, 40, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Normal, 15},
+                      {ui::kit::Weight::Normal, 13},
+                      {ui::kit::Weight::Semibold, 13},
+                      {ui::kit::Weight::Semibold, 11, ui::kit::Spacing::Widest}}}));
   kit_ = std::make_unique<ui::kit::Kit>(*fonts_, clock_, cursors_.get());
   if (rebuilt) {
     // The first texture is made with the renderer's other objects on the first frame.
@@ -181,18 +242,21 @@ void MainWindow::loadInterface(bool rebuilt) {
     ImGui_ImplOpenGL3_CreateFontsTexture();
   }
 
-  // The logo keeps its texture name (the title bar holds it) and takes the new size.
+  // The logos keep their texture names (the title bar and the welcome screen hold them) and
+  // take the new size: the title bar's 18 px logo and the welcome screen's 72 px one.
   if (auto png = resources::resolve(resources, "/logo.png")) {
     if (auto image = host::decodePng(png->bytes)) {
-      const int size = static_cast<int>(std::lround(18 * scale_));
-      const host::Image small = host::resized(*image, size, size);
-      if (!logo_) glGenTextures(1, &logo_);
-      glBindTexture(GL_TEXTURE_2D, logo_);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.width, small.height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, small.rgba.data());
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      for (auto [logical, texture] : {std::pair{18, &logo_}, std::pair{72, &largeLogo_}}) {
+        const int size = static_cast<int>(std::lround(logical * scale_));
+        const host::Image small = host::resized(*image, size, size);
+        if (!*texture) glGenTextures(1, texture);
+        glBindTexture(GL_TEXTURE_2D, *texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.width, small.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, small.rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      }
     }
   }
 }
@@ -201,9 +265,11 @@ MainWindow::~MainWindow() {
   control_.setDragRegion({});
   ImGui::SetCurrentContext(imgui_);
   root_.reset();
+  inspector_.reset();
   toolsTab_.reset();
   tools_.reset();
   if (logo_) glDeleteTextures(1, &logo_);
+  if (largeLogo_) glDeleteTextures(1, &largeLogo_);
   kit_.reset();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
@@ -211,12 +277,22 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::wantsFrame() const {
+  const auto interfaceDue = viewport_.interfaceFrameMs();
   return viewport_.needsFrame() || tools_->busy() ||
-         (motionUntil_ && clock_.nowMs() < *motionUntil_) || !startFiles_.empty() ||
+         (motionUntil_ && clock_.nowMs() < *motionUntil_) ||
+         (interfaceDue && clock_.nowMs() >= *interfaceDue) || !startFiles_.empty() ||
          background_.isOpen();
 }
 
 void MainWindow::handleEvent(const SDL_Event& event) {
+  if (event.type == SDL_SYSWMEVENT) {
+    // Every native event comes this way; only a drag entering or leaving changes the picture.
+    if (const auto over = drag_.dragOver(event)) {
+      viewport_.setDragOver(*over);
+      motionUntil_ = clock_.nowMs() + kSettleMs;
+    }
+    return;
+  }
   ImGui::SetCurrentContext(imgui_);
   ImGui_ImplSDL2_ProcessEvent(&event);
   motionUntil_ = clock_.nowMs() + kSettleMs;
@@ -247,11 +323,19 @@ void MainWindow::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) viewport_.focusLost();
       break;
+    // A drop arrives as one event per file between its begin and its end.
+    case SDL_DROPBEGIN:
+      dropped_.clear();
+      break;
     case SDL_DROPFILE:
       if (event.drop.file) {
-        viewport_.openFileSet({std::filesystem::path(event.drop.file)});
+        dropped_.emplace_back(event.drop.file);
         SDL_free(event.drop.file);
       }
+      break;
+    case SDL_DROPCOMPLETE:
+      viewport_.drop(dropped_);
+      dropped_.clear();
       break;
     default:
       break;
@@ -269,6 +353,11 @@ void MainWindow::key(const SDL_KeyboardEvent& key, bool down) {
   // An open menu, a text field or a focused control has the other keys.
   const ImGuiIO& io = ImGui::GetIO();
   if (root_->menuBar().isOpen() || io.WantTextInput) return;
+  // Escape stops a running load before anything else it may do (the measuring tool's Escape).
+  if (down && press.key == ui::Key::Escape && press.modifiers == 0 && store_.state().isLoading) {
+    viewport_.cancelLoad();
+    return;
+  }
   using ui::Key;
   const bool focusedControl = kit_->focusedId() != 0;
   // A focused drop-down's search takes the letters.
@@ -289,9 +378,17 @@ void MainWindow::openModelDialog() {
   background_.open(
       {.title = "Open Model", .multiple = false, .filters = {{"glTF Binary", {".glb"}}}},
       [this](std::vector<std::filesystem::path> files) {
-        // The "openFile" request: the viewport opens the one file.
-        if (!files.empty()) viewport_.openFileSet({files.front()});
+        if (!files.empty()) events_.emit("openFile", files.front());
       });
+}
+
+void MainWindow::openWelcomeDialog() {
+  background_.open({.title = "Open Model",
+                    .multiple = false,
+                    .filters = {{"3D models", {".glb", ".gltf", ".obj", ".stl", ".babylon"}}}},
+                   [this](std::vector<std::filesystem::path> files) {
+                     if (!files.empty()) events_.emit("openFile", files.front());
+                   });
 }
 
 void MainWindow::openFilesDialog() {
@@ -299,21 +396,10 @@ void MainWindow::openFilesDialog() {
       {.title = "Open Files",
        .multiple = true,
        .filters = {{"Models, images and time corrections",
-                    {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json"}}}},
-      [this](std::vector<std::filesystem::path> files) { viewport_.openFileSet(files); });
-}
-
-void MainWindow::saveScreenshot() {
-  auto png = viewport_.core().takeScreenshot();
-  if (!png) return;
-  std::string name = "screenshot";
-  if (const auto& info = store_.state().modelInfo)
-    name = std::filesystem::path(info->name).stem().string();
-  DownloadsSaver saver(launcher_);
-  if (auto saved = saver.save(name + ".png", *png); saved)
-    log::info("Screenshot saved: " + saved->string());
-  else
-    log::error("Screenshot not saved: " + saved.error());
+                    {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json", ".hdr"}}}},
+      [this](std::vector<std::filesystem::path> files) {
+        if (!files.empty()) events_.emit("openFiles", files);
+      });
 }
 
 void MainWindow::exportView() {
@@ -428,7 +514,7 @@ void MainWindow::frame(int drawableWidth, int drawableHeight) {
 
   // Files named on the command line open once the viewer can take them.
   if (!startFiles_.empty() && viewport_.ready()) {
-    viewport_.openFileSet(startFiles_);
+    viewport_.loadFileSet(startFiles_);
     startFiles_.clear();
   }
 }

@@ -12,12 +12,16 @@
 #include <optional>
 #include <vector>
 
+#include "app/DragWatch.h"
+#include "app/InspectorView.h"
 #include "app/PreferencesDialog.h"
 #include "app/ToolsService.h"
 #include "app/ViewportView.h"
 #include "host/Host.h"
 #include "host/WindowView.h"
 #include "platform/Clock.h"
+#include "platform/Downloads.h"
+#include "platform/EventBus.h"
 #include "platform/FileDialog.h"
 #include "platform/Process.h"
 #include "state/OmbrixViewerStore.h"
@@ -26,7 +30,10 @@
 #include "ui/kit/Cursor.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Kit.h"
+#include "ui/right/StatsTab.h"
 #include "ui/right/ToolsTab.h"
+#include "ui/timeline/AnimationTimeline.h"
+#include "ui/timeline/TimelineModel.h"
 
 namespace ombrix::app {
 
@@ -44,7 +51,7 @@ class MainWindow final : public host::WindowView {
   void key(const SDL_KeyboardEvent& key, bool down);
   void openModelDialog();
   void openFilesDialog();
-  void saveScreenshot();
+  void openWelcomeDialog();
   void exportView();
   void drawDialogs();
   // The theme, fonts, kit and logo at scale_; `rebuilt` when they replace earlier ones (the
@@ -62,11 +69,17 @@ class MainWindow final : public host::WindowView {
   std::unique_ptr<ui::kit::FontSet> fonts_;
   std::unique_ptr<ui::kit::SdlCursors> cursors_;
   std::unique_ptr<ui::kit::Kit> kit_;
-  unsigned logo_ = 0;
+  unsigned logo_ = 0, largeLogo_ = 0;
 
   ui::CommandTable commands_;
-  ViewportView viewport_;
+  EventBus events_;
+  // The player bar's model (also the Animation menu's) and the bar in the bottom region.
+  ui::timeline::TimelineModel timelineModel_{store_};
+  ui::timeline::AnimationTimeline timeline_{store_, timelineModel_};
   SystemProcessLauncher launcher_;
+  DownloadsSaver saver_{launcher_};
+  ViewportView viewport_;
+  std::unique_ptr<InspectorView> inspector_;
   DesktopFileDialog dialog_{launcher_};
   BackgroundFileDialog background_;
   std::unique_ptr<ui::frame::AppRoot> root_;
@@ -78,11 +91,19 @@ class MainWindow final : public host::WindowView {
   std::unique_ptr<ui::right::ToolsTab> toolsTab_;
 
   std::vector<std::filesystem::path> startFiles_;
+  // Files of a drop that is still arriving, one event each.
+  std::vector<std::filesystem::path> dropped_;
+  DragWatch drag_;
   bool showShortcuts_ = false, showAbout_ = false;
   // Frames still to draw after the last input (hover, fades and motion settle).
   int settleFrames_ = 2;
   std::optional<double> motionUntil_;
   std::string renderer_;
+  // The Stats tab: its frame-rate sampler, and the loaded model's facts for the health checks
+  // (gathered once per load).
+  ui::right::StatsTab statsTab_;
+  ModelFacts facts_;
+  std::uint64_t factsGeneration_ = ~std::uint64_t{0};
 };
 
 }  // namespace ombrix::app

@@ -1,6 +1,7 @@
 #include "app/ViewportCommands.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -10,21 +11,20 @@ namespace {
 using ui::Key;
 using ui::Shortcut;
 
-// The view modes in the order of the keys 1 to 9, then 0.
-constexpr std::pair<const char*, const char*> kViewModes[] = {
+// The view modes with a key (the badges of the View tab's buttons); the others, and the overlays,
+// are chosen in the View tab.
+constexpr std::pair<const char*, const char*> kViewModeKeys[] = {
     {"shaded", "Shaded"},
     {"wireframe", "Wireframe"},
-    {"albedo", "Albedo"},
-    {"metallic", "Metallic"},
-    {"roughness", "Roughness"},
-    {"emissive", "Emissive"},
-    {"ao", "AO"},
-    {"normals", "Normals"},
-    {"uv", "UV Checker"},
-    {"vertexColors", "Vertex Colors"},
 };
 
 }  // namespace
+
+std::string nextToolbarEnvironment(std::string_view preset) {
+  if (preset == "dark") return "studio";
+  if (preset == "studio") return "outdoor";
+  return "dark";
+}
 
 Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
                                  OmbrixViewerStore& store, ViewportToggles& toggles) {
@@ -33,59 +33,43 @@ Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,
   const auto key = [](Key k) { return Shortcut{k, 0, ui::kCtrl}; };
   std::vector<ui::Command> commands = {
       {"viewport.frameModel", "Frame model", key(Key::F), {}, [&core] { core.resetCamera(); }},
-      {"viewport.grid",
-       "Grid",
-       key(Key::G),
-       {},
-       [&] {
-         toggles.gridOn = !toggles.gridOn;
-         core.toggleGrid(toggles.gridOn);
-       }},
+      {"viewport.grid", "Grid", key(Key::G), {}, [&store] { store.toggleGrid(); }},
       {"viewport.wireframe",
        "Wireframe",
        key(Key::W),
        {},
-       [&] {
-         toggles.wireframeOn = !toggles.wireframeOn;
-         core.toggleWireframe(toggles.wireframeOn);
+       [&store] { store.toggleWireframeOverlay(); }},
+      {"viewport.autoRotate",
+       "Auto-rotate",
+       key(Key::R),
+       {},
+       [&core, &toggles] {
+         toggles.autoRotate = !toggles.autoRotate;
+         core.setAutoRotate(toggles.autoRotate);
        }},
       {"viewport.environment",
        "Environment",
        key(Key::E),
        {},
-       [&] {
-         // E steps the viewport's own preset, P the store's, through the same table.
-         const EnvironmentPreset& next = nextEnvironmentPreset(
-             kEnvironmentPresets[static_cast<std::size_t>(toggles.environment)].preset);
-         toggles.environment = static_cast<int>(&next - kEnvironmentPresets);
-         core.setEnvironment(std::string(next.preset));
-       }},
+       [&store] { store.setPreset(nextToolbarEnvironment(store.state().environment->preset)); }},
       {"animation.playPause",
        "Play/Pause",
        key(Key::Space),
        {},
-       [&] {
-         toggles.clipPlaying = !toggles.clipPlaying;
-         core.playAnimation(0, toggles.clipPlaying);
+       [&store] {
+         // Through the player state, as the player bar's button: the bar shows it, and the
+         // animation controller plays or pauses the selected clip.
+         if (!store.state().animations->empty())
+           store.setPlaying(!store.state().playerState->isPlaying);
        }},
   };
-  for (std::size_t i = 0; i < std::size(kViewModes); ++i) {
-    const auto [mode, label] = kViewModes[i];
+  for (std::size_t i = 0; i < std::size(kViewModeKeys); ++i) {
+    const auto [mode, label] = kViewModeKeys[i];
     const Key digit = static_cast<Key>(static_cast<int>(Key::Digit1) + static_cast<int>(i));
-    commands.push_back({std::string("view.mode.") + mode,
-                        label,
-                        key(i < 9 ? digit : Key::Digit0),
-                        {},
-                        [&store, mode] { store.setViewMode(mode); }});
+    commands.push_back({std::string("view.mode.") + mode, label, key(digit), {}, [&store, mode] {
+                          store.setViewMode(mode);
+                        }});
   }
-  commands.push_back({"view.axes", "Axes", key(Key::A), {}, [&store] { store.toggleAxes(); }});
-  commands.push_back(
-      {"view.bounds", "Bounds", key(Key::B), {}, [&store] { store.toggleBounds(); }});
-  commands.push_back(
-      {"view.skeleton", "Skeleton", key(Key::K), {}, [&store] { store.toggleSkeleton(); }});
-  commands.push_back({"view.backfaceCulling", "Backface Culling", key(Key::C), {}, [&store] {
-                        store.toggleBackfaceCulling();
-                      }});
   commands.push_back({"environment.transparent", "Transparent", key(Key::T), {}, [&store] {
                         store.setBackgroundTransparent(
                             !store.state().environment->backgroundTransparent);

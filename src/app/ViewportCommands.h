@@ -1,8 +1,12 @@
 // The main window's keys as commands of the command table: the viewport's own (frame the model,
-// grid, wireframe, environment, play/pause) and, until the view and environment panels exist,
-// the keys that change the store's display settings the way those panels will. The arrow keys
-// stay camera navigation: they act while held, not once per press.
+// grid, wireframe overlay, auto-rotation, environment, play/pause) and the keys
+// that change the store's display settings the way the View and Env panels do. The grid, the
+// wireframe overlay and the environment are the store's, so the toolbar, the keys and the panels
+// always show the same state; only auto-rotation, which the store does not hold, is the
+// viewport's own. The arrow keys stay camera navigation: they act while held, not once per press.
 #pragma once
+
+#include <functional>
 
 #include "platform/Result.h"
 #include "state/OmbrixViewerStore.h"
@@ -11,14 +15,14 @@
 
 namespace ombrix::app {
 
-// The viewport's own display states, which its keys (and later its toolbar) flip; they start at
-// these values every run, whatever the store holds.
+// What only the viewport holds; it starts off every run.
 struct ViewportToggles {
-  bool gridOn = true;
-  bool wireframeOn = false;
-  bool clipPlaying = false;
-  int environment = 0;  // in the environment cycle: dark, studio, outdoor
+  bool autoRotate = false;
 };
+
+// The environment the E key and the toolbar step to: dark, studio, outdoor, dark; any other
+// preset (a custom colour) goes to dark.
+std::string nextToolbarEnvironment(std::string_view preset);
 
 // Fails when a command clashes with one the table holds already.
 Result<void> addViewportCommands(ui::CommandTable& table, ViewerCore& core,

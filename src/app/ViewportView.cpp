@@ -1,19 +1,22 @@
 #include "app/ViewportView.h"
 
-#include "engine/ModelLoader.h"
-
 #include <epoxy/gl.h>
 
+#include <any>
 #include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "app/FileSet.h"
 #include "platform/Log.h"
 #include "viewer/ClipPreparation.h"
 
 namespace ombrix::app {
 namespace {
+
+// The wait between a set's model being in place and its image going on the materials.
+constexpr double kImageDelayMs = 100;
 
 double nowMs() {
   return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
@@ -38,14 +41,37 @@ InputFile inputFile(const std::filesystem::path& path) {
   return file;
 }
 
+std::string megabytes(std::uint64_t bytes) {
+  std::ostringstream out;
+  out.precision(bytes < (std::uint64_t{10} << 20) ? 1 : 0);
+  out << std::fixed << static_cast<double>(bytes) / (1 << 20) << " MB";
+  return out.str();
+}
+
 }  // namespace
 
-ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands)
+ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands, EventBus& events,
+                           FileSaver& saver)
     : store_(store),
+      commands_(commands),
+      saver_(saver),
       core_(ViewerCallbacks{
           [this](bool loading) {
             dirty_ = true;
             store_.setLoading(loading);
+            if (loading) return;
+            if (cancelled_ && !core_.model()) {
+              // The model shown before had already gone: the empty viewport returns.
+              store_.setModelInfo(std::nullopt);
+              store_.setAnimations({});
+            }
+            cancelled_ = false;
+            if (pendingImage_) {
+              if (core_.model())
+                imageDueMs_ = nowMs() + kImageDelayMs;
+              else
+                pendingImage_.reset();
+            }
           },
           [this](const ModelInfo& info) {
             log::info("Loaded " + info.path + ": " + std::to_string(info.meshCount) + " meshes, " +
@@ -65,6 +91,17 @@ ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands)
   store_.setEngineReady(false);
   if (auto added = addViewportCommands(commands, core_, store_, toggles_); !added)
     log::error("The viewport's keys cannot be bound: " + added.error());
+
+  using Paths = std::vector<std::filesystem::path>;
+  requests_.push_back(events.subscribe("openFile", [this](const std::any& payload) {
+    if (const auto* file = std::any_cast<std::filesystem::path>(&payload)) loadFileSet({*file});
+  }));
+  requests_.push_back(events.subscribe("openFiles", [this](const std::any& payload) {
+    if (const auto* files = std::any_cast<Paths>(&payload)) loadFileSet(*files);
+  }));
+  requests_.push_back(events.subscribe("reloadModel", [this](const std::any&) { reload(); }));
+  requests_.push_back(
+      events.subscribe("takeScreenshot", [this](const std::any&) { takeScreenshot(); }));
 }
 
 ViewportView::~ViewportView() = default;
@@ -125,50 +162,110 @@ void ViewportView::cameraKey(const SDL_KeyboardEvent& key, bool down) {
   core_.setKeys(keys_);
 }
 
-void ViewportView::openFileSet(const std::vector<std::filesystem::path>& files) {
-  if (files.empty()) return;
-  std::optional<std::filesystem::path> model, image, corrections;
-  for (const auto& path : files) {
+void ViewportView::loadFileSet(const std::vector<std::filesystem::path>& files) {
+  // A new set clears the last one's message.
+  store_.setError(std::nullopt);
+  const FileSet set = sortFiles(files);
+  for (const auto* path : {&set.model, &set.image, &set.corrections, &set.environment}) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-      store_.setError("File not found: " + path.string());
+    if (*path && !std::filesystem::is_regular_file(**path, ec)) {
+      store_.setError("File not found: " + (*path)->string());
       return;
     }
-    const std::string ext = engine::lowerEnding(path.filename().string());
-    if (engine::isModelEnding(ext) && !model) model = path;
-    if ((ext == ".png" || ext == ".jpg" || ext == ".jpeg") && !image) image = path;
-    if (ext == ".json" && !corrections) corrections = path;
   }
-  if (!model && !image) {
-    store_.setError("No model or image among the files");
+  if (auto why = whyNothingLoads(set, static_cast<bool>(core_.model()))) {
+    store_.setError(*why);
     return;
   }
   dirty_ = true;
-  if (model) {
-    std::optional<TimeCorrectionTable> table;
-    if (corrections) {
-      std::ifstream in(*corrections, std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      if (auto parsed = parseTimeCorrections(text.str()); parsed)
-        table = std::move(*parsed);
-      else
-        log::warning("Time corrections not read: " + parsed.error());
-    }
-    lastSet_ = files;
-    toggles_.clipPlaying = false;
-    store_.addRecentFile({model->string(), model->filename().string()});
-    core_.loadModel(inputFile(*model), std::move(table));
+  // A light picture becomes the environment (and is read again at the next start).
+  if (set.environment) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(*set.environment, ec);
+    store_.setHDRI((ec ? *set.environment : absolute).string());
+    if (!set.model && !set.image) return;
   }
-  if (image) core_.applyTexture(inputFile(*image));
+  if (!set.model) {
+    // A lone image for the model on screen.
+    core_.applyTexture(inputFile(*set.image));
+    return;
+  }
+  std::optional<TimeCorrectionTable> table;
+  if (set.corrections) {
+    std::ifstream in(*set.corrections, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (auto parsed = parseTimeCorrections(text.str()); parsed) {
+      log::info("Loaded animation time corrections: " + text.str());
+      table = std::move(*parsed);
+    } else {
+      log::error("Failed to parse animation times JSON: " + parsed.error());
+    }
+  }
+  lastSet_ = files;
+  cancelled_ = false;
+  pendingImage_ = set.image;
+  imageDueMs_.reset();
+  store_.addRecentFile({set.model->string(), set.model->filename().string()});
+  core_.loadModel(inputFile(*set.model), std::move(table));
 }
 
 void ViewportView::reload() {
-  if (!lastSet_.empty()) openFileSet(std::vector(lastSet_));
+  if (!lastSet_.empty()) loadFileSet(std::vector(lastSet_));
+}
+
+void ViewportView::drop(const std::vector<std::filesystem::path>& files) {
+  dragOver_ = false;
+  if (files.empty()) return;
+  switch (dropAction(files, static_cast<bool>(store_.state().modelInfo))) {
+    case DropAction::OpenFirst:
+      loadFileSet({files.front()});
+      break;
+    case DropAction::LoadSet:
+      loadFileSet(files);
+      break;
+    case DropAction::ApplyImage:
+      // The message of an earlier failure stays until the next set.
+      dirty_ = true;
+      core_.applyTexture(inputFile(files.front()));
+      break;
+  }
+}
+
+void ViewportView::takeScreenshot() {
+  if (!core_.isEngineReady()) return;
+  const auto png = core_.takeScreenshot();
+  if (!png) return;
+  const auto& info = store_.state().modelInfo;
+  const std::string name = screenshotName(info ? info->name : std::string());
+  auto saved = saver_.save(name, *png);
+  if (!saved) {
+    log::error("Screenshot not saved: " + saved.error());
+    store_.setError("Screenshot not saved: " + saved.error());
+    return;
+  }
+  log::info("Screenshot saved: " + saved->string());
+  interface_.notify("Saved " + saved->filename().string() + " to " +
+                    saved->parent_path().filename().string());
+}
+
+void ViewportView::cancelLoad() {
+  if (!store_.state().isLoading) return;
+  cancelled_ = true;
+  pendingImage_.reset();
+  core_.cancelLoad();
+}
+
+void ViewportView::applyPendingTexture() {
+  if (!pendingImage_ || !imageDueMs_ || nowMs() < *imageDueMs_) return;
+  core_.applyTexture(inputFile(*pendingImage_));
+  pendingImage_.reset();
+  imageDueMs_.reset();
+  dirty_ = true;
 }
 
 bool ViewportView::needsFrame() const {
-  return !started_ || dirty_ || core_.needsFrame() || camera_.flying();
+  return !started_ || dirty_ || core_.needsFrame() || imageDueMs_.has_value() || camera_.flying();
 }
 
 engine::gl::FrameTexture ViewportView::render(int width, int height) {
@@ -180,6 +277,7 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
   if (!core_.isEngineReady()) return {};
   if (!store_.state().engineReady) store_.setEngineReady(true);
   overlays_.refresh();
+  applyPendingTexture();
   if (width != width_ || height != height_) {
     width_ = width;
     height_ = height;
@@ -195,6 +293,88 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   return core_.frameTexture();
+}
+
+ui::frame::LoadStatus ViewportView::loadStatus() const {
+  ui::frame::LoadStatus status;
+  const auto state = core_.loadState();
+  if (!state) return status;
+  using Phase = engine::LoadProgress::Phase;
+  const double share =
+      state->total > 0 ? static_cast<double>(state->done) / static_cast<double>(state->total) : -1;
+  switch (state->phase) {
+    case Phase::Reading:
+      status.phase = state->total > 0 ? "Reading the file: " + megabytes(state->done) + " of " +
+                                            megabytes(state->total)
+                                      : "Reading the file";
+      status.fraction = static_cast<float>(share);
+      break;
+    case Phase::Parsing:
+      status.phase = "Parsing the model";
+      break;
+    case Phase::DecodingImages:
+      status.phase = "Decoding textures: " + std::to_string(state->done) + " of " +
+                     std::to_string(state->total);
+      status.fraction = static_cast<float>(share);
+      break;
+    case Phase::Preparing:
+      status.phase = "Uploading to the GPU";
+      break;
+  }
+  return status;
+}
+
+void ViewportView::drawInterface(ImVec2 min, ImVec2 max, ImTextureID logo) {
+  const StoreState& s = store_.state();
+  ui::frame::ViewportInterfaceInput in;
+  in.facts.engineReady = s.engineReady;
+  in.facts.hasModel = static_cast<bool>(s.modelInfo);
+  in.facts.loading = s.isLoading;
+  in.facts.dragOver = dragOver_;
+  in.facts.error = s.error;
+  in.toolbar.grid = s.visualization->showGrid;
+  in.toolbar.wireframe = s.visualization->showWireframeOverlay;
+  in.toolbar.autoRotate = toggles_.autoRotate;
+  in.toolbar.environment = s.environment->preset;
+  if (in.facts.loading) in.load = loadStatus();
+  in.backend = core_.backendName();
+  in.vulkan = core_.isVulkan();
+  in.logo = logo;
+  if (in.facts.hasModel || in.facts.loading) {
+    if (auto blurred = core_.blurredFrameTexture(); blurred && blurred->id)
+      in.backdrop = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(blurred->id));
+  }
+
+  const ui::frame::ViewportRequests asked = interface_.draw(min, max, in);
+  if (asked.browse && pickers_.openOne) pickers_.openOne();
+  if (asked.dismissError) store_.setError(std::nullopt);
+  using ui::frame::ToolbarButton;
+  switch (asked.toolbar) {
+    case ToolbarButton::Open:
+      if (pickers_.openMany) pickers_.openMany();
+      break;
+    case ToolbarButton::Grid:
+      commands_.run("viewport.grid");
+      break;
+    case ToolbarButton::Wireframe:
+      commands_.run("viewport.wireframe");
+      break;
+    case ToolbarButton::AutoRotate:
+      commands_.run("viewport.autoRotate");
+      break;
+    case ToolbarButton::Environment:
+      commands_.run("viewport.environment");
+      break;
+    case ToolbarButton::ResetView:
+      commands_.run("viewport.frameModel");
+      break;
+    case ToolbarButton::Screenshot:
+      takeScreenshot();
+      break;
+    case ToolbarButton::None:
+      break;
+  }
+  if (asked.toolbar != ToolbarButton::None) dirty_ = true;
 }
 
 }  // namespace ombrix::app

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/LoadProgress.h"
 #include "platform/Result.h"
 
 namespace ombrix::engine {
 
-// `name` is how messages call the file ("Cannot read <name>: ...").
+// `name` is how messages call the file ("Cannot read <name>: ..."). With `progress`, the bytes
+// read so far are counted there and a cancel request stops the reading.
 Result<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path,
-                                                const std::string& name, std::uint64_t limit);
+                                                const std::string& name, std::uint64_t limit,
+                                                LoadProgress* progress = nullptr);
 
 }  // namespace ombrix::engine

@@ -401,8 +401,18 @@ class SceneBuilder {
     std::vector<std::optional<Result<Image>>> results(count);
     std::atomic<std::size_t> next{0};
     std::atomic<std::uint64_t> budget{options_.imageLimits.maxBytes};
+    LoadProgress* progress = options_.progress;
+    if (progress) progress->enter(LoadProgress::Phase::DecodingImages, count);
     auto work = [&] {
       for (std::size_t i = next++; i < count; i = next++) {
+        // A cancelled load is thrown away whole, so the images left need no decoding.
+        if (progress && progress->cancelled) continue;
+        struct Count {
+          LoadProgress* p;
+          ~Count() {
+            if (p) ++p->done;
+          }
+        } counted{progress};
         if (!encoded[i] || isKtx2(*encoded[i])) continue;
         try {  // nothing may escape a worker thread
           results[i] = decodeImage(*encoded[i], options_.imageLimits, &budget);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/ImageDecoder.h"
+#include "engine/LoadProgress.h"
 #include "engine/ResourceResolver.h"
 #include "engine/Scene.h"
 #include "platform/Result.h"
@@ -24,6 +25,8 @@ struct ImportOptions {
   std::uint64_t maxGeometryBytes = std::uint64_t{1} << 30;
   // Reads buffers and images given by external URIs (.gltf); not owned.
   ResourceResolver* resources = nullptr;
+  // Where the image decoding reports its count and learns of a cancel; not owned.
+  LoadProgress* progress = nullptr;
 };
 
 Result<Model> importGlb(std::span<const std::uint8_t> bytes, const ImportOptions& options = {});

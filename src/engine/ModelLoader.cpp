@@ -39,7 +39,7 @@ Result<LoadedModel> loadModelFile(const ModelFile& file, std::uint64_t maxFileBy
 
   std::shared_ptr<const std::vector<std::uint8_t>> bytes = file.bytes;
   if (!bytes) {
-    auto read = readWholeFile(file.path, file.name, maxFileBytes);
+    auto read = readWholeFile(file.path, file.name, maxFileBytes, options.progress);
     if (!read) return Error{read.error()};
     bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
   }
@@ -52,6 +52,10 @@ Result<LoadedModel> loadModelFile(const ModelFile& file, std::uint64_t maxFileBy
   const bool hasFolder = !file.path.empty();
   options.resources = hasFolder ? static_cast<ResourceResolver*>(&folder) : &nothing;
 
+  if (options.progress) {
+    if (options.progress->cancelled) return Error{kLoadCancelled};
+    options.progress->enter(LoadProgress::Phase::Parsing);
+  }
   Result<Model> model = Result<Model>::failure("");
   // A binary container is read as one whatever its name says, as files are often misnamed.
   if (isGlb(data) || (ending != ".gltf" && ending != ".obj" && ending != ".stl")) {
@@ -64,7 +68,9 @@ Result<LoadedModel> loadModelFile(const ModelFile& file, std::uint64_t maxFileBy
   } else {
     model = importStl(data, stem(file.name), options);
   }
+  if (options.progress && options.progress->cancelled) return Error{kLoadCancelled};
   if (!model) return Error{model.error()};
+  if (options.progress) options.progress->enter(LoadProgress::Phase::Preparing);
   LoadedModel out{std::move(*model), bytes->size()};
   out.fileSize += hasFolder ? folder.bytesRead() : nothing.bytesRead();
   return out;

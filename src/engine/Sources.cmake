@@ -7,6 +7,7 @@ set(OMBRIX_ENGINE_IMPORT_SOURCES
   ModelAnalysis.cpp
   ModelLoader.cpp
   ObjImporter.cpp
+  RadianceImage.cpp
   ResourceResolver.cpp
   Scene.cpp
   StlImporter.cpp

@@ -449,6 +449,10 @@ void Host::handle(const SDL_Event& event) {
     case SDL_DROPCOMPLETE:
       id = event.drop.windowID;
       break;
+    case SDL_SYSWMEVENT:
+      // Native messages name no SDL window: each view looks for its own (drags over it).
+      for (auto& w : windows_) w->view->handleEvent(event);
+      return;
     default:
       return;
   }

@@ -61,7 +61,7 @@ struct OverlaySettingsPatch {
 
 #define OMBRIX_ENVIRONMENT_FIELDS(FIELD)                                     \
   FIELD(std::string, preset, "dark", kept)                                   \
-  FIELD(std::optional<std::string>, hdri, std::nullopt, session)             \
+  FIELD(std::optional<std::string>, hdri, std::nullopt, kept)                \
   FIELD(double, hdriRotation, 0, session)                                    \
   FIELD(bool, showSkybox, false, session)                                    \
   FIELD(std::string, backgroundColor, std::string(kDarkBackgroundHex), kept) \
@@ -81,9 +81,11 @@ struct Environment {
   bool operator==(const Environment&) const = default;
 };
 
-// What a preset does to the scene: the viewer's own constants, never read from the store. The
-// clear colour is linear red, green, blue, alpha (close to, but not the same as, the preset's
-// colour text); the sky light is the hemispheric light, the key light the main directional one.
+// What a preset does to the scene. The clear colour is red, green, blue, alpha (close to, but
+// not the same as, the preset's colour text); the sky light is the hemispheric light, the key
+// light the main directional one. The store's environment sets the lights' strengths from its
+// own `ambientIntensity` and `directionalIntensity` (which choosing the preset copies from the
+// row) and the ground colour from here; the toolbar's path applies the whole look.
 struct EnvironmentLook {
   float clearColor[4];
   float skyIntensity;

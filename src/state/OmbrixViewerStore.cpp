@@ -305,6 +305,7 @@ void OmbrixViewerStore::moveSelectedClipFrame(double value, bool relative) {
       const double base = clip.currentFrame ? *clip.currentFrame : clip.actualStart.value_or(0);
       const double target = relative ? base + value : value;
       clip.currentFrame = std::max(lower, std::min(upper, target));  // lower wins when crossed
+      ++clip.frameMoves;
     });
   });
 }

@@ -17,7 +17,9 @@ using Json = nlohmann::ordered_json;
 template <class R>
 struct Field {
   const char* name;
-  std::variant<bool R::*, int R::*, double R::*, std::string R::*, Vec3 R::*> member;
+  std::variant<bool R::*, int R::*, double R::*, std::string R::*, std::optional<std::string> R::*,
+               Vec3 R::*>
+      member;
 };
 
 // The stored fields of each stored record: those its field list marks `kept`, in its order.
@@ -61,7 +63,10 @@ Json toJson(const R& record) {
           using V = std::decay_t<decltype(record.*member)>;
           if constexpr (std::is_same_v<V, double>)
             out[f.name] = number(record.*member);
-          else if constexpr (std::is_same_v<V, Vec3>)
+          else if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+            // Written only when set: the record of a user who never chose one stays as it was.
+            if (record.*member) out[f.name] = *(record.*member);
+          } else if constexpr (std::is_same_v<V, Vec3>)
             out[f.name] = toJson(record.*member);
           else
             out[f.name] = record.*member;
@@ -124,6 +129,11 @@ void mergeInto(R& record, const Json& j) {
             if (auto n = finiteNumber(v)) record.*member = *n;
           } else if constexpr (std::is_same_v<V, std::string>) {
             if (v.is_string()) record.*member = v.template get<std::string>();
+          } else if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+            if (v.is_string())
+              record.*member = v.template get<std::string>();
+            else if (v.is_null())
+              record.*member = std::nullopt;
           } else {
             mergeInto(record.*member, v);
           }

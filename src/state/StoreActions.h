@@ -44,15 +44,19 @@
   ACTION(goToFrame, (double frame))                         \
   SET(setSoloedBone, playerState, soloedBone)
 
-#define OMBRIX_VISUALIZATION_ACTIONS(ACTION, SET, TOGGLE)       \
-  ACTION(setViewMode, (std::string mode))                       \
-  TOGGLE(toggleGrid, visualization, showGrid)                   \
-  TOGGLE(toggleAxes, visualization, showAxes)                   \
-  TOGGLE(toggleBounds, visualization, showBounds)               \
-  TOGGLE(toggleSkeleton, visualization, showSkeleton)           \
-  TOGGLE(toggleBackfaceCulling, visualization, backfaceCulling) \
-  SET(setGridSize, visualization, gridSize)                     \
-  ACTION(setIsolateSelection, (bool isolate))                   \
+#define OMBRIX_VISUALIZATION_ACTIONS(ACTION, SET, TOGGLE)             \
+  ACTION(setViewMode, (std::string mode))                             \
+  TOGGLE(toggleGrid, visualization, showGrid)                         \
+  TOGGLE(toggleAxes, visualization, showAxes)                         \
+  TOGGLE(toggleBounds, visualization, showBounds)                     \
+  TOGGLE(toggleSkeleton, visualization, showSkeleton)                 \
+  TOGGLE(toggleNormals, visualization, showNormals)                   \
+  TOGGLE(togglePivots, visualization, showPivots)                     \
+  TOGGLE(toggleBackfaceCulling, visualization, backfaceCulling)       \
+  TOGGLE(toggleWireframeOverlay, visualization, showWireframeOverlay) \
+  SET(setGridSize, visualization, gridSize)                           \
+  ACTION(setIsolateSelection, (bool isolate))                         \
+  SET(setHideUnselected, visualization, hideUnselected)               \
   ACTION(updateOverlaySettings, (const OverlaySettingsPatch& patch))
 
 #define OMBRIX_ENVIRONMENT_ACTIONS(ACTION, SET, TOGGLE)             \

@@ -10,6 +10,22 @@ bool sameGroups(const std::vector<AnimationClip>& a, const std::vector<Animation
   return true;
 }
 
+const AnimationClip* clipAt(const std::vector<AnimationClip>& clips, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= clips.size()) return nullptr;
+  return &clips[static_cast<std::size_t>(index)];
+}
+
+AnimationGroup* groupAt(const std::vector<AnimationClip>& clips, int index) {
+  const AnimationClip* clip = clipAt(clips, index);
+  return clip ? clip->group.get() : nullptr;
+}
+
+// The player's speed is the user's factor on top of the clip's own correction.
+void applySpeed(const AnimationClip& clip, const AnimationPlayerState& player) {
+  const double ratio = player.speed * clip.timingCorrectionRatio;
+  if (clip.group && clip.group->speedRatio() != ratio) clip.group->setSpeedRatio(ratio);
+}
+
 }  // namespace
 
 AnimationController::AnimationController(OmbrixViewerStore& store) : store_(store) {
@@ -18,55 +34,52 @@ AnimationController::AnimationController(OmbrixViewerStore& store) : store_(stor
       [this](const AnimationView& next, const AnimationView& prev) { changed(next, prev); });
 }
 
-AnimationGroup* AnimationController::group(const std::vector<AnimationClip>& clips,
-                                           int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= clips.size()) return nullptr;
-  return clips[static_cast<std::size_t>(index)].group.get();
-}
-
 void AnimationController::changed(const AnimationView& next, const AnimationView& prev) {
   if (writing_) return;
   const auto& [clips, player] = next;
   const auto& [oldClips, oldPlayer] = prev;
-  if (!sameGroups(*clips, *oldClips)) return;  // a new model: its groups stand still
-
   const int index = player->selectedIndex;
-  AnimationGroup* selected = group(*clips, index);
+  const AnimationClip* clip = clipAt(*clips, index);
+  if (!sameGroups(*clips, *oldClips)) {
+    // A new model: its groups stand still, at the player's speed.
+    if (clip) applySpeed(*clip, *player);
+    return;
+  }
+
   if (index != oldPlayer->selectedIndex) {
-    if (AnimationGroup* before = group(*oldClips, oldPlayer->selectedIndex)) {
+    if (AnimationGroup* before = groupAt(*oldClips, oldPlayer->selectedIndex)) {
       before->stop();
       before->reset();
     }
   }
-  if (!selected) return;
-  if (player->speed != selected->speedRatio()) selected->setSpeedRatio(player->speed);
+  if (!clip || !clip->group) return;
+  AnimationGroup& group = *clip->group;
+  applySpeed(*clip, *player);
 
-  const AnimationClip& clip = (*clips)[static_cast<std::size_t>(index)];
-  const AnimationClip& oldClip = (*oldClips)[static_cast<std::size_t>(index)];
-  if (clip.currentFrame != oldClip.currentFrame && clip.currentFrame) {
-    if (!selected->isStarted()) {
-      selected->play(player->loopMode != kLoopOnce);
-      if (!player->isPlaying) selected->pause();
+  const Repeat repeat = repeatOf(player->loopMode);
+  // The same groups in a new list: a frame move (also one to the frame already stored).
+  if (clips != oldClips && clip->currentFrame) {
+    if (!group.isStarted()) {
+      group.play(repeat, player->isReversed);
+      if (!player->isPlaying) group.pause();
     }
-    selected->goToFrame(*clip.currentFrame);
+    group.goToFrame(*clip->currentFrame);
   }
-  const bool loop = player->loopMode != kLoopOnce;
   if (player->isPlaying != oldPlayer->isPlaying || player->loopMode != oldPlayer->loopMode ||
-      index != oldPlayer->selectedIndex) {
+      player->isReversed != oldPlayer->isReversed || index != oldPlayer->selectedIndex) {
     if (player->isPlaying)
-      selected->play(loop);
-    else if (selected->isPlaying())
-      selected->pause();
+      group.play(repeat, player->isReversed);
+    else if (group.isPlaying())
+      group.pause();
   }
 }
 
 void AnimationController::update() {
   const StoreState& s = store_.state();
   if (!s.playerState->isPlaying) return;
-  AnimationGroup* selected = group(*s.animations, s.playerState->selectedIndex);
+  AnimationGroup* selected = groupAt(*s.animations, s.playerState->selectedIndex);
   if (!selected || selected->isPlaying()) return;
-  // The engine ended the clip (one pass of "once"): the store hears of it, and no request
-  // goes back.
+  // The engine ended the clip (one pass): the store hears of it, and no request goes back.
   writing_ = true;
   store_.setPlaying(false);
   writing_ = false;

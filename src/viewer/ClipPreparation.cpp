@@ -11,6 +11,9 @@
 namespace ombrix {
 namespace {
 
+// The groups' frame numbers per second of glTF time: the seconds the log names are real ones.
+constexpr double kClipFramesPerSecond = 60;
+
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -66,6 +69,11 @@ Result<TimeCorrectionTable> parseTimeCorrections(std::string_view text) {
       log::warning("Animation time correction \"" + key + "\" is not a number; ignored");
       continue;
     }
+    // A length below zero would play the clip backwards at an absurd rate.
+    if (value.get<double>() < 0) {
+      log::warning("Animation time correction \"" + key + "\" is negative; ignored");
+      continue;
+    }
     // A later member of the same name wins, as JSON readers do.
     auto it =
         std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.first == key; });
@@ -118,8 +126,8 @@ std::vector<AnimationClip> prepareClips(const std::vector<std::shared_ptr<Animat
     } else {
       clip.totalFrames = length;
       clip.speedRatio = clip.timingCorrectionRatio = 1;
-      log::info(prefix + fixed(length, 1) + " frames (" + fixed(length / 30, 2) + "s)" +
-                (corrected ? " [OK]" : ""));
+      log::info(prefix + fixed(length, 1) + " frames (" + fixed(length / kClipFramesPerSecond, 2) +
+                "s)" + (corrected ? " [OK]" : ""));
     }
     clips.push_back(std::move(clip));
   }

@@ -19,8 +19,11 @@ class EngineAnimationGroup final : public AnimationGroup {
 
   const std::string& name() const override { return player_.name(); }
   std::vector<std::vector<double>> keyFrames() const override { return player_.keyFrames(); }
-  void play(bool loop) override {
-    player_.play(loop);
+  void play(Repeat repeat, bool reversed) override {
+    player_.play(repeat == Repeat::Loop       ? engine::Repeat::Loop
+                 : repeat == Repeat::PingPong ? engine::Repeat::PingPong
+                                              : engine::Repeat::Once,
+                 reversed);
     changed();
   }
   void pause() override {

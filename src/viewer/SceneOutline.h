@@ -1,9 +1,10 @@
-// SceneOutline: a read-only description of the loaded model for the scene tree and the
-// properties panel: its nodes (stable ids, names, kinds, children, local transforms, world
-// bounds, mesh and material references) and a summary of each material. It is plain data,
-// built by the viewer core when a model is in place and replaced, never changed, afterwards;
-// holders keep a shared pointer, so an outline stays readable after the model has gone. It
-// refers to nothing of the engine.
+// SceneOutline: a read-only description of the loaded model for the inspector: one row per node
+// of the file's shown scene under a root row (stable ids, names, kinds, children, local
+// transforms, bounds, geometry counts, mesh and material references), a summary of each
+// material with a small thumbnail of its base-colour image, and the way back from an engine
+// node to its row. It is plain data, built by the viewer core when a model is in place and
+// replaced, never changed, afterwards; holders keep a shared pointer, so an outline stays
+// readable after the model has gone. It refers to nothing of the engine.
 #pragma once
 
 #include <cstddef>
@@ -20,16 +21,21 @@
 namespace ombrix {
 
 enum class OutlineKind : std::uint8_t {
-  Root,    // the model's root: the file's scene as a whole
-  Mesh,    // draws geometry (its own or, as an instance, an earlier mesh's)
-  Light,   // carries a light
-  Camera,  // carries a camera
-  Joint,   // a joint (bone) of a skin
-  Empty,   // a plain transform: groups and everything else
+  Root,      // the model's root: the file's scene as a whole
+  Mesh,      // draws geometry (its own or, as an instance, an earlier mesh's)
+  Light,     // carries a light
+  Camera,    // carries a camera
+  Bone,      // a joint of a skin
+  Skeleton,  // a skin's root joint, or a row standing for a skin whose joints share no root
+  Empty,     // a plain transform: groups and everything else
 };
 
-// The scene tree's kind text: "root", "mesh", "light", "camera", "bone", "transformNode".
+// The scene tree's kind text: "root", "mesh", "light", "camera", "bone", "skeleton",
+// "transformNode".
 std::string_view outlineKindName(OutlineKind kind);
+// The properties header's word for a kind: "Root", "Mesh", "Light", "Camera", "Bone",
+// "Skeleton", "Node".
+std::string_view outlineKindLabel(OutlineKind kind);
 
 // Local transform as translation, rotation and scale (a file's matrix is decomposed; a matrix
 // that is no such product keeps the nearest one).
@@ -38,26 +44,45 @@ struct OutlineTransform {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 scale{1.0f};
 };
+OutlineTransform decomposeTransform(const engine::Transform& t);
+// Rotation as Euler angles in degrees, applied in the order X, then Y, then Z
+// (R = Rz * Ry * Rx).
+glm::vec3 eulerXyzDegrees(const glm::quat& q);
 
 struct OutlineNode {
-  // "root"; "node-N" for the file's node N; "node-N/primitive-P" for primitive P of the mesh
-  // of node N when that mesh has more than one. The same file always gives the same ids.
+  // "root"; "node_N" for the file's node N; "skin_K" for the row of skin K when its joints have
+  // no common root. The same file always gives the same ids.
   std::string id;
+  // The file node's name, else its mesh's, else "Node N"; the root's is the engine's root name
+  // (the inspector shows the model's name there).
   std::string name;
   OutlineKind kind = OutlineKind::Empty;
-  int parent = -1;                  // position in the outline's nodes; -1 for the root
-  std::vector<int> children;        // positions, in the file's order
-  OutlineTransform local;           // relative to the parent
-  engine::Aabb worldBounds;         // this node and its descendants, as loaded (empty: none)
-  std::optional<int> mesh;          // the geometry drawn (a file mesh's primitive), by index
-  std::optional<int> instanceOf;    // for an instance: the position of the mesh it repeats
-  std::optional<int> material;      // position in materials(); none: the default material
+  int parent = -1;            // row position; -1 for the root
+  std::vector<int> children;  // row positions, in the file's order
+  int depth = 0;
+  // Rows are in depth-first order: this row's subtree is the positions [self, subtreeEnd).
+  int subtreeEnd = 0;
+  int engineNode = -1;  // the engine node this row stands for; -1 for a skin's row
+  OutlineTransform local;
+  engine::Aabb worldBounds;  // this row's subtree in the scene, as loaded (empty: none)
+  engine::Aabb modelBounds;  // the same in the file's own units, before the scale to fit
+  // The engine's mesh nodes this row draws: its mesh's primitives (one each), or, for a skin's
+  // row, the meshes that skin deforms.
+  std::vector<int> drawn;
+  std::optional<int> mesh;          // the geometry of the first primitive
+  std::optional<int> instanceOf;    // for an instance: the row of the mesh it repeats
+  std::optional<int> material;      // the first primitive's, in materials(); none: default
+  int otherMaterials = 0;           // further distinct materials among its primitives
+  std::vector<int> materials;       // the materials its primitives use, each once, first first
   std::optional<int> light;         // the file's light index
   std::optional<int> camera;        // the file's camera index
-  std::optional<int> skin;          // the skin that deforms this mesh
-  std::uint64_t vertexCount = 0;    // of the geometry drawn
-  std::uint64_t triangleCount = 0;  // drawn per instance
-  std::size_t instanceCount = 1;    // transforms it is drawn with (GPU instancing)
+  std::optional<int> skin;          // the skin that deforms its mesh (or that its row stands for)
+  std::uint64_t vertexCount = 0;    // of its mesh, all primitives
+  std::uint64_t triangleCount = 0;  // of its mesh, drawn per instance
+  // Its subtree's totals, counted as the model summary counts (instances add nothing).
+  std::uint64_t subtreeVertices = 0;
+  std::uint64_t subtreeTriangles = 0;
+  std::size_t instanceCount = 1;  // transforms it is drawn with (GPU instancing)
 };
 
 enum class OutlineAlphaMode : std::uint8_t { Opaque, Mask, Blend };
@@ -68,6 +93,13 @@ struct OutlineTexture {
   std::string name;  // the texture's name, else its image's name; may be empty
   std::uint32_t texCoord = 0;
   std::uint32_t width = 0, height = 0;  // 0 when the image did not decode
+};
+
+// A small copy of an image, RGBA rows top first.
+struct OutlineThumbnail {
+  static constexpr std::uint32_t kSize = 64;  // the longer side at most
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
 };
 
 struct OutlineMaterial {
@@ -81,27 +113,45 @@ struct OutlineMaterial {
   float roughnessFactor = 1.0f;
   glm::vec3 emissiveFactor{0.0f};
   float emissiveStrength = 1.0f;
+  // Extensions the material uses, by their file names ("KHR_materials_clearcoat"...).
+  std::vector<std::string> extensions;
   std::optional<OutlineTexture> baseColorTexture;
   std::optional<OutlineTexture> metallicRoughnessTexture;
   std::optional<OutlineTexture> normalTexture;
   std::optional<OutlineTexture> occlusionTexture;
   std::optional<OutlineTexture> emissiveTexture;
+  // The base-colour image made small; none without a decoded one.
+  std::optional<OutlineThumbnail> thumbnail;
 };
+
+// What the inspector writes for a material: "PBR Metallic-Roughness" or "Unlit", then the
+// extensions in use; "Opaque", "Mask (cutoff 0.50)" or "Blend"; the texture slots in use.
+std::string materialTypeText(const OutlineMaterial& m);
+std::string alphaModeText(const OutlineMaterial& m);
+std::vector<std::string_view> textureSlots(const OutlineMaterial& m);
 
 class SceneOutline {
  public:
   // Reads the model as it stands (its current transforms and materials).
   static SceneOutline build(const engine::Model& model);
 
-  // Nodes in depth-first order, parents first; the root (if any) is at position 0.
+  // Rows in depth-first order, parents first; the root (if any) is at position 0.
   const std::vector<OutlineNode>& nodes() const { return nodes_; }
   const std::vector<OutlineMaterial>& materials() const { return materials_; }
-  // The position of the node with this id, or -1.
+  // The position of the row with this id, or -1.
   int find(std::string_view id) const;
+  // The row an engine node belongs to (a primitive's part belongs to its file node's row), or
+  // -1.
+  int rowOfEngineNode(int node) const;
+  // The engine mesh nodes drawn by the subtrees of these rows, each once.
+  std::vector<int> drawnBy(const std::vector<int>& rows) const;
+  // The rows that draw with material `material`.
+  std::vector<int> rowsUsingMaterial(int material) const;
 
  private:
   std::vector<OutlineNode> nodes_;
   std::vector<OutlineMaterial> materials_;
+  std::vector<int> rowOfEngine_;
 };
 
 }  // namespace ombrix

@@ -1,5 +1,7 @@
 #include "viewer/SceneOverlayController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <glm/gtc/color_space.hpp>
 
@@ -22,6 +24,47 @@ std::string flag(bool b) {
 glm::vec3 linearColor(const std::string& text, std::string_view fallback) {
   const Rgb8 c = readHexColor(text).value_or(*readHexColor(fallback));
   return glm::convertSRGBToLinear(glm::vec3(c.red(), c.green(), c.blue()));
+}
+
+constexpr std::string_view kDefaultNormalColor = "#00ffff";
+
+// A length that is no positive finite number shows the default tenth of a unit.
+float normalLength(double length) {
+  return std::isfinite(length) && length > 0 ? static_cast<float>(std::min(length, 1e3)) : 0.1f;
+}
+
+// View modes that show the material's light; the others show data, which the image stage must
+// leave as it is.
+bool showsLight(const std::string& viewMode) {
+  return viewMode == "shaded" || viewMode == "wireframe";
+}
+
+engine::gl::PostSettings postSettings(const Environment& e, const std::string& viewMode) {
+  engine::gl::PostSettings p;
+  p.exposure = static_cast<float>(std::max(e.exposure, 0.0));
+  p.contrast = static_cast<float>(std::max(e.contrast, 0.0));
+  p.toneMapping =
+      engine::gl::toneMappingNamed(e.toneMapping).value_or(engine::gl::ToneMapping::None);
+  p.bloom = e.bloomEnabled;
+  p.bloomIntensity = static_cast<float>(e.bloomIntensity);
+  p.vignette = e.vignetteEnabled;
+  p.vignetteWeight = static_cast<float>(e.vignetteWeight);
+  p.bypass = !showsLight(viewMode);
+  return p;
+}
+
+std::optional<engine::gl::ProceduralEnvironment> proceduralEnvironment(std::string_view name) {
+  using engine::gl::ProceduralEnvironment;
+  if (name == "dark") return ProceduralEnvironment::DarkRoom;
+  if (name == "studio") return ProceduralEnvironment::Studio;
+  if (name == "outdoor") return ProceduralEnvironment::Outdoor;
+  return std::nullopt;
+}
+
+std::string imageInputs(const Environment& e, const std::string& viewMode) {
+  return std::to_string(e.exposure) + "|" + std::to_string(e.contrast) + "|" + e.toneMapping + "|" +
+         flag(e.bloomEnabled) + std::to_string(e.bloomIntensity) + "|" + flag(e.vignetteEnabled) +
+         std::to_string(e.vignetteWeight) + "|" + flag(showsLight(viewMode));
 }
 
 }  // namespace
@@ -60,10 +103,20 @@ void SceneOverlayController::evaluate() {
   };
 
   if (due("grid", flag(scene) + flag(v.showGrid)) && scene) core_.toggleGrid(v.showGrid);
+  // A stored size outside what the grid can show is held to it.
+  if (due("gridSize", std::to_string(v.gridSize)))
+    core_.setGridSize(static_cast<float>(std::clamp(v.gridSize, 1, 10000)));
   if (due("axes", flag(scene) + flag(v.showAxes)) && scene) core_.setAxesVisible(v.showAxes);
   if (due("skeleton", flag(scene) + meshes + flag(v.showSkeleton) + "|" + o.skeletonColor) && scene)
     applySkeleton(v.showSkeleton, linearColor(o.skeletonColor, kDefaultSkeletonColor));
   if (due("bounds", meshes + flag(v.showBounds))) core_.setBoundsVisible(v.showBounds);
+  if (due("normals",
+          flag(v.showNormals) + "|" + std::to_string(o.normalLength) + "|" + o.normalColor))
+    core_.setNormalsDisplay(v.showNormals, normalLength(o.normalLength),
+                            linearColor(o.normalColor, kDefaultNormalColor));
+  if (due("pivots", flag(v.showPivots))) core_.setPivotsVisible(v.showPivots);
+  if (due("wireframeOverlay", flag(v.showWireframeOverlay)))
+    core_.setWireframeOverlay(v.showWireframeOverlay);
   if (due("viewMode", flag(scene) + meshes + "|" + v.viewMode) && scene && !core_.meshes().empty())
     applyViewMode(v.viewMode);
   if (due("culling", meshes + flag(v.backfaceCulling))) applyCulling(v.backfaceCulling);
@@ -82,8 +135,45 @@ void SceneOverlayController::evaluate() {
       core_.setClearColor(*c);
     }
   }
+  // The store's environment is the one path to the lights: its intensities, with the ground
+  // colour of its preset ("custom" keeps the ground colour the scene has).
+  if (due("lights", flag(scene) + e.preset + "|" + std::to_string(e.ambientIntensity) + "|" +
+                        std::to_string(e.directionalIntensity))) {
+    const EnvironmentPreset* row = environmentPreset(e.preset);
+    const glm::vec3 ground =
+        row ? glm::vec3(row->look.skyGroundColor[0], row->look.skyGroundColor[1],
+                        row->look.skyGroundColor[2])
+            : core_.lighting().hemi.groundColor;
+    core_.setLightLevels(static_cast<float>(e.ambientIntensity),
+                         static_cast<float>(e.directionalIntensity), ground);
+  }
+  if (due("image", imageInputs(e, v.viewMode))) core_.setPostSettings(postSettings(e, v.viewMode));
+  if (due("environment", flag(scene) + e.preset + "|" + e.hdri.value_or("") + "|" +
+                             std::to_string(e.hdriRotation) + "|" + flag(e.showSkybox)))
+    applyEnvironment(e);
   // Whatever ran changed what the next frame shows (without a scene there is no frame to draw).
   if (!lastRules_.empty()) core_.requestFrame();
+}
+
+void SceneOverlayController::applyEnvironment(const Environment& e) {
+  core_.setEnvironmentRotation(e.hdriRotation);
+  core_.setSkybox(e.showSkybox);
+  // `hdri` names a built-in environment or a picture file; without one, the preset's own.
+  std::optional<engine::gl::ProceduralEnvironment> sky = proceduralEnvironment(e.preset);
+  if (e.hdri) {
+    if (auto named = proceduralEnvironment(*e.hdri)) {
+      sky = named;
+    } else if (auto r = core_.setEnvironmentPicture(*e.hdri); r) {
+      environmentSet_ = true;
+      return;
+    } else {
+      log::warning(r.error());
+    }
+  }
+  // "custom" keeps whatever environment the scene has (the dark room before any).
+  if (!sky && environmentSet_) return;
+  core_.setEnvironmentLighting(sky.value_or(engine::gl::ProceduralEnvironment::DarkRoom));
+  environmentSet_ = true;
 }
 
 std::optional<glm::vec4> SceneOverlayController::presetColor(const std::string& preset) const {

@@ -1,10 +1,12 @@
 // SceneOverlayController: keeps the scene in line with the store's display settings: grid,
-// world axes, skeleton displays (in the overlay settings' skeleton colour), bounding boxes, view
-// mode (diagnostic materials per mesh), back-face culling and the background. Each rule runs once
-// at start and again whenever one of its inputs changes; rules that are due together run in the
-// order grid, axes, skeleton, bounds, view mode, culling, preset, custom, transparency; when any
-// ran, the core is asked for a frame. The owner calls refresh() after the viewer core's scene or
-// meshes changed.
+// its size, world axes, skeleton displays (in the overlay settings' skeleton colour), bounding
+// boxes, vertex normals, node origins, the wireframe drawn over any view mode, view mode
+// (diagnostic materials per mesh), back-face culling, the background, the lights, the image
+// stage and the environment lighting. Each rule runs once at start and again whenever one of its
+// inputs changes; rules that are due together run in the order grid, grid size, axes, skeleton,
+// bounds, normals, pivots, wireframe overlay, view mode, culling, preset, custom, transparency,
+// lights, image, environment; when any ran, the core is asked for a frame. The owner calls
+// refresh() after the viewer core's scene or meshes changed.
 #pragma once
 
 #include <map>
@@ -38,6 +40,7 @@ class SceneOverlayController {
   void applyViewMode(const std::string& mode);
   void applyCulling(bool on);
   void applySkeleton(bool on, const glm::vec3& color);
+  void applyEnvironment(const Environment& e);
   std::optional<glm::vec4> presetColor(const std::string& preset) const;
   std::optional<glm::vec4> customColor(const std::string& text) const;
 
@@ -50,6 +53,7 @@ class SceneOverlayController {
   std::map<int, int> ownMaterials_;
   std::uint64_t ownMaterialsGeneration_ = ~std::uint64_t{0};
   std::vector<std::string> lastRules_;
+  bool environmentSet_ = false;
 };
 
 }  // namespace ombrix

@@ -1,13 +1,17 @@
 #include "viewer/ViewerCore.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <iterator>
 #include <new>
+#include <utility>
 
 #include "engine/FileReader.h"
 #include "engine/GltfImporter.h"
 #include "engine/ImageDecoder.h"
 #include "engine/ModelAnalysis.h"
 #include "engine/ModelLoader.h"
+#include "engine/RadianceImage.h"
 #include "engine/camera/FileCamera.h"
 #include "engine/gl/PngEncoder.h"
 #include "platform/Log.h"
@@ -68,6 +72,7 @@ struct ViewerCore::LoadResult {
   std::optional<Model> model;
   std::string error;
   std::optional<TimeCorrectionTable> corrections;
+  std::shared_ptr<engine::LoadProgress> progress;
 };
 
 struct ViewerCore::TextureResult {
@@ -203,6 +208,8 @@ void ViewerCore::pointerDown(PointerButton button, double x, double y, bool ctrl
     case PointerButton::Left:
       leftDown_ = true;
       panDrag_ = ctrl;
+      pressAt_ = {x, y};
+      clickCandidate_ = true;
       break;
     case PointerButton::Middle:
       middleDown_ = true;
@@ -218,6 +225,8 @@ void ViewerCore::pointerMove(double x, double y) {
   const double dx = x - lastX_, dy = y - lastY_;
   lastX_ = x;
   lastY_ = y;
+  // A few pixels of jitter still make a click; more is a drag.
+  if (leftDown_ && glm::length(glm::dvec2(x, y) - pressAt_) > 4) clickCandidate_ = false;
   if (!camera_ || !(leftDown_ || middleDown_ || rightDown_)) return;
   const bool pan = rightDown_ || (leftDown_ && panDrag_);
   camera_->pointerMoved(dx, dy, pan);
@@ -226,8 +235,14 @@ void ViewerCore::pointerMove(double x, double y) {
 void ViewerCore::pointerUp(PointerButton button) {
   switch (button) {
     case PointerButton::Left:
+      // A press routed here from outside the frame (the interface's idea of what is under the
+      // pointer can be a frame late) is no click on the view.
+      if (leftDown_ && clickCandidate_ && pressAt_.x >= 0 && pressAt_.y >= 0 &&
+          pressAt_.x < target_.width() && pressAt_.y < target_.height())
+        click_ = pressAt_;
       leftDown_ = false;
       panDrag_ = false;
+      clickCandidate_ = false;
       break;
     case PointerButton::Middle:
       middleDown_ = false;
@@ -258,6 +273,9 @@ void ViewerCore::removeModel() {
   model_.reset();
   fitFactor_ = 1;
   meshes_.clear();
+  hiddenMeshes_.clear();
+  renderer_->setHiddenNodes({});
+  renderer_->setHighlights({}, {}, glm::vec3(0));
   ++meshesGeneration_;
   frameDue_ = true;
 }
@@ -266,13 +284,18 @@ void ViewerCore::loadModel(InputFile file, std::optional<TimeCorrectionTable> co
   if (!renderer_) return;  // no scene yet
   if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(true);
   removeModel();  // before the new file is read
+  progress_ = std::make_shared<engine::LoadProgress>();
   loads_.push_back(std::async(
-      std::launch::async, [file = std::move(file), corrections = std::move(corrections)] {
+      std::launch::async,
+      [file = std::move(file), corrections = std::move(corrections), progress = progress_] {
         auto out = std::make_unique<LoadResult>();
         out->file = file;
         out->corrections = corrections;
+        out->progress = progress;
         try {
-          auto loaded = loadModelFile({file.name, file.path, file.bytes}, kMaxModelBytes);
+          engine::ImportOptions options;
+          options.progress = progress.get();
+          auto loaded = loadModelFile({file.name, file.path, file.bytes}, kMaxModelBytes, options);
           if (!loaded) {
             out->error = loaded.error();
             return out;
@@ -333,7 +356,21 @@ void ViewerCore::failLoad(const std::string& message) {
   if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(false);
 }
 
+std::optional<ViewerCore::LoadState> ViewerCore::loadState() const {
+  if (loads_.empty() || !progress_) return std::nullopt;
+  return LoadState{progress_->phase.load(), progress_->done.load(), progress_->total.load()};
+}
+
+void ViewerCore::cancelLoad() {
+  if (!loads_.empty() && progress_) progress_->cancelled = true;
+}
+
 void ViewerCore::finishLoad(LoadResult& result) {
+  if (result.progress && result.progress->cancelled) {
+    log::info("Loading " + result.file.name + " was cancelled");
+    if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(false);
+    return;
+  }
   if (!result.model) {
     failLoad(result.error);
     return;
@@ -366,7 +403,7 @@ void ViewerCore::finishLoad(LoadResult& result) {
   for (std::size_t g = 0; g < model_->animationGroups.size(); ++g)
     groups_.push_back(std::make_shared<EngineAnimationGroup>(*model_, static_cast<int>(g),
                                                              [this] { frameDue_ = true; }));
-  if (!groups_.empty()) groups_.front()->play(true);
+  if (!groups_.empty()) groups_.front()->play(ombrix::Repeat::Loop, false);
   for (auto& g : groups_) {
     g->stop();
     g->reset();
@@ -564,9 +601,53 @@ std::optional<ViewportPick> ViewerCore::pick(double x, double y) const {
   PickRay ray;
   ray.origin = glm::vec3(near) / near.w;
   ray.direction = glm::vec3(far) / far.w - ray.origin;
-  const auto hit = picker_->cast(meshes_, ray);
-  if (!hit || static_cast<std::size_t>(hit->node) >= outline_->nodes().size()) return std::nullopt;
-  return ViewportPick{outline_->nodes()[static_cast<std::size_t>(hit->node)].id, hit->point};
+  std::vector<int> shown;
+  std::set_difference(meshes_.begin(), meshes_.end(), hiddenMeshes_.begin(), hiddenMeshes_.end(),
+                      std::back_inserter(shown));
+  const auto hit = picker_->cast(shown, ray);
+  const int row = hit ? outline_->rowOfEngineNode(hit->node) : -1;
+  if (row < 0) return std::nullopt;
+  return ViewportPick{outline_->nodes()[static_cast<std::size_t>(row)].id, hit->point};
+}
+
+void ViewerCore::setHiddenMeshes(std::vector<int> nodes) {
+  std::sort(nodes.begin(), nodes.end());
+  if (nodes == hiddenMeshes_) return;
+  hiddenMeshes_ = std::move(nodes);
+  if (renderer_) renderer_->setHiddenNodes(hiddenMeshes_);
+  frameDue_ = true;
+}
+
+void ViewerCore::setHighlights(std::vector<int> outlined, std::vector<int> tinted,
+                               const glm::vec3& color) {
+  if (!renderer_) return;
+  renderer_->setHighlights(std::move(outlined), std::move(tinted), color);
+  frameDue_ = true;
+}
+
+std::optional<glm::dvec2> ViewerCore::takeClick() {
+  return std::exchange(click_, std::nullopt);
+}
+
+std::optional<OutlineTransform> ViewerCore::currentTransform(int row) const {
+  if (!model_ || !outline_ || row < 0 || static_cast<std::size_t>(row) >= outline_->nodes().size())
+    return std::nullopt;
+  const int n = outline_->nodes()[static_cast<std::size_t>(row)].engineNode;
+  if (n < 0 || static_cast<std::size_t>(n) >= model_->nodes.size()) return std::nullopt;
+  return decomposeTransform(model_->nodes[static_cast<std::size_t>(n)].transform);
+}
+
+void ViewerCore::frameBox(const Aabb& box) {
+  if (!camera_ || box.empty()) return;
+  const glm::vec3 size = box.size();
+  const double largest = std::max({size.x, size.y, size.z, 1e-4f});
+  camera_->target = glm::dvec3(box.center());
+  camera_->radius = std::clamp(Framing::kDistancePerExtent * largest, camera_->lowerRadiusLimit,
+                               camera_->upperRadiusLimit);
+  camera_->inertialAlphaOffset = camera_->inertialBetaOffset = camera_->inertialRadiusOffset = 0;
+  camera_->inertialPanningX = camera_->inertialPanningY = 0;
+  fixedView_.reset();
+  frameDue_ = true;
 }
 
 void ViewerCore::setAutoRotate(bool on) {
@@ -623,6 +704,48 @@ void ViewerCore::setSkeletonOverlays(const std::vector<gl::SkeletonOverlay>& ove
   if (renderer_) renderer_->setSkeletonOverlays(overlays);
 }
 
+void ViewerCore::setEnvironmentLighting(gl::ProceduralEnvironment sky) {
+  if (!renderer_) return;
+  renderer_->useEnvironment(sky);
+  frameDue_ = true;
+}
+
+Result<void> ViewerCore::setEnvironmentPicture(const std::filesystem::path& path) {
+  if (!renderer_) return Error{"the scene does not exist yet"};
+  const std::string key = "file:" + path.string();
+  if (renderer_->hasEnvironment(key)) {
+    frameDue_ = true;
+    return renderer_->useKeptEnvironment(key);
+  }
+  auto bytes = engine::readWholeFile(path, path.filename().string(), kMaxImageBytes);
+  if (!bytes) return Error{"Cannot read " + path.filename().string() + ": " + bytes.error()};
+  auto picture = engine::decodeRadiance(*bytes);
+  if (!picture)
+    return Error{"Cannot use " + path.filename().string() +
+                 " as the environment: " + picture.error()};
+  if (auto r = renderer_->useEnvironment(key, *picture); !r) return r;
+  frameDue_ = true;
+  return {};
+}
+
+void ViewerCore::setEnvironmentRotation(double degrees) {
+  frameSettings_.environmentRotation = static_cast<float>(glm::radians(degrees));
+  frameDue_ = true;
+}
+
+void ViewerCore::setSkybox(bool on) {
+  frameSettings_.skybox = on;
+  frameDue_ = true;
+}
+
+void ViewerCore::setLightLevels(float ambient, float key, const glm::vec3& groundColor) {
+  if (!renderer_) return;
+  lighting_.hemi.intensity = ambient;
+  lighting_.hemi.groundColor = groundColor;
+  directionalLight(lighting_, LightRole::Key).intensity = key;
+  frameDue_ = true;
+}
+
 void ViewerCore::setEnvironment(const std::string& preset) {
   if (!renderer_) return;
   const EnvironmentPreset* row = environmentPreset(preset);
@@ -635,7 +758,7 @@ void ViewerCore::setEnvironment(const std::string& preset) {
 void ViewerCore::playAnimation(int index, bool playing) {
   if (index < 0 || static_cast<std::size_t>(index) >= groups_.size()) return;
   if (playing)
-    groups_[static_cast<std::size_t>(index)]->play(true);
+    groups_[static_cast<std::size_t>(index)]->play(ombrix::Repeat::Loop, false);
   else
     groups_[static_cast<std::size_t>(index)]->pause();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/LoadProgress.h"
 #include "engine/Scene.h"
 #include "engine/camera/OrbitCamera.h"
 #include "engine/gl/FramePresenter.h"
@@ -104,6 +105,15 @@ class ViewerCore {
 
   // Operations.
   void loadModel(InputFile file, std::optional<TimeCorrectionTable> corrections = std::nullopt);
+  // How far the last started load has come; nothing when no load runs.
+  struct LoadState {
+    engine::LoadProgress::Phase phase;
+    std::uint64_t done, total;
+  };
+  std::optional<LoadState> loadState() const;
+  // Asks the last started load to stop. It ends without a model and without an error; the
+  // model shown before it had already gone when it started.
+  void cancelLoad();
   // The same load for a model imported by the caller (tools that time the phases themselves):
   // it is in place, framed and reported when this returns.
   void loadImported(const std::string& fileName, std::uint64_t fileSize, engine::Model model,
@@ -172,6 +182,20 @@ class ViewerCore {
   // load and by an applied texture.
   std::shared_ptr<const SceneOutline> outline() const { return outline_; }
 
+  // What the inspector shows in the viewport. Mesh nodes left out of the frame and of picking
+  // (the list replaces the last one; a load clears it).
+  void setHiddenMeshes(std::vector<int> nodes);
+  // Mesh nodes outlined in `color` (the selection) and those tinted faintly (a hovered row).
+  void setHighlights(std::vector<int> outlined, std::vector<int> tinted, const glm::vec3& color);
+  // The last left press and release with the pointer at rest in between (not the end of an
+  // orbit drag): where it was pressed, reported once.
+  std::optional<glm::dvec2> takeClick();
+  // The local transform of an outline row's node as it stands now (a playing clip moves it).
+  std::optional<OutlineTransform> currentTransform(int row) const;
+  // Turns the orbit camera to a box of the scene: its centre as the target, at the distance the
+  // load frames a model of its size.
+  void frameBox(const engine::Aabb& box);
+
   // The last rendered frame as PNG, or nothing before the scene exists.
   std::optional<std::vector<std::uint8_t>> takeScreenshot() const;
   // Blocks until every started load and texture job has finished and was applied (tools, tests).
@@ -197,7 +221,36 @@ class ViewerCore {
   // others do nothing before the scene exists or for a node that is not in the model.
   void setClearColor(const glm::vec4& color);
   void setAxesVisible(bool on) { frameSettings_.axes = on; }
+  // The image stage's settings (exposure, tone mapping, contrast, bloom, vignette).
+  void setPostSettings(const engine::gl::PostSettings& post) { frameSettings_.post = post; }
+  // Environment lighting: a preset's procedural environment, or a Radiance (.hdr) picture read
+  // from `path` (kept per path once made). A picture that cannot be read or decoded changes
+  // nothing and says why.
+  void setEnvironmentLighting(engine::gl::ProceduralEnvironment sky);
+  Result<void> setEnvironmentPicture(const std::filesystem::path& path);
+  // The environment turned about the vertical axis, in degrees; whether it shows behind the
+  // scene (an opaque background only).
+  void setEnvironmentRotation(double degrees);
+  void setSkybox(bool on);
+  // The ambient (hemispheric) and key lights' strengths and the ground colour; the fill and
+  // rim lights never change.
+  void setLightLevels(float ambient, float key, const glm::vec3& groundColor);
   void setBoundsVisible(bool on) { frameSettings_.bounds = on; }
+  // The ground grid's side in scene units.
+  void setGridSize(float units) { grid_.size = units; }
+  float gridSize() const { return grid_.size; }
+  // Vertex normals as lines of `length` world units in `color` (linear).
+  void setNormalsDisplay(bool on, float length, const glm::vec3& color) {
+    frameSettings_.normals = on;
+    frameSettings_.normalLength = length;
+    frameSettings_.normalColor = color;
+  }
+  void setPivotsVisible(bool on) { frameSettings_.pivots = on; }
+  // Draw calls of the last rendered frame; bytes of the model's geometry and textures on the
+  // GPU. Both 0 before the scene exists.
+  int lastDrawCalls() const { return renderer_ ? renderer_->lastFrameStats().drawCalls : 0; }
+  std::uint64_t modelGpuBytes() const { return renderer_ ? renderer_->modelGpuBytes() : 0; }
+  void setWireframeOverlay(bool on) { frameSettings_.wireframeOverlay = on; }
   std::optional<engine::gl::MeshAppearance> meshAppearance(int node) const;
   void setMeshAppearance(int node, engine::gl::MeshAppearance look);
   // The display flags of the material mesh node `node` carries now (own, default or
@@ -257,9 +310,14 @@ class ViewerCore {
   // Pointer state on the surface.
   bool leftDown_ = false, middleDown_ = false, rightDown_ = false, panDrag_ = false;
   double lastX_ = 0, lastY_ = 0;
+  glm::dvec2 pressAt_{0};
+  bool clickCandidate_ = false;
+  std::optional<glm::dvec2> click_;
+  std::vector<int> hiddenMeshes_;  // sorted
   double lastFrameMs_ = -1;
 
   std::vector<std::future<std::unique_ptr<LoadResult>>> loads_;
+  std::shared_ptr<engine::LoadProgress> progress_;
   std::vector<std::future<std::unique_ptr<TextureResult>>> textures_;
 };
 

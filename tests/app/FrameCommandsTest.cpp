@@ -65,10 +65,15 @@ TEST_F(FrameCommandsTest, EveryShortcutReachesItsActionOnce) {
     EXPECT_EQ(calls, (std::map<std::string, int>{{c.action, 1}})) << c.action;
   }
   // Ctrl+R reloads only: R alone and the viewport's keys are not run with it.
-  const bool grid = toggles.gridOn;
+  const bool grid = store.state().visualization->showGrid;
   calls.clear();
   EXPECT_TRUE(table.dispatch(keyPress(sym(SDLK_g, KMOD_LCTRL))) == false);
-  EXPECT_EQ(toggles.gridOn, grid);
+  EXPECT_EQ(store.state().visualization->showGrid, grid);
+  EXPECT_FALSE(table.dispatch(keyPress(sym(SDLK_r, KMOD_LCTRL))) && toggles.autoRotate);
+  // S with Ctrl held saves nothing.
+  calls.clear();
+  table.dispatch(keyPress(sym(SDLK_s, KMOD_LCTRL)));
+  EXPECT_FALSE(calls.count("screenshot"));
   // F11 flips the store's full-screen flag.
   EXPECT_TRUE(table.dispatch(keyPress(sym(SDLK_F11))));
   EXPECT_TRUE(store.state().ui->fullscreen);

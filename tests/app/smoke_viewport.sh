@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Starts the real program under a virtual X server and uses the 3D view as a person would: drops
-# a model on the main window, orbits with the mouse, toggles the grid, plays the first clip,
-# switches the view mode and the preset through the store, then closes the window.
-# Each step must change what the window shows.
+# Starts the real program under a virtual X server and uses the 3D view as a person would: sees
+# the welcome screen, drops a model on the main window (through XDND, as a file manager does),
+# sees the toolbar and the backend badge, orbits with the mouse, toggles the grid (the stored
+# record follows), saves a screenshot to the download folder, plays the first clip, switches the
+# view mode and the preset through the store, drops a text file and sees the error banner, then
+# closes the window. Each step must change what the window shows.
 #   smoke_viewport.sh VIEWER XDND_DROP MODEL OUTPUT_DIR
-# Leaves OUTPUT_DIR/{empty,loaded,orbited,nogrid}.png and the program's log.
+# Leaves OUTPUT_DIR/{welcome,loaded,orbited,nogrid,...}.png and the program's log.
 set -euo pipefail
 
 viewer=$1 drop=$2 model=$3 out=$4
@@ -15,6 +17,9 @@ done
 source "$(dirname "$0")/../support/x_session.sh"
 start_x_session 1600 1000
 start_window_manager
+export XDG_DOWNLOAD_DIR=$out/downloads
+rm -rf "$XDG_DOWNLOAD_DIR"
+mkdir -p "$XDG_DOWNLOAD_DIR"
 
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$viewer" </dev/null >"$out/viewer.log" 2>&1 &
 viewer_pid=$!
@@ -26,7 +31,12 @@ main=$(main_window)
 read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
 cx=$((x + 640)) cy=$((y + 400))
 
-shot() { sleep "${2:-0.6}"; import -window "$main" "$out/$1.png"; }
+shot() { sleep "${2:-0.6}"; import -window root -crop 1280x800+"$x"+"$y" +repage "$out/$1.png"; }
+# pixels SHOT GEOMETRY COLOUR: how many pixels of that part of the shot are within 12 % of COLOUR.
+pixels() {
+  convert "$out/$1.png" -crop "$2" +repage -fuzz 12% -fill black +opaque "$3" -fill white -opaque "$3" \
+    -format '%[fx:int(mean*w*h)]' info:
+}
 # differs A B [PIXELS]: more than PIXELS (default 1 % of the window) changed between two shots.
 differs() {
   local n
@@ -36,11 +46,26 @@ differs() {
   (($(printf '%.0f' "$n") > ${3:-10240}))
 }
 
-shot empty 1
+# Without a model the welcome screen shows its title (white) and the amber OpenGL pill.
+welcome_shown() {
+  shot welcome 0.5
+  (($(pixels welcome 500x120+390+160 '#fafafa') > 200))
+}
+wait_for 20 welcome_shown || fail "no welcome screen"
+# The pill rises in after the title.
+pill_shown() {
+  shot welcome 0.5
+  (($(pixels welcome 200x40+540+265 '#f59e0b') > 20))
+}
+wait_for 10 pill_shown || fail "no backend pill on the welcome screen"
 "$drop" "$main" "$cx" "$cy" "$model" || fail "the drop did not go through"
 wait_for 30 grep -q "Loaded $(basename "$model")" "$out/viewer.log" || fail "the dropped model was not loaded"
-shot loaded
-differs empty loaded || fail "the model does not show"
+shot loaded 1.5
+differs welcome loaded || fail "the model does not show"
+# The toolbar's Grid button is on (accent) and the badge's dot is amber.
+(($(pixels loaded 400x80+440+60 '#6366f1') > 20)) || fail "no toolbar over the model"
+# The badge sits at the viewport's bottom left, above the player bar when the model has clips.
+(($(pixels loaded 200x140+300+650 '#f59e0b') > 5)) || fail "no backend badge"
 
 xdotool mousemove "$cx" "$cy" mousedown 1
 for dx in 40 80 120 160 200; do xdotool mousemove $((cx + dx)) "$cy"; sleep 0.05; done
@@ -52,6 +77,12 @@ xdotool key g
 shot nogrid
 # The grid is thin lines in the viewport region between the panels: fewer pixels than a model.
 differs orbited nogrid 3000 || fail "G did not toggle the grid"
+settings=$XDG_CONFIG_HOME/ombrix-viewer/ombrix-viewer-v5
+wait_for 10 grep -q '"showGrid":false' "$settings" || fail "the stored grid is not hidden: $(cat "$settings")"
+
+# S saves the view as Fox.png in the download folder and says so.
+xdotool key s
+wait_for 10 test -s "$XDG_DOWNLOAD_DIR/Fox.png" || fail "S saved no Fox.png in $XDG_DOWNLOAD_DIR"
 
 # Space plays the first clip: the fox moves from one shot to the next.
 xdotool key space
@@ -59,11 +90,11 @@ shot playing 0.3
 shot later 0.7
 differs playing later 300 || fail "Space did not play the animation"
 
-# Display settings go through the store: 8 picks the "normals" view mode, P the next preset.
+# Display settings go through the store: 2 picks the "wireframe" view mode, P the next preset.
 xdotool key space
-xdotool key 8
+xdotool key 2
 shot normals
-differs later normals || fail "8 did not switch to the normals view"
+differs later normals || fail "2 did not switch to the wireframe view"
 xdotool key p
 shot studio
 differs normals studio || fail "P did not change the background"
@@ -75,8 +106,13 @@ shot transparent
 corner=$(convert "$out/transparent.png" -format '%[fx:int(255*p{310,72}.r)],%[fx:int(255*p{310,72}.g)],%[fx:int(255*p{310,72}.b)]' info:)
 [[ $corner == 9,9,11 ]] || fail "transparent background shows $corner, not the window's #09090b"
 
-settings=$XDG_CONFIG_HOME/ombrix-viewer/ombrix-viewer-v5
 test -s "$settings" || fail "no settings record was written"
 grep -q '"preset":"studio"' "$settings" || fail "the preset was not kept: $(cat "$settings")"
+
+# A dropped text file is no model: the error banner (red) says why.
+printf 'notes\n' >"$out/notes.txt"
+"$drop" "$main" "$cx" "$cy" "$out/notes.txt" || fail "the text file's drop did not go through"
+shot banner 1
+(($(pixels banner 500x80+390+110 '#ef4444') > 30)) || fail "no error banner for a text file"
 
 close_and_expect_clean_exit "$main" "$viewer_pid"

@@ -82,6 +82,13 @@ TEST(AnimationPlayerTest, FrameMovesTouchOnlyTheSelectedClip) {
   store.goToFrame(2);
   store.stepFrame(1);
   EXPECT_EQ(store.state().animations, list);
+
+  // A move to the frame the clip holds already is still a change: the group may stand elsewhere.
+  store.selectAnimation(1);
+  const auto held = store.state().animations;
+  store.goToFrame(5);
+  EXPECT_NE(store.state().animations, held);
+  EXPECT_EQ(store.state().animations->at(1).currentFrame, 5);
 }
 
 }  // namespace

@@ -15,8 +15,11 @@ class FakeAnimationGroup final : public AnimationGroup {
 
   const std::string& name() const override { return name_; }
   std::vector<std::vector<double>> keyFrames() const override { return keys_; }
-  void play(bool loop) override {
-    calls.push_back(loop ? "play(loop)" : "play(once)");
+  void play(Repeat repeat, bool reversed) override {
+    const char* mode = repeat == Repeat::Loop       ? "loop"
+                       : repeat == Repeat::PingPong ? "pingpong"
+                                                    : "once";
+    calls.push_back(std::string("play(") + mode + (reversed ? ", reversed)" : ")"));
     started_ = playing_ = true;
   }
   void pause() override {

@@ -21,10 +21,13 @@ TEST(ClipKeyTest, NamesGiveTheirKeys) {
 
 TEST(TimeCorrectionsTest, NumbersAreTakenOtherValuesIgnoredWithAWarning) {
   LogCapture log;
-  auto table = parseTimeCorrections(R"({"walk": 32, "run": "20", "jump": [1], "idle": 45.5})");
+  auto table =
+      parseTimeCorrections(R"({"walk": 32, "run": "20", "jump": [1], "idle": 45.5, "back": -40})");
   ASSERT_TRUE(table);
   EXPECT_EQ(*table, (TimeCorrectionTable{{"walk", 32}, {"idle", 45.5}}));
-  EXPECT_EQ(log.texts(LogLevel::Warning).size(), 2u);
+  EXPECT_EQ(log.texts(LogLevel::Warning).size(), 3u);
+  EXPECT_EQ(log.texts(LogLevel::Warning)[2],
+            "Animation time correction \"back\" is negative; ignored");
   EXPECT_EQ(log.texts(LogLevel::Warning)[0],
             "Animation time correction \"run\" is not a number; ignored");
   EXPECT_FALSE(parseTimeCorrections("{walk: 32"));
@@ -77,12 +80,12 @@ TEST(PrepareClipsTest, WithinHalfAFrameOrWithoutTableNothingIsCorrected) {
   EXPECT_EQ(ok.clips[0].speedRatio, 1);
   EXPECT_EQ(ok.clips[0].totalFrames, 120);
   EXPECT_EQ(ok.clips[0].correctedDuration, 120.3);
-  EXPECT_EQ(ok.lines.back(), "[0] Armature|Walk (walk): 120.0 frames (4.00s) [OK]");
+  EXPECT_EQ(ok.lines.back(), "[0] Armature|Walk (walk): 120.0 frames (2.00s) [OK]");
   EXPECT_EQ(ok.groups[0]->speedRatio(), 1);
 
   auto none = prepare({{"Run", {{0, 90}}}, {"Empty", {}}}, std::nullopt);
   EXPECT_EQ(none.lines.size(), 3u);  // no table line
-  EXPECT_EQ(none.lines[1], "[0] Run (run): 90.0 frames (3.00s)");
+  EXPECT_EQ(none.lines[1], "[0] Run (run): 90.0 frames (1.50s)");
   EXPECT_EQ(none.lines[2], "[1] Empty (empty): 0.0 frames (0.00s)");
   EXPECT_EQ(none.clips[0].correctedDuration, std::nullopt);
 

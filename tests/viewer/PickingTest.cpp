@@ -112,8 +112,8 @@ TEST_F(PickingTest, StillModelThePickedNodeIsTheOneDrawn) {
   int red = 0, blue = 0;
   const int wrong = disagreements(samples, [&](const Sample& s) -> std::optional<std::string> {
     if (s.rgba[3] == 0) return std::nullopt;
-    if (s.rgba[0] > s.rgba[2]) return ++red, "node-0";
-    return ++blue, "node-1";
+    if (s.rgba[0] > s.rgba[2]) return ++red, "node_0";
+    return ++blue, "node_1";
   });
   EXPECT_GT(red, 20);
   EXPECT_GT(blue, 20);
@@ -125,7 +125,9 @@ TEST_F(PickingTest, SkinnedModelIsPickedInThePoseItShows) {
   f.name = "Fox.glb";
   f.path = std::filesystem::path(OMBRIX_CORPUS_DIR) / "models" / f.name;
   load(f);
-  const std::string fox = core_.outline()->nodes()[static_cast<std::size_t>(core_.meshes()[0])].id;
+  const int row = core_.outline()->rowOfEngineNode(core_.meshes()[0]);
+  ASSERT_GE(row, 0);
+  const std::string fox = core_.outline()->nodes()[static_cast<std::size_t>(row)].id;
   auto drawn = [&](const Sample& s) {
     return s.rgba[3] == 0 ? std::nullopt : std::optional<std::string>(fox);
   };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -60,56 +61,80 @@ const OutlineNode& node(const SceneOutline& outline, const std::string& id) {
 TEST(SceneOutlineTest, SmallFileGivesIdsKindsTreeAndMaterials) {
   const engine::Model model = smallModel();
   const SceneOutline outline = SceneOutline::build(model);
-  std::vector<std::string> ids;
+  std::vector<std::string> ids, names;
   std::vector<std::string_view> kinds;
+  std::vector<int> depths;
   for (const OutlineNode& n : outline.nodes()) {
     ids.push_back(n.id);
+    names.push_back(n.name);
     kinds.push_back(outlineKindName(n.kind));
+    depths.push_back(n.depth);
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"root", "node-0", "node-1", "node-1/primitive-0",
-                                           "node-1/primitive-1", "node-2", "node-3", "node-4",
-                                           "node-5"}));
-  EXPECT_EQ(kinds, (std::vector<std::string_view>{"root", "transformNode", "transformNode", "mesh",
-                                                  "mesh", "light", "mesh", "mesh", "camera"}));
-  EXPECT_EQ(outline.find("node-9"), -1);
+  // One row per file node: the two primitives of "pair" are one row.
+  EXPECT_EQ(ids, (std::vector<std::string>{"root", "node_0", "node_1", "node_2", "node_3", "node_4",
+                                           "node_5"}));
+  EXPECT_EQ(kinds, (std::vector<std::string_view>{"root", "transformNode", "mesh", "light", "mesh",
+                                                  "mesh", "camera"}));
+  // Unnamed nodes take their mesh's name, else "Node N".
+  EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()),
+            (std::vector<std::string>{"group", "pair", "lamp", "tile", "tile", "eye"}));
+  EXPECT_EQ(depths, (std::vector<int>{0, 1, 2, 2, 1, 1, 1}));
+  EXPECT_EQ(outline.find("node_9"), -1);
 
-  // The tree, by position.
-  const OutlineNode& group = node(outline, "node-0");
+  // The tree, by position, and each subtree's span.
+  const OutlineNode& group = node(outline, "node_0");
   ASSERT_EQ(group.children.size(), 2u);
-  EXPECT_EQ(outline.nodes()[static_cast<std::size_t>(group.children[0])].id, "node-1");
+  EXPECT_EQ(outline.nodes()[static_cast<std::size_t>(group.children[0])].id, "node_1");
   EXPECT_EQ(outline.nodes()[static_cast<std::size_t>(group.children[1])].name, "lamp");
-  EXPECT_EQ(node(outline, "node-1/primitive-1").parent, outline.find("node-1"));
-  EXPECT_EQ(node(outline, "node-4").instanceOf, outline.find("node-3"));
-  EXPECT_EQ(node(outline, "node-4").name, "tile");
-  EXPECT_EQ(node(outline, "node-2").light, 0);
-  EXPECT_EQ(node(outline, "node-5").camera, 0);
+  EXPECT_EQ(group.subtreeEnd, outline.find("node_3"));
+  EXPECT_EQ(outline.nodes()[0].subtreeEnd, 7);
+  EXPECT_EQ(node(outline, "node_4").instanceOf, outline.find("node_3"));
+  EXPECT_EQ(node(outline, "node_2").light, 0);
+  EXPECT_EQ(node(outline, "node_5").camera, 0);
+
+  // Every engine node finds its row; a primitive's part finds its file node's.
+  const OutlineNode& pair = node(outline, "node_1");
+  ASSERT_EQ(pair.drawn.size(), 2u);
+  for (int part : pair.drawn) EXPECT_EQ(outline.rowOfEngineNode(part), outline.find("node_1"));
+  EXPECT_EQ(outline.rowOfEngineNode(-1), -1);
+  EXPECT_EQ(outline.rowOfEngineNode(1000), -1);
+  // Hiding the group hides both primitives of its mesh and nothing else.
+  EXPECT_EQ(outline.drawnBy({outline.find("node_0")}), pair.drawn);
+  EXPECT_EQ(outline.drawnBy({0}).size(), 4u);
 
   // The matrix as translation, rotation and scale.
   EXPECT_EQ(group.local.translation, glm::vec3(1, 2, 3));
   EXPECT_EQ(group.local.scale, glm::vec3(2, 2, 2));
-  EXPECT_NEAR(std::abs(group.local.rotation.w), 1.0f, 1e-6f);
+  EXPECT_EQ(eulerXyzDegrees(group.local.rotation), glm::vec3(0));
 
-  // World bounds: through the group's matrix and the root's mirror of x; a parent encloses its
-  // children, the root everything.
-  const engine::Aabb& part = node(outline, "node-1/primitive-0").worldBounds;
-  EXPECT_EQ(part.min, glm::vec3(-3, 2, 3));
-  EXPECT_EQ(part.max, glm::vec3(-1, 4, 3));
-  EXPECT_EQ(group.worldBounds.min, part.min);
-  EXPECT_TRUE(node(outline, "node-2").worldBounds.empty());  // a light has no extent
+  // Bounds: in the scene, through the group's matrix and the root's mirror of x; in the file's
+  // own units, without the mirror. A parent encloses its children, the root everything.
+  EXPECT_EQ(pair.worldBounds.min, glm::vec3(-3, 2, 3));
+  EXPECT_EQ(pair.worldBounds.max, glm::vec3(-1, 4, 3));
+  EXPECT_EQ(pair.modelBounds.min, glm::vec3(1, 2, 3));
+  EXPECT_EQ(pair.modelBounds.max, glm::vec3(3, 4, 3));
+  EXPECT_EQ(group.worldBounds.min, pair.worldBounds.min);
+  EXPECT_TRUE(node(outline, "node_2").worldBounds.empty());  // a light has no extent
   const engine::Aabb& all = outline.nodes()[0].worldBounds;
-  EXPECT_EQ(all.min, glm::vec3(-6, 0, 0));  // node-4's tile at x = 5..6, mirrored
+  EXPECT_EQ(all.min, glm::vec3(-6, 0, 0));  // node_4's tile at x = 5..6, mirrored
   EXPECT_EQ(all.max, glm::vec3(0, 4, 3));
 
-  // Geometry and material references.
-  const OutlineNode& textured = node(outline, "node-1/primitive-0");
-  EXPECT_EQ(textured.vertexCount, 4u);
-  EXPECT_EQ(textured.triangleCount, 2u);
-  ASSERT_TRUE(textured.material);
-  EXPECT_FALSE(node(outline, "node-1/primitive-1").material);
+  // Geometry: the mesh's primitives together; the subtree's totals count an instance once.
+  EXPECT_EQ(pair.vertexCount, 8u);
+  EXPECT_EQ(pair.triangleCount, 3u);  // an indexed quad and a plain four-vertex list (1 triangle)
+  EXPECT_EQ(group.subtreeVertices, 8u);
+  EXPECT_EQ(node(outline, "node_4").vertexCount, 4u);
+  EXPECT_EQ(outline.nodes()[0].subtreeVertices, 12u);
+
+  // Material: the first primitive's; the second uses the default, which is no other material.
+  ASSERT_TRUE(pair.material);
+  EXPECT_EQ(pair.otherMaterials, 1);
+  EXPECT_EQ(outline.rowsUsingMaterial(0), std::vector<int>{outline.find("node_1")});
   ASSERT_EQ(outline.materials().size(), 1u);
-  const OutlineMaterial& glass = outline.materials()[static_cast<std::size_t>(*textured.material)];
+  const OutlineMaterial& glass = outline.materials()[static_cast<std::size_t>(*pair.material)];
   EXPECT_EQ(glass.name, "glass");
-  EXPECT_EQ(glass.alphaMode, OutlineAlphaMode::Blend);
+  EXPECT_EQ(alphaModeText(glass), "Blend");
+  EXPECT_EQ(materialTypeText(glass), "PBR Metallic-Roughness");
   EXPECT_TRUE(glass.doubleSided);
   EXPECT_EQ(glass.baseColorFactor, glm::vec4(1, 0, 0, 0.5f));
   EXPECT_FLOAT_EQ(glass.metallicFactor, 0.25f);
@@ -119,13 +144,89 @@ TEST(SceneOutlineTest, SmallFileGivesIdsKindsTreeAndMaterials) {
   EXPECT_EQ(glass.baseColorTexture->name, "tex");
   EXPECT_EQ(glass.baseColorTexture->texCoord, 1u);
   EXPECT_EQ(glass.baseColorTexture->width, 4u);
-  EXPECT_FALSE(glass.normalTexture);
-  EXPECT_FALSE(glass.emissiveTexture);
+  EXPECT_EQ(textureSlots(glass), std::vector<std::string_view>{"Base Color"});
+  ASSERT_TRUE(glass.thumbnail);
+  EXPECT_EQ(glass.thumbnail->width, 4u);
+  EXPECT_EQ(glass.thumbnail->rgba[0], 128);
 
   // The same file gives the same ids.
   const SceneOutline again = SceneOutline::build(smallModel());
   for (std::size_t i = 0; i < again.nodes().size(); ++i)
     EXPECT_EQ(again.nodes()[i].id, outline.nodes()[i].id);
+}
+
+TEST(SceneOutlineTest, MaterialTextsAndEulerAngles) {
+  OutlineMaterial m;
+  m.alphaMode = OutlineAlphaMode::Mask;
+  m.alphaCutoff = 0.25f;
+  EXPECT_EQ(alphaModeText(m), "Mask (cutoff 0.25)");
+  m.unlit = true;
+  m.extensions = {"KHR_materials_emissive_strength"};
+  EXPECT_EQ(materialTypeText(m), "Unlit, KHR_materials_emissive_strength");
+  // X, then Y, then Z: each angle comes back alone and together.
+  const glm::vec3 angles(30, -45, 60);
+  const glm::quat q = glm::angleAxis(glm::radians(angles.z), glm::vec3(0, 0, 1)) *
+                      glm::angleAxis(glm::radians(angles.y), glm::vec3(0, 1, 0)) *
+                      glm::angleAxis(glm::radians(angles.x), glm::vec3(1, 0, 0));
+  const glm::vec3 back = eulerXyzDegrees(q);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], angles[i], 1e-3f) << i;
+  EXPECT_NEAR(eulerXyzDegrees(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0))).y, 90, 1e-3);
+}
+
+engine::Model corpusModel(const std::string& name) {
+  std::ifstream in(std::filesystem::path(OMBRIX_CORPUS_DIR) / "models" / name, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto model = engine::importGlb(bytes);
+  if (!model) throw std::runtime_error(name + ": " + model.error());
+  return std::move(*model);
+}
+
+// Known hierarchies of corpus models (the manifest's node, mesh and joint counts).
+TEST(SceneOutlineTest, CorpusModelsGiveTheirHierarchies) {
+  struct Case {
+    const char* file;
+    int rows;  // the root, one per file node, one per skin without a common root
+    int meshes, bones, skeletons, cameras, lights;
+    int maxDepth;
+    std::uint64_t vertices;  // the root's subtree, as the model summary counts
+  };
+  const Case cases[] = {
+      {"CornellBox.glb", 5, 4, 0, 0, 0, 0, 1, 0},
+      {"LightsAndCamera.glb", 12, 1, 0, 0, 1, 4, 2, 0},
+      {"Fox.glb", 27, 1, 23, 1, 0, 0, 9, 1728},
+      {"Mannequiny.glb", 49, 1, 44, 1, 0, 0, 12, 0},
+      {"GeodesicSphere93.glb", 94, 93, 0, 0, 0, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    engine::Model model = corpusModel(c.file);
+    const engine::ModelSummary summary = engine::summarizeModel(model, c.file, 0);
+    const SceneOutline outline = SceneOutline::build(model);
+    int counts[7] = {};
+    int maxDepth = 0;
+    for (const OutlineNode& n : outline.nodes()) {
+      ++counts[static_cast<int>(n.kind)];
+      maxDepth = std::max(maxDepth, n.depth);
+      EXPECT_FALSE(n.name.empty()) << n.id;
+      if (n.parent >= 0) {
+        EXPECT_EQ(n.depth, outline.nodes()[static_cast<std::size_t>(n.parent)].depth + 1);
+      }
+    }
+    EXPECT_EQ(static_cast<int>(outline.nodes().size()), c.rows);
+    EXPECT_EQ(counts[static_cast<int>(OutlineKind::Mesh)], c.meshes);
+    EXPECT_EQ(counts[static_cast<int>(OutlineKind::Bone)], c.bones);
+    EXPECT_EQ(counts[static_cast<int>(OutlineKind::Skeleton)], c.skeletons);
+    EXPECT_EQ(counts[static_cast<int>(OutlineKind::Camera)], c.cameras);
+    EXPECT_EQ(counts[static_cast<int>(OutlineKind::Light)], c.lights);
+    EXPECT_EQ(maxDepth, c.maxDepth);
+    // The root's totals are the model summary's; every mesh row is drawn by the root's eye.
+    EXPECT_EQ(outline.nodes()[0].subtreeVertices, summary.totalVertices);
+    EXPECT_EQ(outline.nodes()[0].subtreeTriangles, summary.totalTriangles);
+    EXPECT_EQ(outline.drawnBy({0}).size(), summary.meshCount);
+    if (c.vertices) {
+      EXPECT_EQ(outline.nodes()[0].subtreeVertices, c.vertices);
+    }
+  }
 }
 
 TEST(SceneOutlineTest, SkinnedCorpusModelHasItsJointsAndFittedBounds) {
@@ -144,7 +245,7 @@ TEST(SceneOutlineTest, SkinnedCorpusModelHasItsJointsAndFittedBounds) {
       EXPECT_EQ(n.skin, 0);
       EXPECT_EQ(n.vertexCount, 1728u);
     }
-    joints += n.kind == OutlineKind::Joint;
+    joints += n.kind == OutlineKind::Bone || n.kind == OutlineKind::Skeleton;
   }
   EXPECT_EQ(meshes, 1);
   EXPECT_EQ(joints, static_cast<int>(model->skins[0].joints.size()));

@@ -59,15 +59,29 @@ TEST_F(SceneOverlayControllerTest, RulesRunInTheirOrderWhenTheSceneArrives) {
   // SetUp's refresh was the scene's arrival; the view mode and culling rules wait for meshes.
   SceneOverlayController fresh(store_, core_);
   EXPECT_EQ(fresh.lastRules(),
-            (std::vector<std::string>{"grid", "axes", "skeleton", "bounds", "viewMode", "culling",
-                                      "preset", "custom", "transparency"}));
+            (std::vector<std::string>{"grid", "gridSize", "axes", "skeleton", "bounds", "normals",
+                                      "pivots", "wireframeOverlay", "viewMode", "culling", "preset",
+                                      "custom", "transparency", "lights", "image", "environment"}));
   store_.toggleAxes();
   EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"axes"});
   EXPECT_TRUE(core_.frameSettings().axes);
-  store_.setGridSize(10);  // no rule reads it: nothing runs
-  EXPECT_TRUE(fresh.lastRules().empty());
-  store_.setPreset("studio");  // preset, custom and transparency all read the preset
-  EXPECT_EQ(fresh.lastRules(), (std::vector<std::string>{"preset", "custom", "transparency"}));
+  store_.setGridSize(10);
+  EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"gridSize"});
+  EXPECT_EQ(core_.gridSize(), 10);
+  store_.setGridSize(-5);  // a size the grid cannot have is held to the smallest
+  EXPECT_EQ(core_.gridSize(), 1);
+  store_.toggleNormals();
+  store_.togglePivots();
+  EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"pivots"});
+  EXPECT_TRUE(core_.frameSettings().normals);
+  EXPECT_TRUE(core_.frameSettings().pivots);
+  store_.toggleWireframeOverlay();
+  EXPECT_EQ(fresh.lastRules(), std::vector<std::string>{"wireframeOverlay"});
+  EXPECT_TRUE(core_.frameSettings().wireframeOverlay);
+  // Every background rule and the lights read the preset; its exposure reaches the image stage.
+  store_.setPreset("studio");
+  EXPECT_EQ(fresh.lastRules(), (std::vector<std::string>{"preset", "custom", "transparency",
+                                                         "lights", "image", "environment"}));
 }
 
 TEST_F(SceneOverlayControllerTest, BackgroundFollowsPresetCustomColourAndTransparency) {

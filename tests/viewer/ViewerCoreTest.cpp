@@ -286,7 +286,7 @@ TEST_F(ViewerCoreTest, ClipsAreReadyButStillAfterALoadAndPlayOnRequest) {
   core->loadModel(corpusFile("models/DamagedHelmet.glb"));
   core->waitForIdle();
   EXPECT_TRUE(clips.empty());
-  walk->play(true);
+  walk->play(Repeat::Loop, false);
   EXPECT_EQ(walk->currentFrame(), std::nullopt);
 }
 

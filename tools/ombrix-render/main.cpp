@@ -7,7 +7,9 @@
 // FILE.json (time corrections applied at load), --camera N (the model's glTF camera), --view-mode
 // MODE, --grid|--axes|--bounds|--skeleton|--culling on|off,
 // --environment dark|studio|outdoor, --preset dark|studio|outdoor|custom, --background #rrggbb,
-// --transparent, --no-aa (one sample per pixel, for comparisons with other renderers).
+// --transparent, --no-aa (one sample per pixel, for comparisons with other renderers),
+// --skybox, --hdri dark|studio|outdoor|FILE.hdr, --hdri-rotation DEG, --exposure X,
+// --contrast X, --tone-mapping none|aces|filmic|reinhard, --bloom X, --vignette X.
 // Exit codes: 0 success, 1 the model cannot be loaded or the image not written, 2 usage error.
 #include <chrono>
 #include <cstdio>
@@ -49,7 +51,9 @@ int usage(const std::string& why = {}) {
                "         [--view-mode MODE]\n"
                "         [--grid|--axes|--bounds|--skeleton|--culling on|off]\n"
                "         [--environment dark|studio|outdoor] [--preset NAME] "
-               "[--background #rrggbb] [--transparent]\n";
+               "[--background #rrggbb] [--transparent]\n"
+               "         [--skybox] [--hdri NAME|FILE.hdr] [--hdri-rotation DEG] [--exposure X]\n"
+               "         [--contrast X] [--tone-mapping MODE] [--bloom X] [--vignette X]\n";
   return 2;
 }
 
@@ -173,6 +177,38 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       o.antiAliasing = false;
     } else if (a == "--transparent") {
       o.settings.push_back([](OmbrixViewerStore& s) { s.setBackgroundTransparent(true); });
+    } else if (a == "--skybox") {
+      o.settings.push_back([](OmbrixViewerStore& s) { s.toggleSkybox(true); });
+    } else if (a == "--hdri" || a == "--tone-mapping") {
+      auto v = value();
+      if (!v) return a + " needs a value";
+      if (a == "--hdri")
+        o.settings.push_back([h = *v](OmbrixViewerStore& s) { s.setHDRI(h); });
+      else
+        o.settings.push_back([t = *v](OmbrixViewerStore& s) { s.setToneMapping(t); });
+    } else if (a == "--exposure" || a == "--contrast" || a == "--bloom" || a == "--vignette" ||
+               a == "--hdri-rotation") {
+      auto v = value();
+      double x = 0;
+      try {
+        x = v ? std::stod(*v) : 0;
+      } catch (...) {
+        v.reset();
+      }
+      if (!v) return a + " takes a number";
+      o.settings.push_back([a, x](OmbrixViewerStore& s) {
+        if (a == "--exposure") s.setExposure(x);
+        if (a == "--contrast") s.setContrast(x);
+        if (a == "--hdri-rotation") s.setHDRIRotation(x);
+        if (a == "--bloom") {
+          s.toggleBloom(true);
+          s.setBloomIntensity(x);
+        }
+        if (a == "--vignette") {
+          s.toggleVignette(true);
+          s.setVignetteWeight(x);
+        }
+      });
     } else if (auto it = kToggles.find(a); it != kToggles.end()) {
       auto v = value();
       auto flag = v ? onOff(*v) : std::nullopt;

@@ -103,14 +103,21 @@ std::vector<std::vector<double>> AnimationGroupPlayer::keyFrames() const {
   return out;
 }
 
-void AnimationGroupPlayer::play(bool loop) {
+void AnimationGroupPlayer::play(Repeat repeat, bool reversed) {
   if (!group()) return;
-  loop_ = loop;
-  if (!started_) {
+  repeat_ = repeat;
+  // A single pass asked for where one would end at once (a seek to its last frame) plays anew.
+  const bool atEnd = repeat == Repeat::Once && (reversed ? frame_ <= from() : frame_ >= to());
+  if (!started_ || ended_ || atEnd) {
     started_ = true;
-    frame_ = from();
+    ended_ = false;
+    frame_ = reversed ? to() : from();
+    direction_ = reversed ? -1 : 1;
     apply(frame_);
+  } else if (reversed != reversed_) {
+    direction_ = reversed ? -1 : 1;
   }
+  reversed_ = reversed;
   paused_ = false;
 }
 
@@ -121,6 +128,7 @@ void AnimationGroupPlayer::pause() {
 void AnimationGroupPlayer::stop() {
   started_ = false;
   paused_ = false;
+  ended_ = false;
 }
 
 void AnimationGroupPlayer::reset() {
@@ -136,6 +144,7 @@ void AnimationGroupPlayer::reset() {
 void AnimationGroupPlayer::goToFrame(double frame) {
   if (!started_ || !group()) return;
   frame_ = std::clamp(frame, static_cast<double>(from()), static_cast<double>(to()));
+  ended_ = false;  // playing on goes from here
   apply(frame_);
 }
 
@@ -153,18 +162,41 @@ void AnimationGroupPlayer::advance(double elapsedMs) {
   if (!isPlaying() || !group()) return;
   const double from = this->from(), to = this->to();
   const double length = to - from;
-  frame_ += elapsedMs / 1000.0 * kFramesPerSecond * speedRatio_;
   if (length <= 0) {
     frame_ = from;
-  } else if (loop_) {
-    frame_ = from + std::fmod(frame_ - from, length);
-    if (frame_ < from) frame_ += length;
-  } else if (frame_ >= to || frame_ <= from) {
-    // One pass is over: the last pose stays and the group counts as not started.
-    frame_ = std::clamp(frame_, from, to);
     apply(frame_);
-    stop();
+    if (repeat_ == Repeat::Once) {
+      ended_ = paused_ = true;
+    }
     return;
+  }
+  // How far the group moved from the first frame, unfolded: may lie outside 0..length.
+  const double moved =
+      frame_ - from + elapsedMs / 1000.0 * kFramesPerSecond * speedRatio_ * direction_;
+  switch (repeat_) {
+    case Repeat::Loop:
+      frame_ = from + (moved - std::floor(moved / length) * length);
+      break;
+    case Repeat::PingPong: {
+      // Folded back at each end as often as it crossed one: an odd number of crossings leaves it
+      // travelling the other way.
+      const double crossings = std::floor(moved / length);
+      const double within = moved - crossings * length;
+      const bool turned = std::fmod(std::fabs(crossings), 2.0) == 1.0;
+      frame_ = from + (turned ? length - within : within);
+      if (turned) direction_ = -direction_;
+      break;
+    }
+    case Repeat::Once:
+      if (direction_ > 0 ? moved >= length : moved <= 0) {
+        // The pass is over: the last pose of its direction stays, paused.
+        frame_ = direction_ > 0 ? to : from;
+        apply(frame_);
+        ended_ = paused_ = true;
+        return;
+      }
+      frame_ = from + moved;
+      break;
   }
   apply(frame_);
 }

@@ -1,7 +1,8 @@
 // AnimationGroupPlayer: plays one of a model's animation groups by writing node transforms and
 // morph weights into the model. Frames are glTF seconds x kFramesPerSecond; the group advances
 // kFramesPerSecond of its own frame numbers per second times its speed ratio, driven by the render
-// loop.
+// loop, forwards or backwards. A pass that ends (Repeat::Once) holds its last pose, paused, so
+// that whoever shows the frame sees where it stopped; the next play starts a new pass.
 #pragma once
 
 #include <optional>
@@ -16,6 +17,10 @@ namespace ombrix::engine {
 // translation and scale, 4 (x, y, z, w) for rotation, one per morph target for weights.
 void sampleAnimation(const TargetedAnimation& animation, float frame, std::vector<float>& out);
 
+// What happens at the end of the play range: stop there, start again at the other end, or turn
+// round and play the other way.
+enum class Repeat { Once, Loop, PingPong };
+
 class AnimationGroupPlayer {
  public:
   // The model must outlive the player (or the player be disposed first).
@@ -27,7 +32,11 @@ class AnimationGroupPlayer {
   // Key frames of each targeted animation.
   std::vector<std::vector<double>> keyFrames() const;
 
-  void play(bool loop);
+  // A group that is not started (or whose pass ended) starts at the first frame of its direction
+  // (the last frame when reversed); a started one resumes where it stands with the new repeat and
+  // direction.
+  void play(Repeat repeat, bool reversed = false);
+  void play(bool loop) { play(loop ? Repeat::Loop : Repeat::Once); }
   void pause();
   void stop();
   void reset();
@@ -37,6 +46,8 @@ class AnimationGroupPlayer {
   std::optional<double> currentFrame() const;
   bool isStarted() const { return started_; }
   bool isPlaying() const { return started_ && !paused_; }
+  // Moving towards the first frame (a reversed play, or the way back of a ping-pong).
+  bool movingBackwards() const { return direction_ < 0; }
   // Removes the group from the model's playback: it does nothing afterwards.
   void dispose();
 
@@ -53,7 +64,10 @@ class AnimationGroupPlayer {
   bool disposed_ = false;
   bool started_ = false;
   bool paused_ = false;
-  bool loop_ = false;
+  bool ended_ = false;  // a pass ended: paused on its last frame, the next play starts anew
+  Repeat repeat_ = Repeat::Once;
+  bool reversed_ = false;
+  double direction_ = 1;
   double frame_ = 0;
   double speedRatio_ = 1;
   std::vector<float> scratch_;

@@ -13,11 +13,13 @@ void DrawList::clear() {
 
 void DrawList::build(const Model& model, const std::vector<glm::mat4>& world,
                      const SceneResources& resources, const AppearanceTable& looks,
-                     const glm::vec3& cameraPosition) {
+                     const glm::vec3& cameraPosition, const std::vector<int>* only,
+                     const std::vector<int>* hidden) {
   clear();
   std::map<std::tuple<int, int, bool>, std::size_t> batches;
-  for (int n : model.meshes) {
+  for (int n : only ? *only : model.meshes) {
     if (n <= 0 || static_cast<std::size_t>(n) >= model.nodes.size()) continue;
+    if (hidden && std::binary_search(hidden->begin(), hidden->end(), n)) continue;
     const SceneNode& node = model.nodes[static_cast<std::size_t>(n)];
     const GpuGeometry* gpu = resources.geometry(node.geometry);
     if (!gpu) continue;

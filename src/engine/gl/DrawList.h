@@ -28,10 +28,12 @@ struct DrawItem {
 
 class DrawList {
  public:
-  // `world` holds every node's world matrix.
+  // `world` holds every node's world matrix. With `only`, just the mesh nodes it lists
+  // (ascending); nodes in `hidden` (ascending) are left out.
   void build(const Model& model, const std::vector<glm::mat4>& world,
              const SceneResources& resources, const AppearanceTable& looks,
-             const glm::vec3& cameraPosition);
+             const glm::vec3& cameraPosition, const std::vector<int>* only = nullptr,
+             const std::vector<int>* hidden = nullptr);
   void clear();
 
   const std::vector<DrawItem>& solid() const { return solid_; }

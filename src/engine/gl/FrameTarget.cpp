@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/gl/FrameBlur.h"
+#include "engine/gl/FramePost.h"
 
 namespace ombrix::engine::gl {
 
@@ -33,7 +34,7 @@ Result<void> FrameTarget::resize(int width, int height) {
   msaaColor_ = GlRenderbuffer::create();
   msaaDepth_ = GlRenderbuffer::create();
   glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_.id());
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA16F, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_.id());
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, msaa_.id());
@@ -42,6 +43,19 @@ Result<void> FrameTarget::resize(int width, int height) {
                             msaaDepth_.id());
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     return Error{"the multisampled framebuffer is incomplete"};
+
+  scene_ = GlFramebuffer::create();
+  sceneColor_ = GlTexture::create();
+  glBindTexture(GL_TEXTURE_2D, sceneColor_.id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_.id());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_.id(), 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    return Error{"the scene framebuffer is incomplete"};
 
   resolved_ = GlFramebuffer::create();
   resolvedColor_ = GlTexture::create();
@@ -76,10 +90,18 @@ void FrameTarget::bindForDrawing() const {
   glViewport(0, 0, width_, height_);
 }
 
-void FrameTarget::resolve() {
+void FrameTarget::resolve(FramePost* post, const PostSettings* settings) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.id());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.id());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_.id());
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (post && settings) {
+    post->run(sceneColor_.id(), width_, height_, resolved_.id(), *settings);
+  } else {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.id());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.id());
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   ++frameCount_;
 }

@@ -1,7 +1,9 @@
 // FrameTarget: where the 3D frame is drawn, at the size of the viewport region in drawable
-// (device) pixels. A 4-sample colour + depth/stencil framebuffer, resolved after each frame into
-// a single-sample texture that keeps the frame readable: the interface composites it as one
-// image (or its blurred copy behind translucent panels), screenshots read it back.
+// (device) pixels. A 4-sample 16-bit float colour + depth/stencil framebuffer (the scene's
+// light, sRGB-encoded and continued above white), resolved after each frame into a float scene
+// texture and from there, through the image stage (FramePost) or a plain copy, into an 8-bit
+// texture that keeps the frame readable: the interface composites it as one image (or its
+// blurred copy behind translucent panels), screenshots read it back.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,8 @@
 namespace ombrix::engine::gl {
 
 class FrameBlur;
+class FramePost;
+struct PostSettings;
 
 // A GL texture and its size in pixels. Rows run bottom up, as GL keeps them; colour is
 // premultiplied by coverage where the frame is transparent.
@@ -48,13 +52,16 @@ class FrameTarget {
   int height() const { return height_; }
 
   void bindForDrawing() const;
-  // Ends a frame: the multisampled picture goes into the frame texture, a new frame.
-  void resolve();
+  // Ends a frame: the multisampled picture goes into the scene texture, then through `post`
+  // (or, without one, copied and clamped) into the frame texture, a new frame.
+  void resolve(FramePost* post = nullptr, const PostSettings* settings = nullptr);
   // Frames resolved so far.
   std::uint64_t frameCount() const { return frameCount_; }
 
   // The last resolved frame (nothing but a zero id before the first resize).
   FrameTexture texture() const { return {resolvedColor_.id(), width_, height_}; }
+  // The scene as drawn (float, sRGB-encoded light that may exceed 1), resolved with the frame.
+  FrameTexture sceneTexture() const { return {sceneColor_.id(), width_, height_}; }
   // The framebuffer that holds the frame texture, to copy from.
   GLuint readFramebuffer() const { return resolved_.id(); }
   // A soft copy of the last frame (a Gaussian of blurSigma() pixels, made at a fraction of the
@@ -80,6 +87,8 @@ class FrameTarget {
   GlFramebuffer msaa_, resolved_;
   GlRenderbuffer msaaColor_, msaaDepth_;
   GlTexture resolvedColor_;
+  GlFramebuffer scene_;
+  GlTexture sceneColor_;
   std::uint64_t frameCount_ = 0;
   std::unique_ptr<FrameBlur> blur_;
   std::uint64_t blurredFrame_ = 0;

@@ -36,8 +36,9 @@ bool isSurface(PrimitiveMode mode) {
 
 template <class T>
 void uploadAttribute(GlBuffer& buffer, const std::vector<T>& data, GLuint location,
-                     GLint components, GLenum type) {
+                     GLint components, GLenum type, std::uint64_t& bytes) {
   if (data.empty()) return;
+  bytes += data.size() * sizeof(T);
   buffer = GlBuffer::create();
   glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
@@ -80,7 +81,11 @@ void uploadMorphTargets(const Geometry& src, GpuGeometry& g, int maxTextureSize)
       }
     }
   }
-  g.morphTargets.upload(data.data(), texels, DataTexture::Channels::Rgba, maxTextureSize);
+  if (g.morphTargets.upload(data.data(), texels, DataTexture::Channels::Rgba, maxTextureSize)) {
+    const auto shape = DataTexture::layout(texels, maxTextureSize);
+    g.bytes += static_cast<std::uint64_t>(shape->width) * static_cast<std::uint64_t>(shape->rows) *
+               4 * sizeof(float);
+  }
   g.morphTargetCount = static_cast<int>(targets);
 }
 
@@ -90,18 +95,19 @@ GpuGeometry GpuGeometry::upload(const Geometry& src, int maxTextureSize) {
   GpuGeometry g;
   g.vao = GlVertexArray::create();
   glBindVertexArray(g.vao.id());
-  uploadAttribute(g.positions, src.positions, kPosition, 3, GL_FLOAT);
-  uploadAttribute(g.normals, src.normals, kNormal, 3, GL_FLOAT);
+  uploadAttribute(g.positions, src.positions, kPosition, 3, GL_FLOAT, g.bytes);
+  uploadAttribute(g.normals, src.normals, kNormal, 3, GL_FLOAT, g.bytes);
   // Without tangents in the file, normal maps use tangents made here from the UVs.
   const std::vector<glm::vec4> generated = generateTangents(src);
-  uploadAttribute(g.tangents, generated.empty() ? src.tangents : generated, kTangent, 4, GL_FLOAT);
-  uploadAttribute(g.uv0, src.uv0, kUv0, 2, GL_FLOAT);
-  uploadAttribute(g.uv1, src.uv1, kUv1, 2, GL_FLOAT);
-  uploadAttribute(g.colors, src.colors, kColor, 4, GL_FLOAT);
-  uploadAttribute(g.joints, src.joints0, kJoints0, 4, GL_UNSIGNED_SHORT);
-  uploadAttribute(g.weights, src.weights0, kWeights0, 4, GL_FLOAT);
-  uploadAttribute(g.joints1, src.joints1, kJoints1, 4, GL_UNSIGNED_SHORT);
-  uploadAttribute(g.weights1, src.weights1, kWeights1, 4, GL_FLOAT);
+  uploadAttribute(g.tangents, generated.empty() ? src.tangents : generated, kTangent, 4, GL_FLOAT,
+                  g.bytes);
+  uploadAttribute(g.uv0, src.uv0, kUv0, 2, GL_FLOAT, g.bytes);
+  uploadAttribute(g.uv1, src.uv1, kUv1, 2, GL_FLOAT, g.bytes);
+  uploadAttribute(g.colors, src.colors, kColor, 4, GL_FLOAT, g.bytes);
+  uploadAttribute(g.joints, src.joints0, kJoints0, 4, GL_UNSIGNED_SHORT, g.bytes);
+  uploadAttribute(g.weights, src.weights0, kWeights0, 4, GL_FLOAT, g.bytes);
+  uploadAttribute(g.joints1, src.joints1, kJoints1, 4, GL_UNSIGNED_SHORT, g.bytes);
+  uploadAttribute(g.weights1, src.weights1, kWeights1, 4, GL_FLOAT, g.bytes);
   g.skinnable = !src.joints0.empty() && !src.weights0.empty();
   g.twoInfluenceSets = g.skinnable && !src.joints1.empty() && !src.weights1.empty();
   uploadMorphTargets(src, g, maxTextureSize);
@@ -118,6 +124,7 @@ GpuGeometry GpuGeometry::upload(const Geometry& src, int maxTextureSize) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(src.indices.size() * sizeof(std::uint32_t)),
                  src.indices.data(), GL_STATIC_DRAW);
+    g.bytes += src.indices.size() * sizeof(std::uint32_t);
     g.count = static_cast<GLsizei>(src.indices.size());
   } else {
     g.count = static_cast<GLsizei>(src.positions.size());

@@ -4,6 +4,8 @@
 // points them into the frame's instance buffer.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/Scene.h"
 #include "engine/gl/DataTexture.h"
 #include "engine/gl/GlHandle.h"
@@ -27,7 +29,8 @@ struct GpuGeometry {
   GLsizei vertexCount = 0;  // the morph deltas' stride
   bool indexed = false;
   bool hasNormals = false, hasTangents = false, hasColors = false;
-  bool surface = true;  // triangles: lit and culled; points and lines are neither
+  bool surface = true;      // triangles: lit and culled; points and lines are neither
+  std::uint64_t bytes = 0;  // vertex, index and morph data held on the GPU
 };
 
 }  // namespace ombrix::engine::gl

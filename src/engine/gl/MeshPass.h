@@ -10,6 +10,7 @@
 #include "engine/gl/AppearanceTable.h"
 #include "engine/gl/DeformationBinder.h"
 #include "engine/gl/DrawList.h"
+#include "engine/gl/EnvironmentMaps.h"
 #include "engine/gl/GpuGeometry.h"
 #include "engine/gl/MeshProgram.h"
 #include "engine/gl/SceneLighting.h"
@@ -26,13 +27,24 @@ struct MeshFrame {
   const AppearanceTable& looks;
 };
 
+// Environment lighting for a frame: the environment's textures, the BRDF table, the turn from
+// world to environment directions and the strength.
+struct MeshEnvironment {
+  const EnvironmentLight* light = nullptr;
+  GLuint brdfTable = 0;
+  glm::mat3 rotation{1};
+  float intensity = 1;
+};
+
 class MeshPass {
  public:
   static Result<MeshPass> create();
 
-  // Puts the program in use with the frame's camera and lights.
+  // Puts the program in use with the frame's camera and lights (and environment, if any).
+  // `lightCeiling`: the most linear light a pixel keeps.
   void begin(const glm::mat4& viewProjection, const glm::vec3& cameraPosition,
-             const SceneLighting& lighting);
+             const SceneLighting& lighting, const MeshEnvironment& environment = {},
+             float lightCeiling = 1.0f);
   // The skeleton displays' layer: lit only by the layer's own hemispheric light.
   void beginSkeletonLayer();
   // The program in use again, its uniforms as they were (after another pass drew).
@@ -40,6 +52,9 @@ class MeshPass {
 
   // One item of `list`, whose instance buffer is uploaded.
   void draw(const MeshFrame& frame, const DrawList& list, const DrawItem& item);
+  // The item again as lines of one flat colour, over what was drawn (the wireframe overlay).
+  void drawWire(const MeshFrame& frame, const DrawList& list, const DrawItem& item,
+                const glm::vec3& color);
   // A skeleton display: drawn once, skinned by `skin`, in the default material of `color`.
   void drawSkeleton(const MeshFrame& frame, const GpuGeometry& geometry, int skin,
                     const glm::vec3& color);

@@ -24,6 +24,7 @@ Result<MeshProgram> MeshProgram::build() {
   u.viewProjection = p.location("u_viewProjection");
   u.cameraPosition = p.location("u_cameraPosition");
   u.frameHandedness = p.location("u_frameHandedness");
+  u.lightCeiling = p.location("u_lightCeiling");
   u.drawHandedness = p.location("u_drawHandedness");
   u.hemiDirection = p.location("u_hemiDirection");
   u.hemiSky = p.location("u_hemiSky");
@@ -37,6 +38,10 @@ Result<MeshProgram> MeshProgram::build() {
     u.lightColor[at] = p.location(("u_lightColor" + index).c_str());
     u.lightSpecular[at] = p.location(("u_lightSpecular" + index).c_str());
   }
+  u.environmentOn = p.location("u_environmentOn");
+  u.environmentRotation = p.location("u_environmentRotation");
+  u.environmentIntensity = p.location("u_environmentIntensity");
+  u.environmentMaxLod = p.location("u_environmentMaxLod");
   u.channel = p.location("u_channel");
   u.flatColor = p.location("u_flatColor");
   u.hasColors = p.location("u_hasColors");
@@ -72,6 +77,9 @@ Result<MeshProgram> MeshProgram::build() {
       {"u_morphTargets", TextureUnit::MorphTargets},
       {"u_morphWeights", TextureUnit::MorphWeights},
       {"u_checkerTexture", TextureUnit::Checker},
+      {"u_environmentIrradiance", TextureUnit::EnvironmentIrradiance},
+      {"u_environmentSpecular", TextureUnit::EnvironmentSpecular},
+      {"u_brdfTable", TextureUnit::BrdfTable},
   };
   for (const auto& [name, unit] : samplers) p.bindSampler(name, unitIndex(unit));
   glUseProgram(0);

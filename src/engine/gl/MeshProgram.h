@@ -23,6 +23,7 @@ struct MeshUniforms {
   GLint viewProjection = -1;
   GLint cameraPosition = -1;
   GLint frameHandedness = -1;
+  GLint lightCeiling = -1;
   GLint hemiDirection = -1;
   GLint hemiSky = -1;
   GLint hemiGround = -1;
@@ -31,6 +32,11 @@ struct MeshUniforms {
   std::array<GLint, shaders::kMaxDirectionalLights> lightDirection{};
   std::array<GLint, shaders::kMaxDirectionalLights> lightColor{};
   std::array<GLint, shaders::kMaxDirectionalLights> lightSpecular{};
+  // Per frame: environment lighting (off: the hemispheric light's sky and ground).
+  GLint environmentOn = -1;
+  GLint environmentRotation = -1;
+  GLint environmentIntensity = -1;
+  GLint environmentMaxLod = -1;
   // Per draw: whether its transform mirrors, and the material.
   GLint drawHandedness = -1;
   GLint channel = -1;

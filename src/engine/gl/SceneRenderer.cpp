@@ -1,12 +1,20 @@
 #include "engine/gl/SceneRenderer.h"
 
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/animation/Deformation.h"
 #include "engine/gl/AxesPass.h"
 #include "engine/gl/BoundsPass.h"
 #include "engine/gl/DrawList.h"
 #include "engine/gl/FlatProgram.h"
 #include "engine/gl/MeshPass.h"
+#include "engine/gl/NormalsPass.h"
+#include "engine/gl/OutlinePass.h"
+#include "engine/gl/PivotsPass.h"
 #include "engine/gl/SceneResources.h"
+#include "engine/gl/SkyPass.h"
+#include "platform/Log.h"
 
 namespace ombrix::engine::gl {
 
@@ -20,7 +28,16 @@ struct SceneRenderer::Parts {
   AppearanceTable looks;
   DrawList drawList;
   SkeletonLayer skeletons;
+  FramePost post;
+  SkyPass sky;
+  std::unique_ptr<EnvironmentMaps> environments;  // made on first use
   std::vector<glm::mat4> world;
+  NormalsPass normals;
+  PivotsPass pivots;
+  OutlinePass outline;
+  std::vector<int> hidden, outlined, tinted;  // ascending
+  glm::vec3 highlightColor{1};
+  DrawList outlinedList, tintedList;
 };
 
 SceneRenderer::SceneRenderer(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -33,9 +50,23 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
   if (!grid) return Error{grid.error()};
   auto flat = FlatProgram::build();
   if (!flat) return Error{flat.error()};
-  auto parts = std::make_unique<Parts>(
-      Parts{std::move(*mesh), std::move(*grid), std::move(*flat), {}, {}, {}, {}, {}, {}, {}});
+  auto post = FramePost::create();
+  if (!post) return Error{post.error()};
+  auto sky = SkyPass::create();
+  if (!sky) return Error{sky.error()};
+  auto outline = OutlinePass::create();
+  if (!outline) return Error{outline.error()};
+  auto parts = std::make_unique<Parts>(Parts{.mesh = std::move(*mesh),
+                                             .grid = std::move(*grid),
+                                             .flat = std::move(*flat),
+                                             .post = std::move(*post),
+                                             .sky = std::move(*sky),
+                                             .outline = std::move(*outline)});
   return std::unique_ptr<SceneRenderer>(new SceneRenderer(std::move(parts)));
+}
+
+std::uint64_t SceneRenderer::modelGpuBytes() const {
+  return parts_->resources.modelBytes();
 }
 
 void SceneRenderer::setModel(const Model* model) {
@@ -43,6 +74,23 @@ void SceneRenderer::setModel(const Model* model) {
   parts_->looks.reset(model);
   parts_->resources.setModel(model);
   parts_->drawList.clear();
+  parts_->hidden.clear();
+  parts_->outlined.clear();
+  parts_->tinted.clear();
+}
+
+void SceneRenderer::setHiddenNodes(std::vector<int> nodes) {
+  std::sort(nodes.begin(), nodes.end());
+  parts_->hidden = std::move(nodes);
+}
+
+void SceneRenderer::setHighlights(std::vector<int> outlined, std::vector<int> tinted,
+                                  const glm::vec3& color) {
+  std::sort(outlined.begin(), outlined.end());
+  std::sort(tinted.begin(), tinted.end());
+  parts_->outlined = std::move(outlined);
+  parts_->tinted = std::move(tinted);
+  parts_->highlightColor = color;
 }
 
 std::optional<MeshAppearance> SceneRenderer::meshAppearance(int node) const {
@@ -83,6 +131,64 @@ void SceneRenderer::setSkeletonOverlays(const std::vector<SkeletonOverlay>& over
   parts_->skeletons.set(overlays, parts_->resources.maxTextureSize());
 }
 
+namespace {
+
+// Light the image stage would clip anyway (no curve, no bloom: above 1 / exposure) is clipped as
+// it is drawn, so that the multisample resolve and blending average what will be shown: bright
+// edges stay smooth.
+float lightCeiling(const PostSettings& post) {
+  if (post.bypass) return 1.0f;
+  if (post.toneMapping != ToneMapping::None || (post.bloom && post.bloomIntensity > 0))
+    return 65000.0f;
+  return post.exposure > 1.0f / 65000.0f ? 1.0f / post.exposure : 65000.0f;
+}
+
+}  // namespace
+
+Result<EnvironmentMaps*> SceneRenderer::environmentMaps() {
+  if (!parts_->environments) {
+    auto maps = EnvironmentMaps::create();
+    if (!maps) return Error{maps.error()};
+    parts_->environments = std::move(*maps);
+  }
+  return parts_->environments.get();
+}
+
+void SceneRenderer::useEnvironment(ProceduralEnvironment sky) {
+  auto maps = environmentMaps();
+  if (!maps) {
+    log::error("No environment lighting: " + maps.error());
+    environment_ = nullptr;
+    return;
+  }
+  environment_ = &(*maps)->procedural(sky);
+}
+
+Result<void> SceneRenderer::useEnvironment(const std::string& key,
+                                           const EnvironmentPicture& picture) {
+  auto maps = environmentMaps();
+  if (!maps) return Error{maps.error()};
+  auto light = (*maps)->picture(key, picture);
+  if (!light) return Error{light.error()};
+  environment_ = *light;
+  return {};
+}
+
+bool SceneRenderer::hasEnvironment(const std::string& key) const {
+  return parts_->environments && parts_->environments->find(key);
+}
+
+Result<void> SceneRenderer::useKeptEnvironment(const std::string& key) {
+  const EnvironmentLight* light = parts_->environments ? parts_->environments->find(key) : nullptr;
+  if (!light) return Error{"no environment is kept under " + key};
+  environment_ = light;
+  return {};
+}
+
+void SceneRenderer::clearEnvironment() {
+  environment_ = nullptr;
+}
+
 void SceneRenderer::beginFrame(const glm::vec4& clearColor) {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -107,17 +213,31 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
   Parts& p = *parts_;
   stats_ = {};
   target.bindForDrawing();
-  beginFrame(settings.clearColor);
+  // The scene is drawn over nothing; the image stage puts it over the clear colour.
+  beginFrame(glm::vec4(0));
   const glm::mat4 viewProjection = view.projection * view.view;
 
   p.drawList.clear();
   p.world.clear();
   if (model_) {
     computeWorldMatrices(*model_, p.world);
-    p.drawList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition);
+    p.drawList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition, nullptr,
+                     &p.hidden);
   }
   p.drawList.uploadInstances();
-  p.mesh.begin(viewProjection, view.cameraPosition, lighting);
+  // World directions into the environment's: the environment turned by the rotation.
+  const glm::mat3 environmentTurn =
+      glm::mat3(glm::rotate(glm::mat4(1.0f), -settings.environmentRotation, glm::vec3(0, 1, 0)));
+  if (environment_ && settings.skybox && settings.clearColor.a >= 1) {
+    p.sky.draw(*environment_, viewProjection, environmentTurn);
+    ++stats_.drawCalls;
+  }
+  MeshEnvironment environment;
+  if (environment_)
+    environment = {environment_, parts_->environments->brdfTable(), environmentTurn,
+                   lighting.hemi.intensity};
+  p.mesh.begin(viewProjection, view.cameraPosition, lighting, environment,
+               lightCeiling(settings.post));
 
   // Without a model there are no items to draw with it.
   std::optional<MeshFrame> frame;
@@ -150,8 +270,23 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 
-  if ((settings.bounds && model_) || settings.axes) {
+  if (settings.wireframeOverlay && frame) {
+    // Pulled toward the camera so the edges win the depth test against their own faces.
+    glEnable(GL_POLYGON_OFFSET_LINE);
+    glPolygonOffset(-1, -1);
+    for (const auto* items : {&p.drawList.solid(), &p.drawList.blended()})
+      for (const DrawItem& item : *items) {
+        p.mesh.drawWire(*frame, p.drawList, item, glm::vec3(0.75f, 0.78f, 1.0f));
+        ++stats_.drawCalls;
+      }
+    glDisable(GL_POLYGON_OFFSET_LINE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
+  if ((settings.bounds && model_) || settings.axes || (settings.normals && model_)) {
     p.flat.begin(viewProjection);
+    if (settings.normals && model_)
+      stats_.drawCalls +=
+          p.normals.draw(p.flat, *model_, p.world, settings.normalLength, settings.normalColor);
     if (settings.bounds && model_) stats_.drawCalls += p.bounds.draw(p.flat, *model_, p.world);
     if (settings.axes) {
       p.axes.draw(p.flat);
@@ -159,8 +294,24 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
     }
   }
   if (!p.skeletons.empty() && frame) stats_.drawCalls += p.skeletons.draw(p.mesh, *frame);
+  if (settings.pivots && model_) {
+    p.flat.begin(viewProjection);
+    stats_.drawCalls += p.pivots.draw(p.flat, *model_, p.world);
+  }
+  if (frame && (!p.outlined.empty() || !p.tinted.empty())) {
+    p.outlinedList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition, &p.outlined,
+                         &p.hidden);
+    p.tintedList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition, &p.tinted,
+                       &p.hidden);
+    // Two pixels of line at a display scale of 1; a larger frame draws a wider one.
+    const float line = std::max(2.0f, static_cast<float>(target.height()) / 400.0f);
+    stats_.drawCalls += p.outline.draw(p.mesh, *frame, p.outlinedList, p.tintedList,
+                                       p.highlightColor, target.width(), target.height(), line);
+  }
   glBindVertexArray(0);
-  target.resolve();
+  PostSettings post = settings.post;
+  post.background = settings.clearColor;
+  target.resolve(&p.post, &post);
 }
 
 }  // namespace ombrix::engine::gl

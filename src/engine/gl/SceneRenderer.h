@@ -18,6 +18,8 @@
 
 #include "engine/Scene.h"
 #include "engine/gl/AppearanceTable.h"
+#include "engine/gl/EnvironmentMaps.h"
+#include "engine/gl/FramePost.h"
 #include "engine/gl/FrameTarget.h"
 #include "engine/gl/GridPass.h"
 #include "engine/gl/SceneLighting.h"
@@ -33,6 +35,21 @@ struct FrameSettings {
   bool axes = false;
   // Each mesh's box: twelve edges, white in front of the geometry, dark where it hides them.
   bool bounds = false;
+  // Vertex normals as lines of `normalLength` world units, in `normalColor` (linear).
+  bool normals = false;
+  float normalLength = 0.1f;
+  glm::vec3 normalColor{0, 1, 1};
+  // A three-axis marker at every node's origin, over the model.
+  bool pivots = false;
+  // Every mesh's edges in one light colour over its shading, whatever the meshes show.
+  bool wireframeOverlay = false;
+  // The image stage: exposure, tone mapping, contrast, bloom, vignette.
+  PostSettings post;
+  // The environment (when the renderer has one) turned about the vertical axis, in radians.
+  float environmentRotation = 0;
+  // The environment drawn behind the scene where the clear colour is opaque; a transparent
+  // background stays transparent.
+  bool skybox = false;
 };
 
 class SceneRenderer {
@@ -63,8 +80,23 @@ class SceneRenderer {
   float anisotropy() const;
   float maxAnisotropy() const;
   void setAnisotropy(float degree);
+  // Mesh nodes left out of every frame until the next call or setModel.
+  void setHiddenNodes(std::vector<int> nodes);
+  // Mesh nodes outlined in `color` (a line around their silhouette) and tinted faintly with it.
+  void setHighlights(std::vector<int> outlined, std::vector<int> tinted, const glm::vec3& color);
   // Replaces the skeleton displays (none: an empty list).
   void setSkeletonOverlays(const std::vector<SkeletonOverlay>& overlays);
+
+  // Environment lighting, in place of the hemispheric light's sky and ground colours (its
+  // intensity scales the environment): none, a procedural environment or a picture. Each is
+  // made on the GPU the first time it is asked for and kept for the renderer's life; a
+  // picture is kept under `key` (asking again with the same key reuses it).
+  void useEnvironment(ProceduralEnvironment sky);
+  Result<void> useEnvironment(const std::string& key, const EnvironmentPicture& picture);
+  bool hasEnvironment(const std::string& key) const;
+  Result<void> useKeptEnvironment(const std::string& key);
+  void clearEnvironment();
+  const EnvironmentLight* environment() const { return environment_; }
 
   // Draws a frame into `target` and resolves it.
   void render(FrameTarget& target, const FrameView& view, const SceneLighting& lighting,
@@ -76,15 +108,19 @@ class SceneRenderer {
     std::uint64_t instances = 0;
   };
   const Stats& lastFrameStats() const { return stats_; }
+  // Bytes the current model's geometry and textures hold on the GPU.
+  std::uint64_t modelGpuBytes() const;
 
  private:
   struct Parts;
   explicit SceneRenderer(std::unique_ptr<Parts> parts);
   // GL state every frame starts from, and the clear.
   static void beginFrame(const glm::vec4& clearColor);
+  Result<EnvironmentMaps*> environmentMaps();
 
   std::unique_ptr<Parts> parts_;
   const Model* model_ = nullptr;
+  const EnvironmentLight* environment_ = nullptr;
   Stats stats_;
 };
 

@@ -25,6 +25,17 @@ bool mipmapped(GLint minFilter) {
          minFilter == GL_NEAREST_MIPMAP_LINEAR || minFilter == GL_LINEAR_MIPMAP_LINEAR;
 }
 
+// Four bytes a texel over every level down to 1 x 1.
+std::uint64_t mipChainBytes(std::uint64_t width, std::uint64_t height) {
+  std::uint64_t bytes = 0;
+  while (true) {
+    bytes += width * height * 4;
+    if (width == 1 && height == 1) return bytes;
+    width = std::max<std::uint64_t>(1, width / 2);
+    height = std::max<std::uint64_t>(1, height / 2);
+  }
+}
+
 }  // namespace
 
 SceneResources::SceneResources() {
@@ -65,6 +76,7 @@ void SceneResources::filterBound(GLint minFilter) const {
 void SceneResources::setModel(const Model* model) {
   geometries_.clear();
   textures_.clear();
+  textureBytes_ = 0;
   skinFits_.clear();
   if (!model) return;
   geometries_.reserve(model->geometries.size());
@@ -86,6 +98,12 @@ void SceneResources::setModel(const Model* model) {
                    " joints, more than the GPU can hold; its meshes are drawn unskinned");
     skinFits_.push_back(fits);
   }
+}
+
+std::uint64_t SceneResources::modelBytes() const {
+  std::uint64_t bytes = textureBytes_;
+  for (const GpuGeometry& g : geometries_) bytes += g.bytes;
+  return bytes;
 }
 
 const GpuGeometry* SceneResources::geometry(int index) const {
@@ -123,6 +141,7 @@ GLuint SceneResources::texture(const Model& model, int index, ColorSpace space) 
                static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0, GL_RGBA,
                GL_UNSIGNED_BYTE, image.rgba.data());
   glGenerateMipmap(GL_TEXTURE_2D);
+  textureBytes_ += mipChainBytes(image.width, image.height);
   Sampler sampler;
   if (t.sampler >= 0 && static_cast<std::size_t>(t.sampler) < model.samplers.size())
     sampler = model.samplers[static_cast<std::size_t>(t.sampler)];

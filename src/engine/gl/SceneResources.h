@@ -5,6 +5,7 @@
 // anisotropically up to the driver's maximum.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -35,6 +36,8 @@ class SceneResources {
   GLuint checker() const { return checker_.id(); }
 
   int maxTextureSize() const { return maxTextureSize_; }
+  // Bytes the model's geometries and textures hold on the GPU (mipmap chains included).
+  std::uint64_t modelBytes() const;
 
   // Anisotropic filtering of every mipmapped texture (the model's whose sampler asks for mipmaps,
   // and the checker): 1 is off; clamped to 1..maxAnisotropy(). Defaults to the maximum; a change
@@ -53,6 +56,7 @@ class SceneResources {
   float anisotropy_ = 1;
   std::vector<GpuGeometry> geometries_;
   std::map<std::pair<int, ColorSpace>, GlTexture> textures_;
+  std::uint64_t textureBytes_ = 0;
   std::vector<bool> skinFits_;
   GlTexture checker_;
 };

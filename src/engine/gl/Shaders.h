@@ -42,6 +42,23 @@ inline std::string blurFragment() {
   return source("/shaders/blur.frag");
 }
 
+// The image stage (exposure, bloom, tone mapping, contrast, vignette) and the bloom's steps,
+// drawn with the present vertex shader.
+inline std::string postFragment() {
+  return source("/shaders/post.frag");
+}
+inline std::string bloomFragment() {
+  return source("/shaders/bloom.frag");
+}
+// Environment lighting: the source cube (procedural or a picture), its convolutions and the
+// BRDF table, one program with a step uniform; the sky behind the scene.
+inline std::string environmentFragment() {
+  return source("/shaders/environment.frag");
+}
+inline std::string skyboxFragment() {
+  return source("/shaders/skybox.frag");
+}
+
 // Vertex attribute locations shared by the mesh program and the vertex arrays.
 enum Attribute : unsigned {
   kPosition = 0,

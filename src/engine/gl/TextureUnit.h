@@ -16,6 +16,9 @@ enum class TextureUnit : GLint {
   MorphTargets,
   MorphWeights,
   Checker,
+  EnvironmentIrradiance,  // cube
+  EnvironmentSpecular,    // cube
+  BrdfTable,
 };
 
 inline GLint unitIndex(TextureUnit unit) {

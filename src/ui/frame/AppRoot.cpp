@@ -50,7 +50,9 @@ void AppRoot::region(const char* id, const Rect& r, bool borderRight,
 void AppRoot::draw(ImVec2 size) {
   Kit& kit = Kit::current();
   const StoreState& s = store_.state();
-  const UiLayout& ui = *s.ui;
+  // Held: the regions drawn below may change the layout record (the player bar's minimize).
+  const Ref<UiLayout> heldUi = s.ui;
+  const UiLayout& ui = *heldUi;
   const bool loaded = static_cast<bool>(s.modelInfo);
   const float bottomHeight = parts_.bottomHeight ? parts_.bottomHeight() : 0.f;
 

@@ -44,7 +44,11 @@ void RightPanel::draw(bool modelLoaded, const PanelContents& contents) {
 
 void inspectorPanel(std::string_view activeTab, const std::function<void(std::string)>& onTab,
                     const std::function<void()>& onClose, const PanelContents& contents) {
-  if (panelHeader("Inspector", "layers", {}, true).close && onClose) onClose();
+  const std::vector<HeaderAction> actions =
+      contents.inspectorActions ? contents.inspectorActions() : std::vector<HeaderAction>{};
+  const HeaderResult header = panelHeader("Inspector", "layers", actions, true);
+  if (header.close && onClose) onClose();
+  if (header.action >= 0 && contents.onInspectorAction) contents.onInspectorAction(header.action);
   static constexpr std::array<Tab, 4> kTabs = {{{"tree", "layers", "Tree"},
                                                 {"properties", "box", "Props"},
                                                 {"stats", "chart-column", "Stats"},

@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "ui/kit/Panel.h"
 
 namespace ombrix::ui::frame {
 
@@ -16,6 +19,9 @@ struct PanelContents {
   std::function<void()> tools, view, env, stats;
   // The inspector's tabs.
   std::function<void()> tree, properties, modelStats, materials;
+  // The inspector header's action controls, and what pressing the one at an index does.
+  std::function<std::vector<kit::HeaderAction>()> inspectorActions;
+  std::function<void(int)> onInspectorAction;
 };
 
 class RightPanel {

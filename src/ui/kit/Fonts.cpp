@@ -111,6 +111,8 @@ FontSet FontSet::load(ImFontAtlas& atlas, const resources::ResourceTable& table,
     add(Face::Sans, w, 10, Spacing::Wide);
     add(Face::Sans, w, 10, Spacing::Wider);
   }
+  for (const auto& extra : options.extraFaces)
+    add(Face::Sans, extra.weight, extra.size, extra.spacing);
   for (Weight w : {Weight::Normal, Weight::Medium})
     for (float s : {10.0f, 11.0f, 12.0f, 14.0f}) {
       add(Face::Mono, w, s, Spacing::Normal);

@@ -42,6 +42,13 @@ class FontSet {
   struct Options {
     double scale = 1;
     std::vector<std::string> largeIcons;
+    // Text faces beyond the kit's sizes (a welcome screen's title).
+    struct ExtraFace {
+      Weight weight;
+      float size;
+      Spacing spacing = Spacing::Normal;
+    };
+    std::vector<ExtraFace> extraFaces;
   };
   // Adds every face to `atlas` (which must outlive the set); the atlas is built by its user
   // while the set lives (it reads the set's glyph ranges).

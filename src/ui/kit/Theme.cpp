@@ -35,6 +35,10 @@ double letterSpacingEm(Spacing spacing) {
       return 0.025;
     case Spacing::Wider:
       return 0.05;
+    case Spacing::Widest:
+      return 0.08;
+    case Spacing::Tight:
+      return -0.03;
     case Spacing::Normal:
       break;
   }

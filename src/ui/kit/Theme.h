@@ -78,7 +78,7 @@ ImU32 withAlpha(ImU32 color, float factor);
 ImU32 mix(ImU32 a, ImU32 b, float t);
 
 enum class Weight { Normal = 400, Medium = 500, Semibold = 600, Bold = 700 };
-enum class Spacing { Normal, Wide, Wider };  // 0, 0.025 em, 0.05 em
+enum class Spacing { Normal, Wide, Wider, Widest, Tight };  // 0, 0.025, 0.05, 0.08, -0.03 em
 double letterSpacingEm(Spacing spacing);
 
 struct TextSize {

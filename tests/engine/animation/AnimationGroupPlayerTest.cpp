@@ -115,18 +115,111 @@ TEST(AnimationGroupPlayerTest, PlayPauseResumeStopAndReset) {
   EXPECT_TRUE(p.isPlaying());
 }
 
-TEST(AnimationGroupPlayerTest, OnePassEndsAtTheLastFrameAndCountsAsNotStarted) {
+TEST(AnimationGroupPlayerTest, EndsOfTheRangeForEachRepeatAndDirection) {
+  // The two-key clip of 120 frames sampled every 500 ms (30 frames at speed 1, 60 at speed 2):
+  // frames and whether it still plays.
+  struct Case {
+    const char* what;
+    Repeat repeat;
+    bool reversed;
+    double speed;
+    std::vector<double> frames;
+    std::vector<bool> playing;
+  };
+  const Case cases[] = {
+      {"once stops on its last frame",
+       Repeat::Once,
+       false,
+       1,
+       {30, 60, 90, 120, 120, 120},
+       {true, true, true, false, false, false}},
+      {"loop starts again",
+       Repeat::Loop,
+       false,
+       1,
+       {30, 60, 90, 0, 30, 60},
+       {true, true, true, true, true, true}},
+      {"ping-pong turns at both ends, for good",
+       Repeat::PingPong,
+       false,
+       2,
+       {60, 120, 60, 0, 60, 120, 60, 0},
+       {true, true, true, true, true, true, true, true}},
+      {"once backwards stops on the first frame",
+       Repeat::Once,
+       true,
+       1,
+       {90, 60, 30, 0, 0},
+       {true, true, true, false, false}},
+      {"loop backwards",
+       Repeat::Loop,
+       true,
+       1,
+       {90, 60, 30, 0, 90},
+       {true, true, true, true, true}},
+      {"ping-pong backwards",
+       Repeat::PingPong,
+       true,
+       2,
+       {60, 0, 60, 120, 60},
+       {true, true, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    Model m = movingNode();
+    AnimationGroupPlayer p(m, 0);
+    p.setSpeedRatio(c.speed);
+    p.play(c.repeat, c.reversed);
+    EXPECT_EQ(*p.currentFrame(), c.reversed ? 120 : 0) << c.what;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      p.advance(500);
+      ASSERT_TRUE(p.currentFrame()) << c.what << " step " << i;
+      EXPECT_NEAR(*p.currentFrame(), c.frames[i], 1e-6) << c.what << " step " << i;
+      EXPECT_EQ(p.isPlaying(), c.playing[i]) << c.what << " step " << i;
+      // The pose is the frame's (the clip moves 0.1 per frame along X).
+      EXPECT_NEAR(m.nodes[1].transform.translation.x, c.frames[i] / 10, 1e-4) << c.what;
+    }
+  }
+}
+
+TEST(AnimationGroupPlayerTest, AnEndedPassPlaysAnewAndLongGapsFoldBack) {
   Model m = movingNode();
   AnimationGroupPlayer p(m, 0);
-  p.play(false);
-  p.advance(1500);
-  EXPECT_NEAR(*p.currentFrame(), 90, 1e-9);
-  p.advance(1500);
-  EXPECT_FALSE(p.isStarted());
-  EXPECT_EQ(p.currentFrame(), std::nullopt);
-  EXPECT_NEAR(m.nodes[1].transform.translation.x, 12, 1e-5);
-  p.play(false);  // the next play starts from the first frame
-  EXPECT_NEAR(*p.currentFrame(), 0, 1e-9);
+  p.play(Repeat::Once);
+  p.advance(5000);
+  EXPECT_EQ(p.currentFrame(), 120);  // ended: held, paused, still reporting its frame
+  EXPECT_TRUE(p.isStarted());
+  EXPECT_FALSE(p.isPlaying());
+  p.play(Repeat::Once);  // the next play starts from the first frame
+  EXPECT_EQ(p.currentFrame(), 0);
+  p.advance(500);
+  EXPECT_NEAR(*p.currentFrame(), 30, 1e-9);
+
+  // A seek after the end resumes from there; a seek to the very end plays anew.
+  p.advance(5000);
+  p.goToFrame(60);
+  p.play(Repeat::Once);
+  EXPECT_EQ(p.currentFrame(), 60);
+  p.goToFrame(120);
+  p.pause();
+  p.play(Repeat::Once);
+  EXPECT_EQ(p.currentFrame(), 0);
+
+  // Ping-pong over a gap of many lengths: 100 s at 60 frames/s is 6000 frames, 50 lengths, an
+  // even number of turns: forwards again at the first frame; 2.5 s more is 150 frames.
+  p.play(Repeat::PingPong);
+  p.advance(100000);
+  EXPECT_NEAR(*p.currentFrame(), 0, 1e-6);
+  EXPECT_FALSE(p.movingBackwards());
+  p.advance(2500);
+  EXPECT_NEAR(*p.currentFrame(), 90, 1e-6);
+  EXPECT_TRUE(p.movingBackwards());
+  // Reversing a playing group turns it where it stands.
+  p.play(Repeat::PingPong, true);
+  EXPECT_TRUE(p.movingBackwards());
+  p.play(Repeat::PingPong, false);
+  EXPECT_FALSE(p.movingBackwards());
+  p.advance(250);
+  EXPECT_NEAR(*p.currentFrame(), 105, 1e-6);
 
   p.dispose();
   p.play(true);

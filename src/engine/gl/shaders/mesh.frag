@@ -19,6 +19,8 @@ uniform vec3 u_cameraPosition;
 // mirrors. The cross product of the window-space derivatives of a surface point points into the
 // screen times this sign.
 uniform float u_frameHandedness;
+// The most linear light a pixel keeps (what the image stage would clip anyway).
+uniform float u_lightCeiling;
 
 // Diagnostic channels instead of shading: 0 shaded, 1 albedo, 2 metallic, 3 roughness,
 // 4 emissive, 5 occlusion, 6 normals, 7 UV checker, 8 vertex colours, 9 a flat colour.
@@ -67,6 +69,17 @@ uniform vec3 u_lightDirection[MAX_LIGHTS];  // direction the light travels
 uniform vec3 u_lightColor[MAX_LIGHTS];      // diffuse colour x intensity
 uniform vec3 u_lightSpecular[MAX_LIGHTS];   // specular colour x intensity
 
+// Environment lighting in place of the hemispheric light's sky and ground: diffuse from the
+// irradiance cube (cosine-weighted mean radiance), specular from the prefiltered cube read at
+// the roughness's level, scaled by the split-sum table.
+uniform bool u_environmentOn;
+uniform samplerCube u_environmentIrradiance;
+uniform samplerCube u_environmentSpecular;
+uniform sampler2D u_brdfTable;
+uniform mat3 u_environmentRotation;  // world direction -> environment direction
+uniform float u_environmentIntensity;
+uniform float u_environmentMaxLod;
+
 vec2 slotUv(TextureSlot slot) {
   vec2 uv = slot.texCoord == 1 ? v_uv1 : v_uv0;
   return (slot.transform * vec3(uv, 1.0)).xy;
@@ -74,6 +87,13 @@ vec2 slotUv(TextureSlot slot) {
 
 vec3 linearToSrgb(vec3 c) {
   c = clamp(c, 0.0, 1.0);
+  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+
+// Light as the scene target keeps it: the sRGB curve, continued above white so that the image
+// stage can still tell bright from brighter.
+vec3 encodeLight(vec3 c) {
+  c = clamp(c, 0.0, u_lightCeiling);
   return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
 }
 
@@ -119,7 +139,7 @@ void main() {
   float alpha = u_alphaMode == 2 ? base.a : 1.0;
 
   if (u_unlit && u_channel == 0) {
-    fragColor = vec4(linearToSrgb(base.rgb), alpha);
+    fragColor = vec4(encodeLight(base.rgb), alpha);
     return;
   }
 
@@ -211,11 +231,18 @@ void main() {
     color += PI * nl * (diffuse * u_lightColor[i] + specular * u_lightSpecular[i]);
   }
 
-  // The hemispheric light: a blend of sky and ground by the normal, plus a highlight from its
-  // direction.
-  float hemi = 0.5 + 0.5 * dot(n, normalize(u_hemiDirection));
-  color += cDiff * mix(u_hemiGround, u_hemiSky, hemi);
-  {
+  if (u_environmentOn) {
+    vec3 r = reflect(-v, n);
+    vec3 diffuseLight = texture(u_environmentIrradiance, u_environmentRotation * n).rgb;
+    vec3 specularLight = textureLod(u_environmentSpecular, u_environmentRotation * r,
+                                    roughness * u_environmentMaxLod).rgb;
+    vec2 split = texture(u_brdfTable, vec2(nv, roughness)).rg;
+    color += u_environmentIntensity * (cDiff * diffuseLight + specularLight * (f0 * split.x + split.y));
+  } else {
+    // The hemispheric light: a blend of sky and ground by the normal, plus a highlight from its
+    // direction.
+    float hemi = 0.5 + 0.5 * dot(n, normalize(u_hemiDirection));
+    color += cDiff * mix(u_hemiGround, u_hemiSky, hemi);
     vec3 l = normalize(u_hemiDirection);
     float nl = dot(n, l);
     if (nl > 0.0) {
@@ -235,5 +262,5 @@ void main() {
   if (u_emissiveSlot.present) emissive *= texture(u_emissiveTexture, slotUv(u_emissiveSlot)).rgb;
   color += emissive;
 
-  fragColor = vec4(linearToSrgb(color), alpha);
+  fragColor = vec4(encodeLight(color), alpha);
 }

@@ -1,0 +1,186 @@
+#include "ui/right/StatsTab.h"
+
+#include <imgui.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "ui/kit/Widgets.h"
+
+namespace ombrix::ui::right {
+namespace {
+
+using namespace ui::kit;
+
+struct Severity {
+  ImU32 color, text;
+  const char* icon;
+};
+
+Severity severity(const std::string& type) {
+  if (type == "error") return {palette::kRed400, palette::kRed400Text, "circle-alert"};
+  if (type == "info") return {palette::kBlue400, palette::kBlue400Text, "info"};
+  return {palette::kYellow400, palette::kYellow400, "triangle-alert"};
+}
+
+void frameRateHeader(Kit& kit, const FrameRateSampler& s) {
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  const float height = kit.px(8 + 16 + 8);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 max(pos.x + width, pos.y + height);
+  dl->AddRectFilled(pos, max, color::kSurfaceElevated);
+  dl->AddRectFilled(ImVec2(pos.x, max.y - kit.px(1)), max, color::kBorder);
+  const float top = pos.y + kit.px(8), line = kit.px(16);
+  const ImU32 dot = s.rate() >= 55   ? palette::kGreen400
+                    : s.rate() >= 30 ? palette::kYellow400
+                                     : palette::kRed400;
+  float x = pos.x + kit.px(8);
+  dl->AddCircleFilled(ImVec2(x + kit.px(4), top + line / 2), kit.px(4), dot, 16);
+  x += kit.px(8 + 8);
+  ImFont* medium = kit.font(Weight::Medium, 12);
+  const std::string rate = std::to_string(s.rate());
+  textOnLine(dl, medium, x, top, line, color::kTextPrimary, rate);
+  x += measure(medium, rate + " ").x;
+  textOnLine(dl, kit.font(Weight::Normal, 12), x, top, line, color::kTextMuted, "FPS");
+  ImFont* mono = kit.fonts().mono(Weight::Normal, 12);
+  const std::string ms = formatFixed2(s.frameTimeMs()) + "ms";
+  textOnLine(dl, mono, max.x - kit.px(8) - measure(mono, ms).x, top, line, color::kTextMuted, ms);
+  ImGui::Dummy(ImVec2(width, height));
+}
+
+// Wrapped text at (x, y) within `width`; returns its height.
+float wrapped(ImDrawList* dl, ImFont* font, ImVec2 at, float width, ImU32 color,
+              const std::string& text, bool draw = true) {
+  const ImVec2 size =
+      font->CalcTextSizeA(font->FontSize, FLT_MAX, width, text.data(), text.data() + text.size());
+  if (draw)
+    dl->AddText(font, font->FontSize, at, color, text.data(), text.data() + text.size(), width);
+  return size.y;
+}
+
+}  // namespace
+
+void FrameRateSampler::start(double nowMs) {
+  *this = {};
+  windowStart_ = nowMs;
+}
+
+void FrameRateSampler::frame(double nowMs) {
+  ++counter_;
+  const double elapsed = nowMs - windowStart_;
+  if (elapsed < 1000) return;
+  rate_ = static_cast<int>(std::lround(counter_ * 1000.0 / elapsed));
+  frameTime_ = elapsed / counter_;
+  counter_ = 0;
+  windowStart_ = nowMs;
+}
+
+void alertCard(const PerformanceAlert& alert) {
+  Kit& kit = Kit::current();
+  const Severity look = severity(alert.type);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const float width = kit.availableWidth();
+  const float pad = kit.px(8), iconSize = kit.px(16);
+  const float textX = pos.x + pad + iconSize + kit.px(8);
+  const float textW = std::max(1.0f, pos.x + width - pad - textX);
+  ImFont* title = kit.font(Weight::Medium, 12);
+  ImFont* small = kit.font(Weight::Normal, 10);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  // Measure first: the card's box goes under its text.
+  auto layout = [&](bool draw) {
+    float y = pos.y + pad;
+    y += wrapped(dl, title, ImVec2(textX, y), textW, look.text, alert.message, draw);
+    if (alert.details) {
+      y += kit.px(2);
+      y += wrapped(dl, small, ImVec2(textX, y), textW, withAlpha(look.text, 0.8f), *alert.details,
+                   draw);
+    }
+    if (alert.suggestion) {
+      y += kit.px(4);
+      y += wrapped(dl, small, ImVec2(textX, y), textW, withAlpha(look.text, 0.6f),
+                   *alert.suggestion, draw);
+    }
+    return y + pad - pos.y;
+  };
+  const float height = layout(false);
+  const ImVec2 max(pos.x + width, pos.y + height);
+  const float r = kit.px(radius::k4);
+  fillRect(dl, pos, max, withAlpha(look.color, 0.10f), r);
+  strokeRect(dl, pos, max, withAlpha(look.color, 0.20f), r, kit.px(1));
+  drawIcon(dl, kit.fonts().icons(16), ImVec2(pos.x + pad, pos.y + pad + kit.px(2)), iconSize,
+           look.text, kit.icon(look.icon));
+  layout(true);
+  ImGui::Dummy(ImVec2(width, height));
+}
+
+void StatsTab::draw(const ModelInfo* info, const StatsFigures& figures) {
+  Kit& kit = Kit::current();
+  ImGui::PushID("statsTab");
+  // The tab's own state lives while it is drawn frame after frame.
+  bool& shown = kit.localFlag(ImGui::GetID("shown"), false);
+  if (!shown) sampler_.start(kit.nowMs());
+  shown = true;
+  sampler_.frame(kit.nowMs());
+  if (!info) {
+    emptyState("activity", "No model loaded");
+    ImGui::PopID();
+    return;
+  }
+  frameRateHeader(kit, sampler_);
+
+  if (beginStatSection("Geometry")) {
+    statRow("Meshes", info->meshCount, "box");
+    statRow("Vertices", info->totalVertices, "layers");
+    statRow("Triangles", info->totalTriangles, "layers");
+    if (info->boneCount && *info->boneCount != 0) statRow("Bones", *info->boneCount, "bone");
+  }
+  endSection();
+  if (beginStatSection("Materials")) {
+    statRow("Materials", info->materialCount.value_or(0), "palette");
+    statRow("Textures", info->textureCount.value_or(0), "image");
+  }
+  endSection();
+  if (beginStatSection("Performance")) {
+    statRow("Draw Calls", std::int64_t{figures.drawCalls}, "cpu");
+    const std::string mb = formatFixed2(static_cast<double>(figures.gpuBytes) / 1024.0 / 1024.0);
+    statRow("GPU Memory", std::string_view(mb), "hard-drive", "MB");
+    statRow("Active Meshes", info->meshCount, "activity");
+  }
+  endSection();
+  if (info->animationCount > 0) {
+    if (beginStatSection("Animations")) {
+      statRow("Clips", info->animationCount, "activity");
+      statRow("Skeletons", figures.skeletons, "bone");
+    }
+    endSection();
+  }
+  if (!figures.alerts.empty()) {
+    if (beginStatSection("Health Checks")) {
+      const float inset = kit.px(8);
+      ImGui::Indent(inset);
+      kit.pushRightInset(inset);
+      for (std::size_t i = 0; i < figures.alerts.size(); ++i) {
+        if (i > 0) gap(8);
+        ImGui::PushID(static_cast<int>(i));
+        alertCard(figures.alerts[i]);
+        ImGui::PopID();
+      }
+      kit.popRightInset();
+      ImGui::Unindent(inset);
+    }
+    endSection();
+  }
+  if (beginStatSection("File Info", false)) {
+    statRow("Name", std::string_view(info->name));
+    if (info->fileSize && *info->fileSize != 0) {
+      const std::string mb = formatFixed2(static_cast<double>(*info->fileSize) / 1024.0 / 1024.0);
+      statRow("Size", std::string_view(mb), {}, "MB");
+    }
+  }
+  endSection();
+  ImGui::PopID();
+}
+
+}  // namespace ombrix::ui::right

@@ -1,0 +1,55 @@
+// AnimationTimeline: the player bar under the 3D view. Full (56 px) or minimised (36 px) as the
+// layout record says; nothing at all without a selected clip. It shows the model's frame and
+// acts only through the `TimelineModel`; its own state is which pop-up is open and whether the
+// track is being dragged.
+#pragma once
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "state/OmbrixViewerStore.h"
+#include "ui/timeline/TimelineModel.h"
+
+namespace ombrix::ui::timeline {
+
+class AnimationTimeline {
+ public:
+  static constexpr float kFullHeight = 56;
+  static constexpr float kMinimizedHeight = 36;
+
+  AnimationTimeline(OmbrixViewerStore& store, TimelineModel& model);
+
+  // The bar's height in logical pixels; 0 when there is no selected clip.
+  float height() const;
+  // Draws the bar into `region` (logical pixels) of the current window, and its open pop-up
+  // above everything. `windowWidth` (logical pixels) decides whether the loop mode's label fits.
+  void draw(const ImRect& region, float windowWidth);
+
+  bool clipMenuOpen() const { return clipMenu_; }
+  bool speedMenuOpen() const { return speedMenu_; }
+  bool dragging() const { return dragging_; }
+  // Where the parts lay last frame, in ImGui's pixels (tests and the smoke test aim at them).
+  struct Parts {
+    ImRect minimize, selector, previous, play, next, track, loop, speed, clipMenu, speedMenu;
+    ImRect elapsed, total;
+  };
+  const Parts& parts() const { return parts_; }
+
+ private:
+  void drawFull(const ImRect& bar, float windowWidth);
+  void drawMinimized(const ImRect& bar);
+  void drawClipMenu();
+  void drawSpeedMenu();
+  void closeOnOutsidePress();
+  void trackInput(const ImRect& track, bool scrub);
+
+  OmbrixViewerStore& store_;
+  TimelineModel& model_;
+  bool clipMenu_ = false;
+  bool speedMenu_ = false;
+  bool dragging_ = false;
+  double clipMenuOpenedMs_ = 0, speedMenuOpenedMs_ = 0;
+  Parts parts_;
+};
+
+}  // namespace ombrix::ui::timeline

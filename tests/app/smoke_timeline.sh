@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Starts the real program under a virtual X server with a model of three clips named on the
+# command line and uses the player bar as a person would: opens the clip menu, picks "Run" (the
+# third clip), and sees the model move and the elapsed time advance; pauses with the play
+# button and sees both stand still.
+#   smoke_timeline.sh VIEWER MODEL OUTPUT_DIR
+# Leaves OUTPUT_DIR/{bar,menu,playing,later,paused,still}.png and the program's log.
+set -euo pipefail
+
+viewer=$1 model=$2 out=$3
+mkdir -p "$out"
+for tool in Xvfb openbox xprop xwininfo xdotool wmctrl bc import compare convert; do
+  command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (run scripts/setup)"; exit 1; }
+done
+source "$(dirname "$0")/../support/x_session.sh"
+start_x_session 1600 1000
+start_window_manager
+
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$viewer" "$model" </dev/null >"$out/viewer.log" 2>&1 &
+viewer_pid=$!
+pids+=($viewer_pid)
+
+main_window() { shown_window_of_width "$viewer_pid" 1280; }
+wait_for 30 main_window || fail "the main window never showed"
+main=$(main_window)
+wait_for 30 grep -q "Loaded $(basename "$model")" "$out/viewer.log" || fail "the model was not loaded"
+read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+
+# The bar under the 3D view, between the side panels (300 px each, 4 px splitters): 56 px high at
+# the window's bottom; its controls centred on one line.
+bar_x=304 bar_w=672 mid=772
+selector_x=$((bar_x + 16 + 28 + 12 + 1 + 12))  # after the minimize button and a divider
+selector_w=120                                   # "Survey" and "Run" fit the narrowest selector
+elapsed_x=$((selector_x + selector_w + 12 + 1 + 12 + 120 + 12))
+
+shot() { sleep "${2:-0.6}"; import -window "$main" "$out/$1.png"; }
+# pixel SHOT X Y: the colour there as "r,g,b".
+pixel() {
+  convert "$out/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+# changed A B X Y W H [PIXELS]: more than PIXELS (default 20) differ inside the rectangle.
+changed() {
+  local n
+  convert "$out/$1.png" -crop "$5x$6+$3+$4" +repage "$out/crop-a.png"
+  convert "$out/$2.png" -crop "$5x$6+$3+$4" +repage "$out/crop-b.png"
+  n=$(compare -metric AE -fuzz 2% "$out/crop-a.png" "$out/crop-b.png" null: 2>&1 || true)
+  n=${n%% *}
+  echo "smoke: $1 -> $2 in ${5}x$6+$3+$4: $n pixels differ"
+  (($(printf '%.0f' "$n") > ${7:-20}))
+}
+click() {
+  xdotool mousemove $((x + $1)) $((y + $2))
+  sleep 0.3
+  xdotool click 1
+}
+
+shot bar 1
+# The bar's surface, and the selector's hover-surface box with a muted (stopped) status dot.
+[[ $(pixel bar $((bar_x + 6)) $((mid + 20))) == "15,15,18" ]] || fail "no player bar: $(pixel bar $((bar_x + 6)) $((mid + 20)))"
+[[ $(pixel bar $((selector_x + 16)) $mid) == "92,92,102" ]] || fail "the clip plays before it was asked: $(pixel bar $((selector_x + 16)) $mid)"
+
+click $((selector_x + 50)) $mid
+shot menu
+# Three rows of 46 px (44 and a 2 px gap) in 6 px of padding, 8 px above the selector.
+menu_bottom=$((mid - 16 - 8))
+run_row=$((menu_bottom - 6 - 22))
+changed bar menu "$selector_x" $((menu_bottom - 148)) 240 148 500 || fail "the clip menu did not open"
+click $((selector_x + 120)) $run_row
+shot playing 0.5
+shot later 0.8
+[[ $(pixel later $((selector_x + 16)) $mid) == "0,201,80" ]] || fail "the chosen clip is not playing: $(pixel later $((selector_x + 16)) $mid)"
+changed menu playing "$selector_x" $((menu_bottom - 148)) 240 140 500 || fail "the clip menu did not close"
+changed playing later "$bar_x" 80 "$bar_w" 580 300 || fail "the model does not move"
+changed playing later "$elapsed_x" $((mid - 8)) 42 16 || fail "the elapsed time does not advance"
+
+# The play button (40 px, after "Previous Frame") pauses: nothing moves any more.
+click $((selector_x + selector_w + 12 + 1 + 12 + 32 + 8 + 20)) $mid
+shot paused 0.5
+shot still 0.8
+[[ $(pixel still $((selector_x + 16)) $mid) == "92,92,102" ]] || fail "the play button did not pause"
+changed paused still "$elapsed_x" $((mid - 8)) 42 16 && fail "the elapsed time runs while paused"
+changed paused still "$bar_x" 80 "$bar_w" 580 300 && fail "the model moves while paused"
+
+close_and_expect_clean_exit "$main" "$viewer_pid"

@@ -1,0 +1,251 @@
+// The inspector's tabs driven through ImGui's input on the outline of a small model: the tree's
+// rows, expand and collapse, selection with and without Ctrl, hover, the eye, double-click and
+// starting over; the properties of a known node; a material card selecting its users.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/GlbBuilder.h"
+#include "engine/GltfImporter.h"
+#include "ui/inspector/MaterialsTab.h"
+#include "ui/inspector/PropertiesPanel.h"
+#include "ui/inspector/SceneTree.h"
+#include "ui/kit/KitHarness.h"
+#include "ui/kit/Panel.h"
+
+namespace ombrix::ui::inspector {
+namespace {
+
+using kit::test::KitHarness;
+
+// "group" (turned 90 degrees about Y, moved and scaled) holds the meshes "left" and "right"
+// (a unit quad each, "right" with the material "paint"); "lone" is an unnamed mesh; node 4 is
+// an unnamed, meshless node.
+std::shared_ptr<const SceneOutline> smallOutline() {
+  test::Bin bin;
+  bin.add<float>({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}).add<std::uint16_t>({0, 1, 2, 0, 2, 3});
+  const std::string json =
+      R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":60}],)"
+      R"("bufferViews":[{"buffer":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":12}],)"
+      R"("accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},)"
+      R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}],)"
+      R"("materials":[{"name":"paint","alphaMode":"MASK","alphaCutoff":0.25,"doubleSided":true}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]},)"
+      R"({"primitives":[{"attributes":{"POSITION":0},"indices":1,"material":0}]}],)"
+      R"("nodes":[{"name":"group","children":[1,2],"translation":[1,2,3],"scale":[2,2,2],)"
+      R"("rotation":[0,0.7071068,0,0.7071068]},)"
+      R"({"name":"left","mesh":0},{"name":"right","mesh":1,"translation":[3,0,0]},{"mesh":0},{}],)"
+      R"("scenes":[{"nodes":[0,3,4]}]})";
+  auto model = engine::importGlb(test::makeGlb(json, bin.bytes()));
+  if (!model) throw std::runtime_error(model.error());
+  return std::make_shared<const SceneOutline>(SceneOutline::build(*model));
+}
+
+ModelInfo info() {
+  ModelInfo i;
+  i.name = "Small";
+  i.meshCount = 3;
+  i.totalVertices = 12;
+  i.totalTriangles = 6;
+  return i;
+}
+
+class InspectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    outline_ = smallOutline();
+    store_.setModelInfo(info());
+    links_.outline = [this] { return outline_; };
+    links_.hiddenRows = [this](std::vector<std::string> ids) { hidden_ = std::move(ids); };
+    links_.frameRow = [this](const std::string& id) { framed_.push_back(id); };
+    tree_ = std::make_unique<SceneTree>(store_, links_);
+  }
+
+  void draw() { h_.frame(tree()); }
+  std::function<void()> tree() {
+    // As the inspector shows it: in a tab's scrolling content.
+    return [this] {
+      kit::beginTabContent("tabs", "tree");
+      origin_ = ImGui::GetCursorScreenPos();
+      width_ = ImGui::GetContentRegionAvail().x;
+      tree_->draw();
+      kit::endTabContent();
+    };
+  }
+  // The names of the rows shown, top to bottom.
+  std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    for (int r : tree_->shownRows())
+      out.push_back(outline_->nodes()[static_cast<std::size_t>(r)].id);
+    return out;
+  }
+  // A point on the shown row at `index`: its middle, or its expander or eye.
+  enum class Part { Row, Expander, Eye };
+  ImVec2 at(int index, Part part = Part::Row) {
+    const int row = tree_->shownRows()[static_cast<std::size_t>(index)];
+    const float y = origin_.y + 32 + 4 + 24 * static_cast<float>(index) + 12;
+    const float depth = static_cast<float>(outline_->nodes()[static_cast<std::size_t>(row)].depth);
+    switch (part) {
+      case Part::Expander:
+        return ImVec2(origin_.x + 12 * depth + 4 + 8, y);
+      case Part::Eye:
+        return ImVec2(origin_.x + width_ - 8 - 8, y);
+      case Part::Row:
+        break;
+    }
+    return ImVec2(origin_.x + width_ / 2, y);
+  }
+  void click(ImVec2 p, bool ctrl = false) {
+    ImGui::GetIO().KeyCtrl = ctrl;
+    h_.click(p, tree());
+    ImGui::GetIO().KeyCtrl = false;
+  }
+  const std::vector<std::string>& selected() { return store_.state().selection->selectedIds; }
+
+  KitHarness h_;
+  OmbrixViewerStore store_;
+  std::shared_ptr<const SceneOutline> outline_;
+  InspectorLinks links_;
+  std::unique_ptr<SceneTree> tree_;
+  std::vector<std::string> hidden_{"unset"};
+  std::vector<std::string> framed_;
+  ImVec2 origin_;
+  float width_ = 0;
+};
+
+TEST_F(InspectorTest, TreeExpandsCollapsesAndStartsOver) {
+  draw();
+  EXPECT_EQ(hidden_, std::vector<std::string>{}) << "a new tree shows everything";
+  EXPECT_EQ(rows(), (std::vector<std::string>{"root", "node_0", "node_3", "node_4"}));
+  click(at(1, Part::Expander));
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"root", "node_0", "node_1", "node_2", "node_3", "node_4"}));
+  EXPECT_TRUE(selected().empty()) << "the expander does not select";
+  tree_->collapseAll();
+  EXPECT_EQ(rows(), std::vector<std::string>{"root"});
+  tree_->expandAll();
+  EXPECT_EQ(rows().size(), 6u);
+
+  // Not drawn for a frame: the next tree starts with only the root expanded.
+  h_.frame([] {});
+  h_.frame([] {});
+  draw();
+  EXPECT_EQ(rows().size(), 4u);
+  click(at(2));
+  EXPECT_EQ(selected(), std::vector<std::string>{"node_3"}) << "a new tree's rows take clicks";
+}
+
+TEST_F(InspectorTest, TreeSelectsHoversHidesAndFrames) {
+  draw();
+  click(at(1));
+  EXPECT_EQ(selected(), std::vector<std::string>{"node_0"});
+  click(at(2), true);
+  EXPECT_EQ(selected(), (std::vector<std::string>{"node_0", "node_3"}));
+  click(at(1), true);
+  EXPECT_EQ(selected(), std::vector<std::string>{"node_3"}) << "Ctrl-click removes";
+  click(at(0));
+  EXPECT_EQ(selected(), std::vector<std::string>{"root"}) << "a plain click keeps one";
+
+  h_.pointer(at(2));
+  draw();
+  EXPECT_EQ(store_.state().selection->hoveredId, "node_3");
+  h_.pointer(ImVec2(-100, -100));
+  draw();
+  EXPECT_EQ(store_.state().selection->hoveredId, std::nullopt);
+
+  // The eye hides the row's subtree (the viewport is told the row) and selects nothing.
+  click(at(1, Part::Eye));
+  EXPECT_EQ(hidden_, std::vector<std::string>{"node_0"});
+  EXPECT_FALSE(tree_->visible("node_0"));
+  EXPECT_EQ(selected(), std::vector<std::string>{"root"});
+  click(at(1, Part::Eye));
+  EXPECT_EQ(hidden_, std::vector<std::string>{});
+  click(at(0, Part::Eye));
+  EXPECT_EQ(hidden_, std::vector<std::string>{"root"});
+
+  // A double click frames the row.
+  ImGuiIO& io = ImGui::GetIO();
+  h_.pointer(at(2));
+  io.MouseDown[0] = true;
+  draw();
+  io.MouseDown[0] = false;
+  draw();
+  io.MouseDown[0] = true;
+  draw();
+  io.MouseDown[0] = false;
+  draw();
+  EXPECT_EQ(framed_, std::vector<std::string>{"node_3"});
+}
+
+TEST_F(InspectorTest, RowsTakeClicksAfterTheTabStrip) {
+  std::string active = "tree";
+  static constexpr kit::Tab kTabs[] = {{"tree", "layers", "Tree"}, {"properties", "box", "Props"}};
+  ImVec2 tabs[2];
+  auto page = [&] {
+    const ImVec2 strip = ImGui::GetCursorScreenPos();
+    tabs[0] = ImVec2(strip.x + 20, strip.y + 18);
+    tabs[1] = ImVec2(strip.x + ImGui::GetContentRegionAvail().x * 0.75f, strip.y + 18);
+    if (auto chosen = kit::tabStrip("tabs", kTabs, active)) active = std::string(*chosen);
+    kit::beginTabContent("tabs", active);
+    if (active == "tree") {
+      origin_ = ImGui::GetCursorScreenPos();
+      width_ = ImGui::GetContentRegionAvail().x;
+      tree_->draw();
+    }
+    kit::endTabContent();
+  };
+  h_.frame(page);
+  h_.click(tabs[1], page);
+  ASSERT_EQ(active, "properties");
+  h_.click(tabs[0], page);
+  ASSERT_EQ(active, "tree");
+  h_.frame(page);
+  h_.click(at(2), page);
+  EXPECT_EQ(selected(), std::vector<std::string>{"node_3"});
+}
+
+TEST_F(InspectorTest, RevealExpandsTheAncestors) {
+  draw();
+  tree_->reveal("node_2");
+  draw();
+  EXPECT_TRUE(tree_->expanded("node_0"));
+  EXPECT_EQ(rows().size(), 6u);
+}
+
+TEST_F(InspectorTest, OutlineFactsThePanelsShow) {
+  // What the properties panel reads for "group": its transform, its subtree's totals and box.
+  const OutlineNode& group = outline_->nodes()[static_cast<std::size_t>(outline_->find("node_0"))];
+  EXPECT_EQ(outlineKindLabel(group.kind), "Node");
+  const glm::vec3 euler = eulerXyzDegrees(group.local.rotation);
+  EXPECT_NEAR(euler.y, 90, 1e-3);
+  EXPECT_NEAR(euler.x, 0, 1e-3);
+  EXPECT_EQ(group.subtreeVertices, 8u);
+  // Two unit quads in the group's space, the second 3 along x: 4 wide, 1 high; turned about Y
+  // and doubled, 8 deep and 2 high.
+  const glm::vec3 size = group.modelBounds.size();
+  EXPECT_NEAR(size.x, 0, 1e-4);
+  EXPECT_NEAR(size.y, 2, 1e-4);
+  EXPECT_NEAR(size.z, 8, 1e-4);
+  const OutlineNode& lone = outline_->nodes()[static_cast<std::size_t>(outline_->find("node_3"))];
+  EXPECT_EQ(lone.name, "Node 3");
+  const OutlineNode& empty = outline_->nodes()[static_cast<std::size_t>(outline_->find("node_4"))];
+  EXPECT_EQ(empty.name, "Node 4");
+  const OutlineNode& right = outline_->nodes()[static_cast<std::size_t>(outline_->find("node_2"))];
+  ASSERT_TRUE(right.material);
+  const OutlineMaterial& paint = outline_->materials()[static_cast<std::size_t>(*right.material)];
+  EXPECT_EQ(alphaModeText(paint), "Mask (cutoff 0.25)");
+  EXPECT_TRUE(paint.doubleSided);
+
+  // The properties panel draws every section for it without complaint, and its hint without a
+  // selection.
+  h_.frame([&] { propertiesPanel(store_, links_); });
+  store_.select("node_2");
+  h_.frame([&] { propertiesPanel(store_, links_); });
+
+  // A material card's click: every node drawing with "paint".
+  selectMaterialUsers(store_, *outline_, 0);
+  EXPECT_EQ(selected(), std::vector<std::string>{"node_2"});
+}
+
+}  // namespace
+}  // namespace ombrix::ui::inspector
