@@ -18,7 +18,7 @@ const std::string kDefaultRecord =
     R"("rightPanelVisible":true,"rightPanelSize":300,"inspectorTab":"tree","theme":"dark"},)"
     R"("visualization":{"showGrid":true,"showAxes":false,"showBounds":false,)"
     R"("backfaceCulling":true,"gridSize":50},"environment":{"preset":"dark",)"
-    R"("backgroundColor":"#0a0a0b","exposure":1,"contrast":1},"settings":)"
+    R"("backgroundColor":"#0a0a0b","exposure":1,"contrast":1,"sceneLights":false},"settings":)"
     R"({"panningSensibility":1000,"wheelPrecision":50,"inertia":0.9,"lowerRadiusLimit":0.5,)"
     R"("upperRadiusLimit":100},"bookmarks":[],"preferences":{"uiScale":100,"antiAliasSamples":4}},)"
     R"("version":0})";
@@ -59,7 +59,7 @@ TEST(SettingsPersistenceTest, WritesTheRecordLayoutExactly) {
       R"("rightPanelSize":300,"inspectorTab":"stats","theme":"dark"},)"
       R"("visualization":{"showGrid":true,"showAxes":true,"showBounds":false,)"
       R"("backfaceCulling":true,"gridSize":50},"environment":{"preset":"outdoor",)"
-      R"("backgroundColor":"#8ca5cc","exposure":1.2,"contrast":1.1},"settings":)"
+      R"("backgroundColor":"#8ca5cc","exposure":1.2,"contrast":1.1,"sceneLights":false},"settings":)"
       R"({"panningSensibility":1000,"wheelPrecision":50,"inertia":0.75,"lowerRadiusLimit":0.5,)"
       R"("upperRadiusLimit":100},"bookmarks":[{"id":"bookmark-1700000000000","name":"Front",)"
       R"("state":{"alpha":0.7853981633974483,"beta":1.0471975511965976,"radius":5,)"
