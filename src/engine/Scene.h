@@ -252,7 +252,7 @@ struct VariantMaterial {
   int material = -1;
 };
 struct PrimitiveVariants {
-  int fileMaterial = -1;                // the primitive's own material (-1: the default one)
+  int fileMaterial = -1;                  // the primitive's own material (-1: the default one)
   std::vector<VariantMaterial> mappings;  // at most one per variant; every index valid
 };
 struct MaterialVariants {

@@ -52,10 +52,10 @@ std::vector<int> materials(const Model& m) {
 }
 
 TEST(MaterialVariants, ChoosingAVariantSwapsOnlyTheMappedMaterialsAndNoneRestoresThem) {
-  auto model = import(variantsFile(
-      R"([{"name":"Day"},{"name":"Night"},{"name":"Dusk"}])",
-      R"([{"material":1,"variants":[0]},{"material":2,"variants":[1,2]}])",
-      R"([{"material":1,"variants":[1]}])"));
+  auto model =
+      import(variantsFile(R"([{"name":"Day"},{"name":"Night"},{"name":"Dusk"}])",
+                          R"([{"material":1,"variants":[0]},{"material":2,"variants":[1,2]}])",
+                          R"([{"material":1,"variants":[1]}])"));
   ASSERT_TRUE(model.ok()) << model.error();
   Model& m = *model;
   EXPECT_THAT(m.variants.names, ElementsAre("Day", "Night", "Dusk"));
@@ -81,21 +81,42 @@ TEST(MaterialVariants, BrokenEntriesAreLeftOutWithWarningsAndTheRestWorks) {
   };
   const std::string two = R"([{"name":"One"},{"name":"Two"}])";
   const Case cases[] = {
-      {"material out of range", two, R"([{"material":7,"variants":[0]},{"material":2,"variants":[1]}])",
-       {0, -1, -1}, "names no material of the file (materials: 3)"},
-      {"negative material", two, R"([{"material":-1,"variants":[0]}])", {0, -1, -1},
+      {"material out of range",
+       two,
+       R"([{"material":7,"variants":[0]},{"material":2,"variants":[1]}])",
+       {0, -1, -1},
+       "names no material of the file (materials: 3)"},
+      {"negative material",
+       two,
+       R"([{"material":-1,"variants":[0]}])",
+       {0, -1, -1},
        "names no material"},
-      {"variant out of range", two, R"([{"material":1,"variants":[5,0]}])", {1, -1, -1},
+      {"variant out of range",
+       two,
+       R"([{"material":1,"variants":[5,0]}])",
+       {1, -1, -1},
        "names a variant that does not exist (variants: 2)"},
-      {"variant twice", two, R"([{"material":1,"variants":[0]},{"material":2,"variants":[0]}])",
-       {1, -1, -1}, "maps variant 0 a second time"},
-      {"mapping not an object", two, R"([3,{"material":2,"variants":[0]}])", {2, -1, -1},
+      {"variant twice",
+       two,
+       R"([{"material":1,"variants":[0]},{"material":2,"variants":[0]}])",
+       {1, -1, -1},
+       "maps variant 0 a second time"},
+      {"mapping not an object",
+       two,
+       R"([3,{"material":2,"variants":[0]}])",
+       {2, -1, -1},
        "is not an object"},
       {"no variants list", two, R"([{"material":2}])", {0, -1, -1}, "has no variants list"},
-      {"mappings not a list", two, R"({"material":2})", {0, -1, -1},
+      {"mappings not a list",
+       two,
+       R"({"material":2})",
+       {0, -1, -1},
        "the mappings list is missing"},
-      {"unnamed variant", R"([{},{"name":"Two"}])", R"([{"material":1,"variants":[0]}])",
-       {1, -1, -1}, "has no name; it is shown as Variant 1"},
+      {"unnamed variant",
+       R"([{},{"name":"Two"}])",
+       R"([{"material":1,"variants":[0]}])",
+       {1, -1, -1},
+       "has no name; it is shown as Variant 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,8 +135,8 @@ TEST(MaterialVariants, AHostileListIsToldInFewLines) {
   std::string many = "[";
   for (int i = 0; i < 5000; ++i) many += (i ? "," : "") + std::string("9");
   many += "]";
-  auto model = import(variantsFile(R"([{"name":"One"}])",
-                                   R"([{"material":1,"variants":)" + many + "}]", "[]"));
+  auto model = import(
+      variantsFile(R"([{"name":"One"}])", R"([{"material":1,"variants":)" + many + "}]", "[]"));
   ASSERT_TRUE(model.ok()) << model.error();
   ASSERT_EQ(model->warnings.size(), 4u);
   EXPECT_THAT(model->warnings.back().message, testing::HasSubstr("4997 more broken entries"));

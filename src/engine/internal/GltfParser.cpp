@@ -973,8 +973,8 @@ class DocumentParser {
       for (element v : variants) {
         const auto variant = asIndex(v);
         if (!variant || *variant >= mapped.size()) {
-          fault(entry, "names a variant that does not exist (variants: " + str(mapped.size()) +
-                           ")");
+          fault(entry,
+                "names a variant that does not exist (variants: " + str(mapped.size()) + ")");
           continue;
         }
         if (mapped[*variant]) {

@@ -15,8 +15,8 @@ float brdf(const glm::vec3& n, const glm::vec3& l, const glm::vec3& v, float rou
   const float a2 = std::pow(roughness, 4.0f);
   const float f = 0.04f + 0.96f * std::pow(1 - vh, 5.0f);
   const float d = a2 / (kPi * std::pow(nh * nh * (a2 - 1) + 1, 2.0f));
-  const float vis = 0.5f / (nl * std::sqrt(nv * nv * (1 - a2) + a2) +
-                            nv * std::sqrt(nl * nl * (1 - a2) + a2));
+  const float vis =
+      0.5f / (nl * std::sqrt(nv * nv * (1 - a2) + a2) + nv * std::sqrt(nl * nl * (1 - a2) + a2));
   return (1 - f) / kPi + f * d * vis;
 }
 
@@ -41,8 +41,8 @@ class PunctualLightsTest : public SceneRendererTest {
     if (light.range > 0) arrival *= std::clamp(1 - std::pow(d / light.range, 4.0f), 0.0f, 1.0f);
     if (light.kind == PunctualLight::Kind::Spot) {
       const float cosInner = std::cos(light.innerCone), cosOuter = std::cos(light.outerCone);
-      const float t = std::clamp(
-          (glm::dot(light.direction, -l) - cosOuter) / (cosInner - cosOuter), 0.0f, 1.0f);
+      const float t = std::clamp((glm::dot(light.direction, -l) - cosOuter) / (cosInner - cosOuter),
+                                 0.0f, 1.0f);
       arrival *= t * t;
     }
     return brdf(n, l, v, 1) * light.color.r * arrival * std::max(glm::dot(n, l), 0.0f);
@@ -72,7 +72,8 @@ class PunctualLightsTest : public SceneRendererTest {
 TEST_F(PunctualLightsTest, APointLightFallsOffWithTheSquareOfTheDistance) {
   // 5 candela 2 units above the centre: under it the illuminance is 5 / 4 lux and the plane's
   // radiance (0.96 + 0.01) / pi times that.
-  PunctualLight light{.kind = PunctualLight::Kind::Point, .position = {0, 2, 0}, .color = {5, 5, 5}};
+  PunctualLight light{
+      .kind = PunctualLight::Kind::Point, .position = {0, 2, 0}, .color = {5, 5, 5}};
   const auto px = frame(light);
   EXPECT_NEAR(expected(light, 32, 32), 0.97f / kPi * 5 / 4, 0.003f);
   for (auto [x, y] : {std::pair{32, 32}, {12, 32}, {50, 10}, {2, 60}}) {
