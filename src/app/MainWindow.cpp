@@ -199,6 +199,13 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   viewport_.setPickers(
       {.openOne = [this] { openWelcomeDialog(); }, .openMany = [this] { openFilesDialog(); }});
   control_.setDragRegion([this](double x, double y) {
+    // The host measures at the display's scale; the interface is drawn at the chosen one.
+    const double toInterface = displayScale_ / scale_;
+    x *= toInterface;
+    y *= toInterface;
+    int width = 0;
+    SDL_GetWindowSize(window_, &width, nullptr);
+    root_->titleBar().followWidth(static_cast<float>(width / scale_));
     // Asked on presses (and, by some SDL versions, on pointer moves for the pointer shape):
     // only a held primary button counts as a click of a sequence.
     const bool pressing = (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
