@@ -55,7 +55,7 @@ sleep 0.3
 xdotool click 1
 wait_for 10 sh -c "xprop -id $main _NET_WM_STATE | grep -q MAXIMIZED" || fail "the maximize button did not maximize"
 # The restore button is drawn at the screen's right edge once the window has drawn at its new size.
-wait_for 20 window_shows "$main" 1596 30 "$(echo 15,15,18)" || sleep 2
+wait_for 20 window_shows "$main" 1500 45 "15,15,18" || sleep 2
 sleep 0.5
 # Maximized, the buttons sit at the screen's right edge.
 xdotool mousemove $((1600 - 8 - 38 - 2 - 19)) 19
