@@ -230,6 +230,9 @@ class ViewerCore {
   // The ambient (hemispheric) and key lights' strengths and the ground colour; the fill and
   // rim lights never change.
   void setLightLevels(float ambient, float key, const glm::vec3& groundColor);
+  // Every one of the fixed lights dark (the environment lighting stays), for comparisons with
+  // renderers lit by an environment alone. A later change of the store's lights undoes it.
+  void switchOffLights();
   void setBoundsVisible(bool on) { frameSettings_.bounds = on; }
   // The ground grid's side in scene units.
   void setGridSize(float units) { grid_.size = units; }
