@@ -733,8 +733,8 @@ void ViewerCore::setLightLevels(float ambient, float key, const glm::vec3& groun
   frameDue_ = true;
 }
 
-void ViewerCore::switchOffLights() {
-  lighting_.hemi.intensity = 0;
+void ViewerCore::lightByEnvironmentOnly() {
+  lighting_.hemi.intensity = 1;
   for (auto& light : lighting_.directional) light.intensity = 0;
   frameDue_ = true;
 }

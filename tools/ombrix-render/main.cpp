@@ -12,7 +12,8 @@
 // --transparent, --no-aa (one sample per pixel, for comparisons with other renderers),
 // --skybox, --hdri dark|studio|outdoor|FILE.hdr, --hdri-rotation DEG, --exposure X,
 // --contrast X, --tone-mapping none|aces|filmic|reinhard, --bloom X, --vignette X, --lights off
-// (the fixed lights dark: only the environment lighting and the file's own lights remain).
+// (the directional lights dark, the environment lighting at full strength: the environment
+// alone lights the model, with the file's own lights).
 // Exit codes: 0 success, 1 the model cannot be loaded or the image not written, 2 usage error.
 #include <chrono>
 #include <cstdio>
@@ -338,7 +339,7 @@ int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> by
   core.loadImported(path.filename().string(), imported->fileSize, std::move(imported->model),
                     o.corrections);
   overlays.refresh();
-  if (!o.lights) core.switchOffLights();
+  if (!o.lights) core.lightByEnvironmentOnly();
   phases["upload"] = clock.lap();
   if (core.meshes().empty() && !core.model()) return 1;
 
