@@ -48,6 +48,32 @@ await variant('tangent-cube-w-negated.glb', (doc) => {
       tangents.setArray(array);
     }
 });
+// The mirror of the cube written into its vertices (x negated, winding reversed, and w negated,
+// since a mirror turns cross(normal, tangent) around) with no mirroring node: what the mirrored
+// node must look like, for a renderer that mirrors the bitangent with the node's transform.
+await variant('tangent-cube-mirror-baked.glb', (doc) => {
+  for (const mesh of doc.getRoot().listMeshes())
+    for (const prim of mesh.listPrimitives()) {
+      for (const [name, size] of [['POSITION', 3], ['NORMAL', 3], ['TANGENT', 4]]) {
+        const accessor = prim.getAttribute(name);
+        const array = accessor.getArray().slice();
+        for (let i = 0; i < array.length; i += size) {
+          array[i] = -array[i];
+          if (size === 4) array[i + 3] = -array[i + 3];
+        }
+        accessor.setArray(array);
+      }
+      const indices = prim.getIndices();
+      const order = indices.getArray().slice();
+      for (let i = 0; i + 2 < order.length; i += 3) [order[i + 1], order[i + 2]] = [order[i + 2], order[i + 1]];
+      indices.setArray(order);
+    }
+  // The node's rotation, mirrored in x as well: (x, y, z, w) becomes (x, -y, -z, w).
+  for (const node of doc.getRoot().listNodes()) {
+    const [x, y, z, w] = node.getRotation();
+    node.setRotation([x, -y, -z, w]);
+  }
+});
 await variant('tangent-cube-no-tangents.glb', (doc) => {
   for (const mesh of doc.getRoot().listMeshes())
     for (const prim of mesh.listPrimitives()) prim.setAttribute('TANGENT', null);
