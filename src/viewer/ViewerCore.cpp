@@ -746,6 +746,12 @@ void ViewerCore::setLightLevels(float ambient, float key, const glm::vec3& groun
   frameDue_ = true;
 }
 
+void ViewerCore::lightByEnvironmentOnly() {
+  lighting_.hemi.intensity = 1;
+  for (auto& light : lighting_.directional) light.intensity = 0;
+  frameDue_ = true;
+}
+
 void ViewerCore::setEnvironment(const std::string& preset) {
   if (!renderer_) return;
   const EnvironmentPreset* row = environmentPreset(preset);

@@ -3,13 +3,17 @@
 //       prints the model info, fit and clips as one JSON object
 //   ombrix-render MODEL.glb --out FILE.png [--size WxH|N] [--frames N] [--timings] [settings]
 //       renders the model as the viewer shows it right after a load (EGL surfaceless: no display)
-// Settings: --animation N --frame F (pose the model at frame F of clip N), --corrections
+// Settings: --animation N --frame F (pose the model at frame F of clip N), --rest-pose (no clip
+// plays: every node keeps the transform stored in the file, as other viewers show a model they
+// are not asked to animate), --corrections
 // FILE.json (time corrections applied at load), --camera N (the model's glTF camera), --view-mode
 // MODE, --grid|--axes|--bounds|--skeleton|--culling on|off,
 // --environment dark|studio|outdoor, --preset dark|studio|outdoor|custom, --background #rrggbb,
 // --transparent, --no-aa (one sample per pixel, for comparisons with other renderers),
 // --skybox, --hdri dark|studio|outdoor|FILE.hdr, --hdri-rotation DEG, --exposure X,
-// --contrast X, --tone-mapping none|aces|filmic|reinhard, --bloom X, --vignette X.
+// --contrast X, --tone-mapping none|aces|filmic|reinhard, --bloom X, --vignette X, --lights off
+// (the directional lights dark, the environment lighting at full strength: the environment
+// alone lights the model, with the file's own lights).
 // Exit codes: 0 success, 1 the model cannot be loaded or the image not written, 2 usage error.
 #include <chrono>
 #include <cstdio>
@@ -47,13 +51,15 @@ int usage(const std::string& why = {}) {
   std::cerr << "usage: ombrix-render MODEL.glb --info\n"
                "       ombrix-render MODEL.glb --out FILE.png [--size WxH|N] [--frames N] "
                "[--timings] [--no-aa]\n"
-               "         [--animation N --frame F] [--corrections FILE.json] [--camera N]\n"
+               "         [--animation N --frame F | --rest-pose] [--corrections FILE.json] "
+               "[--camera N]\n"
                "         [--view-mode MODE]\n"
                "         [--grid|--axes|--bounds|--skeleton|--culling on|off]\n"
                "         [--environment dark|studio|outdoor] [--preset NAME] "
                "[--background #rrggbb] [--transparent]\n"
                "         [--skybox] [--hdri NAME|FILE.hdr] [--hdri-rotation DEG] [--exposure X]\n"
-               "         [--contrast X] [--tone-mapping MODE] [--bloom X] [--vignette X]\n";
+               "         [--contrast X] [--tone-mapping MODE] [--bloom X] [--vignette X]"
+               " [--lights on|off]\n";
   return 2;
 }
 
@@ -128,6 +134,8 @@ struct Options {
   bool antiAliasing = true;
   std::optional<int> clip;
   double frame = 0;
+  bool restPose = false;
+  bool lights = true;
   std::optional<TimeCorrectionTable> corrections;
   std::optional<std::string> correctionsFile;
   std::optional<int> camera;
@@ -173,6 +181,13 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       o.info = true;
     } else if (a == "--timings") {
       o.timings = true;
+    } else if (a == "--lights") {
+      const auto v = value();
+      const auto on = v ? onOff(*v) : std::nullopt;
+      if (!on) return "--lights takes on or off";
+      o.lights = *on;
+    } else if (a == "--rest-pose") {
+      o.restPose = true;
     } else if (a == "--no-aa") {
       o.antiAliasing = false;
     } else if (a == "--transparent") {
@@ -264,6 +279,7 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
   }
   if (o.model.empty()) return "no model";
   if (!o.info && !o.out) return "say --info or --out FILE.png";
+  if (o.restPose && o.clip) return "--rest-pose and --animation exclude each other";
   return std::nullopt;
 }
 
@@ -318,9 +334,12 @@ int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> by
   for (const auto& apply : o.settings) apply(store);
   if (o.environment) core.setEnvironment(*o.environment);
   clock.lap();
+  // Without its clips the viewer starts none, and nothing overwrites the file's transforms.
+  if (o.restPose) imported->model.animationGroups.clear();
   core.loadImported(path.filename().string(), imported->fileSize, std::move(imported->model),
                     o.corrections);
   overlays.refresh();
+  if (!o.lights) core.lightByEnvironmentOnly();
   phases["upload"] = clock.lap();
   if (core.meshes().empty() && !core.model()) return 1;
 
