@@ -399,14 +399,14 @@ void MainWindow::openWelcomeDialog() {
 }
 
 void MainWindow::openFilesDialog() {
-  background_.open(
-      {.title = "Open Files",
-       .multiple = true,
-       .filters = {{"Models, images and time corrections",
-                    {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json", ".hdr"}}}},
-      [this](std::vector<std::filesystem::path> files) {
-        if (!files.empty()) events_.emit("openFiles", files);
-      });
+  background_.open({.title = "Open Files",
+                    .multiple = true,
+                    .filters = {{"Models, images and time corrections",
+                                 {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json",
+                                  ".hdr", ".exr"}}}},
+                   [this](std::vector<std::filesystem::path> files) {
+                     if (!files.empty()) events_.emit("openFiles", files);
+                   });
 }
 
 void MainWindow::exportView() {

@@ -719,7 +719,7 @@ Result<void> ViewerCore::setEnvironmentPicture(const std::filesystem::path& path
   }
   auto bytes = engine::readWholeFile(path, path.filename().string(), kMaxImageBytes);
   if (!bytes) return Error{"Cannot read " + path.filename().string() + ": " + bytes.error()};
-  auto picture = engine::decodeRadiance(*bytes);
+  auto picture = engine::decodeEnvironmentPicture(*bytes);
   if (!picture)
     return Error{"Cannot use " + path.filename().string() +
                  " as the environment: " + picture.error()};
