@@ -166,6 +166,10 @@ void MeshPass::draw(const MeshFrame& frame, const DrawList& list, const DrawItem
   // Points and lines have no surface for the layers to act on.
   MeshProgram& program = use(entryFor(g.surface ? MaterialBinder::features(look) : 0u));
   MaterialBinder::bind(program, frame.model, frame.resources, look, g);
+  // The root carries the viewer's scale to fit.
+  if (program.features & kFeatureTransmission)
+    setUniform(program.u.worldPerFileUnit,
+               frame.world.empty() ? 1.0f : glm::length(glm::vec3(frame.world[0][0])));
   if (look.channel == DiagnosticChannel::Normals && !frame.world.empty())
     setUniform(program.u.normalToGltf, glm::mat3(glm::inverse(glm::mat3(frame.world[0]))));
   deformation_.bind(program.u, frame.model, frame.resources, frame.world, item.node, g);

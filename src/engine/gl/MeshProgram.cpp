@@ -86,6 +86,7 @@ Result<MeshProgram> MeshProgram::build(unsigned features) {
   u.attenuationDistance = p.location("u_attenuationDistance");
   u.attenuationColor = p.location("u_attenuationColor");
   u.backdropMaxLod = p.location("u_backdropMaxLod");
+  u.worldPerFileUnit = p.location("u_worldPerFileUnit");
   u.iridescenceFactor = p.location("u_iridescenceFactor");
   u.iridescenceIor = p.location("u_iridescenceIor");
   u.iridescenceThicknessMinimum = p.location("u_iridescenceThicknessMinimum");

@@ -71,6 +71,7 @@ struct MeshUniforms {
   GLint attenuationDistance = -1;
   GLint attenuationColor = -1;
   GLint backdropMaxLod = -1;
+  GLint worldPerFileUnit = -1;
   GLint iridescenceFactor = -1;
   GLint iridescenceIor = -1;
   GLint iridescenceThicknessMinimum = -1;

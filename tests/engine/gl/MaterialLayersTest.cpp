@@ -186,6 +186,18 @@ TEST_F(MaterialLayersTest, TransmissionShowsTheBackdropThroughTheSlabWithItsAbso
     EXPECT_NEAR(p.g, encoded(expected.g), 2);
     EXPECT_NEAR(p.b, encoded(expected.b), 2);
   }
+  // The viewer's scale to fit (on the root) changes nothing: thickness and attenuation
+  // distance are both in the file's units.
+  {
+    Material glass = black(0);
+    glass.baseColorFactor = {1, 1, 1, 1};
+    glass.transmission = Material::Transmission{1.0f, {}};
+    glass.volume = halfRed;
+    Model scaled = quadModel({{-0.5f, floor}, {0.0f, glass}}, 1.5f);
+    scaled.nodes[0].transform.scale = {2, 2, -2};
+    const Pixel p = centre(scaled, false);
+    EXPECT_NEAR(p.r, encoded(0.96f * 0.8f * 0.25f), 2);
+  }
   // Half transmission: the other half is the (black) base's diffuse.
   Material half = black(0);
   half.baseColorFactor = {1, 1, 1, 1};

@@ -127,6 +127,9 @@ uniform vec3 u_attenuationColor;
 uniform sampler2D u_transmissionBackdrop;
 uniform float u_backdropMaxLod;
 uniform mat4 u_viewProjection;
+// World units per unit of the file's own (the viewer scales models to fit): the attenuation
+// distance is in the file's units.
+uniform float u_worldPerFileUnit;
 in float v_modelScale;
 #endif
 #if defined(FEATURE_IRIDESCENCE)
@@ -443,7 +446,8 @@ vec3 transmittedLight(vec3 n, vec3 v, float roughness, vec3 baseColor, float ior
   vec3 light = decodeLight(textureLod(u_transmissionBackdrop, uv, roughness * u_backdropMaxLod).rgb);
   // Beer's law: the attenuation colour is what is left after the attenuation distance.
   if (u_attenuationDistance > 0.0 && path > 0.0)
-    light *= pow(max(u_attenuationColor, vec3(1e-6)), vec3(path / u_attenuationDistance));
+    light *= pow(max(u_attenuationColor, vec3(1e-6)),
+                 vec3(path / (u_worldPerFileUnit * u_attenuationDistance)));
   return light * baseColor;
 }
 #endif
