@@ -10,9 +10,11 @@ bool TransmissionBackdrop::capture() {
   glGetIntegerv(GL_VIEWPORT, viewport);
   const int width = viewport[2], height = viewport[3];
   if (width <= 0 || height <= 0) return false;
-  GLint target = 0, read = 0;
+  GLint target = 0, read = 0, bound = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  // Whatever texture unit is active keeps its texture.
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   if (!texture_ || width != width_ || height != height_) {
     if (!texture_) texture_ = GlTexture::create();
     if (!fbo_) fbo_ = GlFramebuffer::create();
@@ -40,6 +42,7 @@ bool TransmissionBackdrop::capture() {
   glGenerateMipmap(GL_TEXTURE_2D);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   return true;
 }
 
