@@ -59,6 +59,9 @@ class SceneBuilder {
     if (model_.meshes.size() == 1 && faults_.droppedGeometry())
       throw GltfError(faults_.nothingLeftMessage());
     model_.materials = doc_.materials;
+    for (const std::string& name : doc_.extensionsNotDrawn)
+      faults_.report(Fault::ExtensionNotDrawn, name,
+                     "Extension " + name + " is not drawn; the model looks as it would without it");
     model_.samplers = doc_.samplers;
     model_.cameras = doc_.cameras;
     model_.lights = doc_.lights;

@@ -142,15 +142,59 @@ struct Material {
   float alphaCutoff = 0.5f;
   bool doubleSided = false;
   bool unlit = false;  // KHR_materials_unlit
-  // Further extensions, kept for later rendering.
-  float clearcoatFactor = 0.0f;
-  float clearcoatRoughnessFactor = 0.0f;
-  glm::vec3 sheenColorFactor{0.0f};
-  float sheenRoughnessFactor = 0.0f;
-  float specularFactor = 1.0f;
-  glm::vec3 specularColorFactor{1.0f};
-  float transmissionFactor = 0.0f;
-  float ior = 1.5f;
+  // The layers the KHR_materials_* extensions add, each present only when the file names its
+  // extension on this material; absent layers cost the renderer nothing.
+  struct Specular {  // KHR_materials_specular
+    float factor = 1.0f;
+    TextureRef texture;  // A channel
+    glm::vec3 colorFactor{1.0f};
+    TextureRef colorTexture;  // RGB, sRGB
+  };
+  struct Clearcoat {  // KHR_materials_clearcoat
+    float factor = 0.0f;
+    TextureRef texture;  // R
+    float roughnessFactor = 0.0f;
+    TextureRef roughnessTexture;  // G
+    TextureRef normalTexture;
+  };
+  struct Sheen {  // KHR_materials_sheen
+    glm::vec3 colorFactor{0.0f};
+    TextureRef colorTexture;  // RGB, sRGB
+    float roughnessFactor = 0.0f;
+    TextureRef roughnessTexture;  // A
+  };
+  struct Transmission {  // KHR_materials_transmission
+    float factor = 0.0f;
+    TextureRef texture;  // R
+  };
+  struct Volume {  // KHR_materials_volume
+    float thicknessFactor = 0.0f;
+    TextureRef thicknessTexture;  // G
+    float attenuationDistance = std::numeric_limits<float>::infinity();
+    glm::vec3 attenuationColor{1.0f};
+  };
+  struct Iridescence {  // KHR_materials_iridescence
+    float factor = 0.0f;
+    TextureRef texture;  // R
+    float ior = 1.3f;
+    float thicknessMinimum = 100.0f;  // nanometres
+    float thicknessMaximum = 400.0f;
+    TextureRef thicknessTexture;  // G
+  };
+  struct Anisotropy {  // KHR_materials_anisotropy
+    float strength = 0.0f;
+    float rotation = 0.0f;  // radians, counter-clockwise from the tangent
+    TextureRef texture;     // RG direction, B strength
+  };
+  float ior = 1.5f;  // KHR_materials_ior
+  std::optional<Specular> specular;
+  std::optional<Clearcoat> clearcoat;
+  std::optional<Sheen> sheen;
+  std::optional<Transmission> transmission;
+  std::optional<Volume> volume;
+  std::optional<Iridescence> iridescence;
+  std::optional<Anisotropy> anisotropy;
+  float dispersion = 0.0f;  // KHR_materials_dispersion: read, not drawn
 };
 
 // Decoded image: 8-bit RGBA, rows top first, so texture coordinate v = 0 is the top row.

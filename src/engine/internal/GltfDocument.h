@@ -189,6 +189,9 @@ struct Document {
   std::vector<Sampler> samplers;
   std::vector<Camera> cameras;
   std::vector<Light> lights;
+  // Optional extensions the file uses that the viewer does not carry out (in the file's order,
+  // each once).
+  std::vector<std::string> extensionsNotDrawn;
 };
 
 }  // namespace ombrix::engine::internal

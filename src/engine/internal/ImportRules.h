@@ -33,6 +33,7 @@ enum class Fault : std::uint8_t {
   SkinJoints,
   VertexJoints,
   SceneRootIsChild,
+  ExtensionNotDrawn,
 };
 
 enum class Outcome : std::uint8_t { RefuseFile, DropPart };
@@ -85,6 +86,8 @@ inline constexpr Rule kRules[] = {
      "the influences would read past the skinning matrices; only they are dropped"},
     {Fault::SceneRootIsChild, Outcome::DropPart, "scene root is a child",
      "the node is drawn once, where its parent puts it"},
+    {Fault::ExtensionNotDrawn, Outcome::DropPart, "extension not drawn",
+     "the file allows viewers without the extension; the model is drawn as if it were absent"},
 };
 // clang-format on
 
