@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/MipChain.h"
 #include "engine/internal/AccessorReader.h"
 #include "engine/internal/AnimationBuilder.h"
 #include "engine/internal/Base64.h"
@@ -398,6 +399,14 @@ class SceneBuilder {
     }
     if (!options_.decodeImages) return;
 
+    // Mipmap chains are made here, on the decoding threads, for the spaces the materials read
+    // each image in (a fallback image in its texture's spaces).
+    std::vector<std::uint8_t> spaces = imageSpaces(model_);
+    for (std::size_t t = 0; t < doc_.textures.size(); ++t) {
+      const TextureDef& def = doc_.textures[t];
+      if (def.source && def.fallback && *def.source < count && *def.fallback < count)
+        spaces[*def.fallback] |= spaces[*def.source];
+    }
     std::vector<std::optional<Result<Image>>> results(count);
     std::atomic<std::size_t> next{0};
     std::atomic<std::uint64_t> budget{options_.imageLimits.maxBytes};
@@ -416,6 +425,7 @@ class SceneBuilder {
         if (!encoded[i] || isKtx2(*encoded[i])) continue;
         try {  // nothing may escape a worker thread
           results[i] = decodeImage(*encoded[i], options_.imageLimits, &budget);
+          if (results[i]->ok() && options_.makeMipmaps) addMips(results[i]->value(), spaces[i]);
         } catch (const std::bad_alloc&) {
           results[i] = Result<Image>::failure("out of memory");
         } catch (const std::exception& e) {
@@ -450,7 +460,17 @@ class SceneBuilder {
       image.width = decoded.width;
       image.height = decoded.height;
       image.rgba = std::move(decoded.rgba);
+      for (std::size_t s = 0; s < 2; ++s) image.mips[s] = std::move(decoded.mips[s]);
       if (image.mimeType.empty()) image.mimeType = decoded.mimeType;
+    }
+  }
+
+  // A chain that cannot be made is left to the GPU to make.
+  static void addMips(Image& image, std::uint8_t spaces) {
+    for (TexelSpace space : {TexelSpace::Srgb, TexelSpace::Linear}) {
+      if (!(spaces & (1u << static_cast<unsigned>(space)))) continue;
+      auto chain = makeMipChain(image.rgba, image.width, image.height, space);
+      if (chain) image.mips[static_cast<std::size_t>(space)] = std::move(*chain);
     }
   }
 

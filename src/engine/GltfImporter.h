@@ -19,6 +19,8 @@ namespace ombrix::engine {
 
 struct ImportOptions {
   bool decodeImages = true;
+  // Mipmap chains of the decoded images, made on the decoding threads (see MipChain.h).
+  bool makeMipmaps = true;
   unsigned imageThreads = 2;  // the worker pool for image decoding
   ImageLimits imageLimits;
   // Decoded vertex, index, animation and decompressed data and the scene tree, in bytes.

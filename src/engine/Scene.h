@@ -153,6 +153,9 @@ struct Material {
   float ior = 1.5f;
 };
 
+// How a texture's bytes are read: colour in sRGB (filtered in linear light), data as they are.
+enum class TexelSpace : std::uint8_t { Srgb = 0, Linear = 1 };
+
 // Decoded image: 8-bit RGBA, rows top first, so texture coordinate v = 0 is the top row.
 struct Image {
   std::string name;
@@ -160,6 +163,9 @@ struct Image {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgba;  // empty when not decoded
+  // Mipmap levels 1 to 1 x 1 one after the other (see MipChain.h), made beside the decoding for
+  // each space the file's materials read the image in; indexed by TexelSpace, empty when not made.
+  std::vector<std::uint8_t> mips[2];
 
   bool decoded() const { return !rgba.empty(); }
 };
