@@ -32,12 +32,12 @@ bool isKtx2(std::span<const std::uint8_t> bytes) {
 
 class SceneBuilder {
  public:
-  SceneBuilder(const Document& doc, const ImportOptions& options)
+  SceneBuilder(const Document& doc, const ImportOptions& options, ReferableBytes referable)
       : doc_(doc),
         options_(options),
         budget_(options.maxGeometryBytes),
         data_(doc, budget_),
-        reader_(doc, data_, budget_),
+        reader_(doc, data_, budget_, std::move(referable)),
         nodeMap_(doc.nodes.size(), -1),
         geometries_(doc.meshes.size()),
         firstUse_(doc.meshes.size()) {
@@ -271,14 +271,14 @@ class SceneBuilder {
       const std::size_t joints = model_.skins[static_cast<std::size_t>(node.skin)].joints.size();
       Geometry& g = model_.geometries[static_cast<std::size_t>(node.geometry)];
       // A skinned mesh's box is that of its rest-pose vertices, whatever the file declares.
-      g.localBounds = vertexBounds(g.positions);
+      g.localBounds = vertexBounds(g.positions.span());
       bool dropped = false;
-      auto check = [&](std::vector<glm::u16vec4>& indices, std::vector<glm::vec4>& weights) {
+      auto check = [&](VertexArray<glm::u16vec4>& indices, VertexArray<glm::vec4>& weights) {
         for (std::size_t v = 0; v < indices.size(); ++v) {
           for (int i = 0; i < 4; ++i) {
             if (indices[v][i] < joints) continue;
-            indices[v][i] = 0;
-            if (v < weights.size()) weights[v][i] = 0.0f;
+            indices.edit()[v][i] = 0;
+            if (v < weights.size()) weights.edit()[v][i] = 0.0f;
             dropped = true;
           }
         }
@@ -507,7 +507,11 @@ Result<Model> importDocument(std::string_view json,
   try {
     auto doc = parseGltfJson(json, bin, options.resources);
     if (!doc) return Result<Model>::failure(doc.error());
-    return SceneBuilder(*doc, options).build();
+    // With an owner for the file's bytes, arrays that lie in the binary chunk as they are kept
+    // refer to it instead of being copied.
+    ReferableBytes referable;
+    if (options.bytesOwner && bin) referable = {options.bytesOwner, *bin};
+    return SceneBuilder(*doc, options, std::move(referable)).build();
   } catch (const GltfError& e) {
     return Result<Model>::failure(e.what());
   } catch (const std::bad_alloc&) {
