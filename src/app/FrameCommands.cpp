@@ -10,9 +10,6 @@ using ui::Shortcut;
 
 Result<void> addFrameCommands(ui::CommandTable& table, OmbrixViewerStore& store, FrameActions a) {
   const auto loaded = [&store] { return static_cast<bool>(store.state().modelInfo); };
-  // Items whose target comes with a later panel are commands that are never enabled; the menu
-  // shows why.
-  const auto never = [] { return false; };
   const auto nothing = [] {};
   const auto clip = [has = a.hasClip] { return has && has(); };
   const auto orNothing = [&nothing](const std::function<void()>& f) {
@@ -25,7 +22,8 @@ Result<void> addFrameCommands(ui::CommandTable& table, OmbrixViewerStore& store,
        [loaded, can = a.canReload] { return loaded() && can && can(); }, a.reload},
       // The viewport's S: Shift and Alt are not looked at, as with its other keys.
       {"file.screenshot", "Screenshot", Shortcut{Key::S, 0, ui::kCtrl}, loaded, a.screenshot},
-      {"file.export", "Export", Shortcut::exactly(Key::E, ui::kCtrl | ui::kShift), never, nothing},
+      {"file.export", "Export", Shortcut::exactly(Key::E, ui::kCtrl | ui::kShift), loaded,
+       a.exportView},
       {"view.leftPanel", "Left Panel", {}, {}, [&store] { store.toggleLeftPanel(); }},
       {"view.bottomPanel", "Bottom Panel", {}, {}, [&store] { store.toggleBottomPanel(); }},
       {"view.rightPanel", "Right Panel", {}, {}, [&store] { store.toggleRightPanel(); }},
@@ -40,7 +38,7 @@ Result<void> addFrameCommands(ui::CommandTable& table, OmbrixViewerStore& store,
        orNothing(a.previousFrame)},
       {"animation.loopMode", "Loop Mode", {}, clip, orNothing(a.loopMode)},
       {"animation.reverse", "Reverse", {}, clip, orNothing(a.reverse)},
-      {"tools.preferences", "Preferences", {}, never, nothing},
+      {"tools.preferences", "Preferences", {}, {}, a.preferences},
       {"help.shortcuts", "Keyboard Shortcuts", Shortcut::exactly(Key::F1), {}, a.shortcuts},
       {"help.about", "About Ombrix Viewer", {}, {}, a.about},
   };

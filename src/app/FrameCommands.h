@@ -19,7 +19,9 @@ struct FrameActions {
   std::function<void()> reload;      // the last file set again
   std::function<bool()> canReload;   // a file set was opened
   std::function<void()> screenshot;  // S
-  std::function<void()> shortcuts;   // F1
+  std::function<void()> exportView;  // Ctrl+Shift+E: the view as a PNG where the user chooses
+  std::function<void()> preferences;
+  std::function<void()> shortcuts;  // F1
   std::function<void()> about;
   // The Animation menu's items besides Play/Pause (the viewport's Space): the player bar's own
   // operations, enabled while a clip is selected.

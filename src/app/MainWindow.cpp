@@ -41,9 +41,7 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
         {.kind = MenuEntry::Kind::RecentFiles, .icon = "file"},
         separator,
         {.command = "file.screenshot", .icon = "camera"},
-        {.command = "file.export",
-         .icon = "download",
-         .reason = "Exporting needs a save dialog, which is not there yet"}}},
+        {.command = "file.export", .icon = "download"}}},
       {"View",
        {{.command = "view.leftPanel", .dynamicIcon = eye(&UiLayout::leftPanelVisible)},
         {.command = "view.bottomPanel", .dynamicIcon = eye(&UiLayout::bottomPanelVisible)},
@@ -74,9 +72,7 @@ std::vector<Menu> menus(OmbrixViewerStore& store) {
        {{.command = "tools.measure", .icon = "ruler"},
         {.command = "tools.turntable", .icon = "video"},
         separator,
-        {.command = "tools.preferences",
-         .icon = "settings",
-         .reason = "Preferences are not there yet"}}},
+        {.command = "tools.preferences", .icon = "settings"}}},
       {"Help",
        {{.command = "help.shortcuts", .icon = "info"}, separator, {.command = "help.about"}}},
   };
@@ -89,7 +85,9 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     : window_(parts.window),
       control_(*parts.control),
       store_(store),
-      scale_(parts.scale),
+      displayScale_(parts.scale),
+      uiScale_(store.state().preferences->uiScale),
+      scale_(parts.scale * uiScale_ / 100.0),
       viewport_(store, commands_, events_, saver_),
       background_(dialog_, parts.tasks),
       startFiles_(std::move(startFiles)),
@@ -104,42 +102,9 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   ImGui_ImplSDL2_InitForOpenGL(window_, SDL_GL_GetCurrentContext());
   ImGui_ImplOpenGL3_Init("#version 330 core");
-  ui::kit::applyTheme(ImGui::GetStyle(), static_cast<float>(scale_));
-  const auto& resources = resources::embeddedResources();
-  fonts_ = std::make_unique<ui::kit::FontSet>(ui::kit::FontSet::load(
-      *io.Fonts, resources,
-      {.scale = scale_,
-       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette", "upload",
-                      "moon", "sun-dim", "cloud"},
-       // The welcome screen's title, subtitle, cards and captions.
-       .extraFaces = {{ui::kit::Weight::Bold, 32, ui::kit::Spacing::Tight},
-                      {ui::kit::Weight::Normal, 32, ui::kit::Spacing::Tight},
-                      {ui::kit::Weight::Bold, 40, ui::kit::Spacing::Tight},
-                      {ui::kit::Weight::Normal, 40, ui::kit::Spacing::Tight},
-                      {ui::kit::Weight::Normal, 15},
-                      {ui::kit::Weight::Normal, 13},
-                      {ui::kit::Weight::Semibold, 13},
-                      {ui::kit::Weight::Semibold, 11, ui::kit::Spacing::Widest}}}));
   cursors_ = std::make_unique<ui::kit::SdlCursors>();
-  kit_ = std::make_unique<ui::kit::Kit>(*fonts_, clock_, cursors_.get());
+  loadInterface(false);
   if (const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer_ = r;
-
-  if (auto png = resources::resolve(resources, "/logo.png")) {
-    if (auto image = host::decodePng(png->bytes)) {
-      // The title bar's 18 px logo and the welcome screen's 72 px one.
-      for (auto [logical, texture] : {std::pair{18, &logo_}, std::pair{72, &largeLogo_}}) {
-        const int size = static_cast<int>(std::lround(logical * scale_));
-        const host::Image small = host::resized(*image, size, size);
-        glGenTextures(1, texture);
-        glBindTexture(GL_TEXTURE_2D, *texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.width, small.height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, small.rgba.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      }
-    }
-  }
 
   if (auto added =
           addFrameCommands(commands_, store_,
@@ -148,6 +113,8 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
                             .reload = [this] { events_.emit("reloadModel"); },
                             .canReload = [this] { return viewport_.hasFileSet(); },
                             .screenshot = [this] { events_.emit("takeScreenshot"); },
+                            .exportView = [this] { exportView(); },
+                            .preferences = [this] { preferences_.open(); },
                             .shortcuts = [this] { showShortcuts_ = true; },
                             .about = [this] { showAbout_ = true; },
                             .hasClip = [this] { return timelineModel_.selectedClip() != nullptr; },
@@ -240,7 +207,58 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   });
   fullscreen_ = store_.subscribe([](const StoreState& s) { return s.ui->fullscreen; },
                                  [this](bool on) { control_.setFullscreen(on); });
+  viewport_.core().setBlurSigma(engine::gl::FrameTarget::kBlurSigma * scale_);
+  // The frame's samples follow the preference (the first before the 3D view starts).
+  viewport_.core().setSamples(store_.state().preferences->antiAliasSamples);
+  samples_ = store_.subscribe([](const StoreState& s) { return s.preferences->antiAliasSamples; },
+                              [this](int samples) { viewport_.core().setSamples(samples); });
   motionUntil_ = clock_.nowMs() + kSettleMs;
+}
+
+void MainWindow::loadInterface(bool rebuilt) {
+  ImGuiIO& io = ImGui::GetIO();
+  kit_.reset();  // it reads the fonts
+  if (rebuilt) io.Fonts->Clear();
+  ui::kit::applyTheme(ImGui::GetStyle(), static_cast<float>(scale_));
+  const auto& resources = resources::embeddedResources();
+  fonts_ = std::make_unique<ui::kit::FontSet>(ui::kit::FontSet::load(
+      *io.Fonts, resources,
+      {.scale = scale_,
+       .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette", "upload",
+                      "moon", "sun-dim", "cloud"},
+       // The welcome screen's title, subtitle, cards and captions.
+       .extraFaces = {{ui::kit::Weight::Bold, 32, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Normal, 32, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Bold, 40, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Normal, 40, ui::kit::Spacing::Tight},
+                      {ui::kit::Weight::Normal, 15},
+                      {ui::kit::Weight::Normal, 13},
+                      {ui::kit::Weight::Semibold, 13},
+                      {ui::kit::Weight::Semibold, 11, ui::kit::Spacing::Widest}}}));
+  kit_ = std::make_unique<ui::kit::Kit>(*fonts_, clock_, cursors_.get());
+  if (rebuilt) {
+    // The first texture is made with the renderer's other objects on the first frame.
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+
+  // The logos keep their texture names (the title bar and the welcome screen hold them) and
+  // take the new size: the title bar's 18 px logo and the welcome screen's 72 px one.
+  if (auto png = resources::resolve(resources, "/logo.png")) {
+    if (auto image = host::decodePng(png->bytes)) {
+      for (auto [logical, texture] : {std::pair{18, &logo_}, std::pair{72, &largeLogo_}}) {
+        const int size = static_cast<int>(std::lround(logical * scale_));
+        const host::Image small = host::resized(*image, size, size);
+        if (!*texture) glGenTextures(1, texture);
+        glBindTexture(GL_TEXTURE_2D, *texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, small.width, small.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, small.rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      }
+    }
+  }
 }
 
 MainWindow::~MainWindow() {
@@ -340,8 +358,14 @@ void MainWindow::key(const SDL_KeyboardEvent& key, bool down) {
     viewport_.cancelLoad();
     return;
   }
-  const bool focusedControl = kit_->focusedId() != 0;
   using ui::Key;
+  const bool focusedControl = kit_->focusedId() != 0;
+  // A focused drop-down's search takes the letters.
+  const bool typed = press.key >= Key::A && press.key <= Key::Digit9 &&
+                     !(press.modifiers & (ui::kCtrl | ui::kAlt));
+  if (focusedControl && kit_->focusTakesLetters() &&
+      (typed || press.key == Key::Period || press.key == Key::Comma))
+    return;
   const bool controlKey = press.key == Key::Space || press.key == Key::Enter ||
                           press.key == Key::Left || press.key == Key::Right ||
                           press.key == Key::Up || press.key == Key::Down;
@@ -375,6 +399,27 @@ void MainWindow::openFilesDialog() {
                     {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json", ".hdr"}}}},
       [this](std::vector<std::filesystem::path> files) {
         if (!files.empty()) events_.emit("openFiles", files);
+      });
+}
+
+void MainWindow::exportView() {
+  // The view as it is when Export is chosen, at its size; the dialog only says where it goes.
+  auto png = viewport_.core().takeScreenshot();
+  if (!png) {
+    log::error("Export failed: there is no view to export yet");
+    return;
+  }
+  std::string name = "view";
+  if (const auto& info = store_.state().modelInfo)
+    name = std::filesystem::path(info->name).stem().string();
+  background_.save(
+      {.title = "Export", .suggestedName = name + ".png", .filters = {{"PNG image", {".png"}}}},
+      [png = std::move(*png)](std::optional<std::filesystem::path> place) {
+        if (!place) return;
+        if (auto written = writeFileReplacing(*place, png); written)
+          log::info("Exported: " + place->string());
+        else
+          log::error("Export failed: " + written.error());
       });
 }
 
@@ -421,6 +466,7 @@ void MainWindow::drawDialogs() {
     }
     ImGui::End();
   }
+  preferences_.draw([this] { root_->takeStoredWidths(); });
   if (showAbout_) {
     if (begin("About Ombrix Viewer", &showAbout_, ImVec2(380, 300))) {
       ImGui::PushFont(kit.font(Weight::Semibold, 16));
@@ -441,6 +487,13 @@ void MainWindow::drawDialogs() {
 
 void MainWindow::frame(int drawableWidth, int drawableHeight) {
   ImGui::SetCurrentContext(imgui_);
+  // A new interface scale: everything drawn in logical pixels follows, fonts rasterised anew.
+  if (const int percent = store_.state().preferences->uiScale; percent != uiScale_) {
+    uiScale_ = percent;
+    scale_ = displayScale_ * percent / 100.0;
+    loadInterface(true);
+    viewport_.core().setBlurSigma(engine::gl::FrameTarget::kBlurSigma * scale_);
+  }
   tools_->frame();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();

@@ -14,6 +14,7 @@
 
 #include "app/DragWatch.h"
 #include "app/InspectorView.h"
+#include "app/PreferencesDialog.h"
 #include "app/ToolsService.h"
 #include "app/ViewportView.h"
 #include "host/Host.h"
@@ -51,12 +52,18 @@ class MainWindow final : public host::WindowView {
   void openModelDialog();
   void openFilesDialog();
   void openWelcomeDialog();
+  void exportView();
   void drawDialogs();
+  // The theme, fonts, kit and logo at scale_; `rebuilt` when they replace earlier ones (the
+  // interface scale changed), whose font texture must then be made anew.
+  void loadInterface(bool rebuilt);
 
   SDL_Window* window_;
   WindowControl& control_;
   OmbrixViewerStore& store_;
-  double scale_;
+  double displayScale_;  // the window's pixel density
+  int uiScale_;          // the preference it was drawn at, in percent
+  double scale_;         // both: logical pixels to drawable ones
   SteadyClock clock_;
   ImGuiContext* imgui_ = nullptr;
   std::unique_ptr<ui::kit::FontSet> fonts_;
@@ -77,6 +84,8 @@ class MainWindow final : public host::WindowView {
   BackgroundFileDialog background_;
   std::unique_ptr<ui::frame::AppRoot> root_;
   Subscription fullscreen_;
+  Subscription samples_;
+  PreferencesDialog preferences_{store_};
   DownloadsSaver downloads_{launcher_};
   std::unique_ptr<ToolsService> tools_;
   std::unique_ptr<ui::right::ToolsTab> toolsTab_;

@@ -41,6 +41,13 @@ inline constexpr float kFitSize = 3.0f;
 // the scaled model and may zoom between the limits; resetting the view keeps the limits.
 struct Framing {
   static constexpr double kDistancePerExtent = 2;
+  // The distance that shows `extent` in the narrower of the view's two fields of view as the
+  // vertical one shows it from twice the extent: a view taller than wide (a narrow viewport
+  // between two panels) is fitted by its width. `aspect` is width / height.
+  static double radiusFor(double extent, double aspect) {
+    const double narrower = aspect > 0 && aspect < 1 ? aspect : 1;
+    return kDistancePerExtent * extent / narrower;
+  }
   glm::vec3 target{0.0f};
   double radius = kDistancePerExtent * kFitSize;
   double azimuth = std::numbers::pi / 4;

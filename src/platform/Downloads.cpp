@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +41,47 @@ std::filesystem::path DownloadsSaver::downloadFolder() {
       return dir;
   }
   return homePath / "Downloads";
+}
+
+namespace {
+
+// Writes all of `bytes` to `fd`; false with errno set when it cannot.
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = EIO;
+      return false;
+    }
+    written += static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<void> writeFileReplacing(const std::filesystem::path& path,
+                                std::span<const std::uint8_t> bytes) {
+  // Beside the target, so that the rename stays on one file system and is one step: the old
+  // file is whole until the new one is.
+  std::string temp = path.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Error{"Cannot write " + path.string() + ": " + std::strerror(errno)};
+  std::error_code ec;
+  const bool ok = writeAll(fd, bytes) && ::fchmod(fd, 0644) == 0;
+  const std::string why = std::strerror(errno);
+  if (::close(fd) != 0 || !ok) {
+    std::filesystem::remove(temp, ec);
+    return Error{"Cannot write " + path.string() + ": " + (ok ? "closing failed" : why)};
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const std::string renameWhy = std::strerror(errno);
+    std::filesystem::remove(temp, ec);
+    return Error{"Cannot write " + path.string() + ": " + renameWhy};
+  }
+  return {};
 }
 
 Result<std::filesystem::path> DownloadsSaver::reserve(std::string_view fileName) {

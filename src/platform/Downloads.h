@@ -41,6 +41,11 @@ class DownloadsSaver final : public FileSaver {
   std::filesystem::path folder_;
 };
 
+// Writes `bytes` as the file at `path` (a place the user chose), replacing a file that is
+// there only once the new one is complete.
+Result<void> writeFileReplacing(const std::filesystem::path& path,
+                                std::span<const std::uint8_t> bytes);
+
 // The n-th alternative name: "shot.png", "shot (1).png", "shot (2).png"; a leading dot does not
 // start an extension (".png" gives ".png (1)").
 std::string numberedName(std::string_view fileName, int n);

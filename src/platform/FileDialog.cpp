@@ -124,8 +124,14 @@ std::optional<std::filesystem::path> pathFromFileUri(const std::string& uri) {
   return std::filesystem::path(path);
 }
 
-std::optional<std::vector<std::filesystem::path>> DesktopFileDialog::openWithPortal(
-    const OpenFileOptions& options) {
+namespace {
+
+// Asks the portal's FileChooser `method` ("OpenFile", "SaveFile") with the options that
+// `fill` appends, and waits for the answer: the chosen files (none when cancelled), or nothing
+// when no portal answered.
+std::optional<std::vector<std::filesystem::path>> askPortal(
+    const char* method, const std::string& titleText,
+    const std::function<void(DBusMessageIter* dict)>& fill) {
   DBusError error;
   dbus_error_init(&error);
   std::unique_ptr<DBusConnection, ConnectionCloser> bus(
@@ -154,20 +160,18 @@ std::optional<std::vector<std::filesystem::path>> DesktopFileDialog::openWithPor
 
   Message call(dbus_message_new_method_call("org.freedesktop.portal.Desktop",
                                             "/org/freedesktop/portal/desktop",
-                                            "org.freedesktop.portal.FileChooser", "OpenFile"));
+                                            "org.freedesktop.portal.FileChooser", method));
   if (!call) return std::nullopt;
   DBusMessageIter args, dict;
   dbus_message_iter_init_append(call.get(), &args);
   const char* parent = "";
-  const char* title = options.title.c_str();
+  const char* title = titleText.c_str();
   dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent);
   dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &title);
   dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
   const char* tokenText = token.c_str();
   appendVariant(&dict, "handle_token", DBUS_TYPE_STRING, &tokenText);
-  dbus_bool_t multiple = options.multiple;
-  appendVariant(&dict, "multiple", DBUS_TYPE_BOOLEAN, &multiple);
-  if (!options.filters.empty()) appendFilters(&dict, options.filters);
+  fill(&dict);
   dbus_message_iter_close_container(&args, &dict);
 
   Message reply(dbus_connection_send_with_reply_and_block(bus.get(), call.get(), 5000, &error));
@@ -193,6 +197,29 @@ std::optional<std::vector<std::filesystem::path>> DesktopFileDialog::openWithPor
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::filesystem::path>> DesktopFileDialog::openWithPortal(
+    const OpenFileOptions& options) {
+  return askPortal("OpenFile", options.title, [&](DBusMessageIter* dict) {
+    dbus_bool_t multiple = options.multiple;
+    appendVariant(dict, "multiple", DBUS_TYPE_BOOLEAN, &multiple);
+    if (!options.filters.empty()) appendFilters(dict, options.filters);
+  });
+}
+
+std::optional<std::optional<std::filesystem::path>> DesktopFileDialog::saveWithPortal(
+    const SaveFileOptions& options) {
+  auto answer = askPortal("SaveFile", options.title, [&](DBusMessageIter* dict) {
+    const char* name = options.suggestedName.c_str();
+    appendVariant(dict, "current_name", DBUS_TYPE_STRING, &name);
+    if (!options.filters.empty()) appendFilters(dict, options.filters);
+  });
+  if (!answer) return std::nullopt;
+  if (answer->empty()) return std::optional<std::filesystem::path>{};
+  return std::optional<std::filesystem::path>{answer->front()};
 }
 
 std::vector<std::filesystem::path> DesktopFileDialog::openFiles(const OpenFileOptions& options) {
@@ -223,26 +250,74 @@ std::vector<std::filesystem::path> DesktopFileDialog::openFiles(const OpenFileOp
   return {};
 }
 
+std::optional<std::filesystem::path> DesktopFileDialog::saveFile(const SaveFileOptions& options) {
+  if (auto picked = savePortal_(options)) return *picked;
+  auto first = [](const std::string& out) -> std::optional<std::filesystem::path> {
+    auto lines = splitLines(out);
+    if (lines.empty()) return std::nullopt;
+    return lines.front();
+  };
+
+  // zenity's save dialog asks before it replaces a file.
+  std::vector<std::string> zenity = {"zenity", "--file-selection", "--save",
+                                     "--title=" + options.title,
+                                     "--filename=" + options.suggestedName};
+  for (const auto& f : options.filters)
+    zenity.push_back("--file-filter=" + f.name + " | " + patterns(f));
+  if (auto answer = launcher_.run(zenity))
+    return answer->exitCode == 0 ? first(answer->out) : std::nullopt;
+
+  std::vector<std::string> kdialog = {"kdialog", "--title", options.title, "--getsavefilename",
+                                      options.suggestedName};
+  std::string filter;
+  for (const auto& f : options.filters)
+    filter += (filter.empty() ? "" : "\n") + f.name + " (" + patterns(f) + ")";
+  if (!filter.empty()) kdialog.push_back(filter);
+  if (auto answer = launcher_.run(kdialog))
+    return answer->exitCode == 0 ? first(answer->out) : std::nullopt;
+  return std::nullopt;
+}
+
 BackgroundFileDialog::~BackgroundFileDialog() {
   if (worker_.joinable()) worker_.join();
 }
 
-bool BackgroundFileDialog::open(OpenFileOptions options, Done done) {
+bool BackgroundFileDialog::start(std::function<std::function<void()>()> ask) {
   if (busy_.exchange(true)) return false;
   // The previous dialog's thread has answered by now; only its end is left to wait for.
   if (worker_.joinable()) worker_.join();
-  worker_ = std::thread([this, options = std::move(options), done = std::move(done)]() mutable {
+  worker_ = std::thread([this, ask = std::move(ask)] {
+    std::function<void()> answer = ask();
+    busy_ = false;
+    poster_->post(std::move(answer));
+  });
+  return true;
+}
+
+bool BackgroundFileDialog::open(OpenFileOptions options, Done done) {
+  return start([this, options = std::move(options), done = std::move(done)]() mutable {
     std::vector<std::filesystem::path> files;
     try {
       files = dialog_.openFiles(options);
     } catch (const std::exception& e) {
       log::error(std::string("The file dialog failed: ") + e.what());
     }
-    busy_ = false;
-    poster_->post(
+    return std::function<void()>(
         [done = std::move(done), files = std::move(files)]() mutable { done(std::move(files)); });
   });
-  return true;
+}
+
+bool BackgroundFileDialog::save(SaveFileOptions options, Saved saved) {
+  return start([this, options = std::move(options), saved = std::move(saved)]() mutable {
+    std::optional<std::filesystem::path> path;
+    try {
+      path = dialog_.saveFile(options);
+    } catch (const std::exception& e) {
+      log::error(std::string("The file dialog failed: ") + e.what());
+    }
+    return std::function<void()>(
+        [saved = std::move(saved), path = std::move(path)]() mutable { saved(std::move(path)); });
+  });
 }
 
 }  // namespace ombrix

@@ -1,7 +1,8 @@
-// The desktop's file-open dialog: one or several files, filtered by file-name endings.
-// DesktopFileDialog asks the desktop portal (org.freedesktop.portal.FileChooser over D-Bus) and,
-// when no portal answers, zenity, then kdialog. Cancelling yields no files. A call blocks until
-// the user has chosen, so the interface runs it through BackgroundFileDialog.
+// The desktop's file dialogs: open one or several files, filtered by file-name endings, or
+// choose where to save one. DesktopFileDialog asks the desktop portal
+// (org.freedesktop.portal.FileChooser over D-Bus) and, when no portal answers, zenity, then
+// kdialog. Cancelling yields no file. A call blocks until the user has chosen, so the interface
+// runs it through BackgroundFileDialog.
 #pragma once
 
 #include <atomic>
@@ -29,10 +30,19 @@ struct OpenFileOptions {
   std::vector<FileFilter> filters;
 };
 
+struct SaveFileOptions {
+  std::string title;
+  std::string suggestedName;  // "Fox.png"
+  std::vector<FileFilter> filters;
+};
+
 class FileDialog {
  public:
   virtual ~FileDialog() = default;
   virtual std::vector<std::filesystem::path> openFiles(const OpenFileOptions& options) = 0;
+  // Where the user chose to save (the dialog asked before replacing a file); nothing when
+  // cancelled.
+  virtual std::optional<std::filesystem::path> saveFile(const SaveFileOptions& options) = 0;
 };
 
 class DesktopFileDialog final : public FileDialog {
@@ -42,17 +52,27 @@ class DesktopFileDialog final : public FileDialog {
   using Portal =
       std::function<std::optional<std::vector<std::filesystem::path>>(const OpenFileOptions&)>;
 
-  explicit DesktopFileDialog(ProcessLauncher& launcher, Portal portal = openWithPortal)
-      : launcher_(launcher), portal_(std::move(portal)) {}
+  // The portal's answer to a save request: the chosen path (nothing inside when cancelled), or
+  // nothing when no portal answered.
+  using SavePortal =
+      std::function<std::optional<std::optional<std::filesystem::path>>(const SaveFileOptions&)>;
+
+  explicit DesktopFileDialog(ProcessLauncher& launcher, Portal portal = openWithPortal,
+                             SavePortal savePortal = saveWithPortal)
+      : launcher_(launcher), portal_(std::move(portal)), savePortal_(std::move(savePortal)) {}
 
   std::vector<std::filesystem::path> openFiles(const OpenFileOptions& options) override;
+  std::optional<std::filesystem::path> saveFile(const SaveFileOptions& options) override;
 
   static std::optional<std::vector<std::filesystem::path>> openWithPortal(
       const OpenFileOptions& options);
+  static std::optional<std::optional<std::filesystem::path>> saveWithPortal(
+      const SaveFileOptions& options);
 
  private:
   ProcessLauncher& launcher_;
   Portal portal_;
+  SavePortal savePortal_;
 };
 
 // Runs a dialog on a thread of its own, one at a time, so that the interface keeps drawing, and
@@ -62,6 +82,7 @@ class DesktopFileDialog final : public FileDialog {
 class BackgroundFileDialog {
  public:
   using Done = std::function<void(std::vector<std::filesystem::path>)>;
+  using Saved = std::function<void(std::optional<std::filesystem::path>)>;
 
   BackgroundFileDialog(FileDialog& dialog, std::shared_ptr<TaskPoster> poster)
       : dialog_(dialog), poster_(std::move(poster)) {}
@@ -71,9 +92,13 @@ class BackgroundFileDialog {
 
   // False, and nothing happens, while a dialog is open.
   bool open(OpenFileOptions options, Done done);
+  bool save(SaveFileOptions options, Saved saved);
   bool isOpen() const { return busy_; }
 
  private:
+  // Runs `ask` on the worker; it returns the task that hands its answer over.
+  bool start(std::function<std::function<void()>()> ask);
+
   FileDialog& dialog_;
   std::shared_ptr<TaskPoster> poster_;
   std::atomic<bool> busy_ = false;

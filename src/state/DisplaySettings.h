@@ -181,4 +181,22 @@ struct UiLayout {
   bool operator==(const UiLayout&) const = default;
 };
 
+// The interface's own settings (Tools > Preferences): the interface scale in percent of the
+// display's, and the 3D view's samples per pixel (0: anti-aliasing off).
+#define OMBRIX_PREFERENCES_FIELDS(FIELD) \
+  FIELD(int, uiScale, 100, kept)         \
+  FIELD(int, antiAliasSamples, 4, kept)
+
+inline constexpr int kUiScaleChoices[] = {100, 125, 150, 200};
+inline constexpr int kAntiAliasChoices[] = {0, 2, 4, 8};
+
+struct Preferences {
+  OMBRIX_PREFERENCES_FIELDS(OMBRIX_RECORD_MEMBER)
+  bool operator==(const Preferences&) const = default;
+};
+
+// The record with every field that is not one of its choices back at its default (a stored
+// record may hold anything).
+Preferences withValidChoices(Preferences preferences);
+
 }  // namespace ombrix

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 #include "state/SettingsPersistence.h"
 
@@ -384,6 +385,34 @@ void OmbrixViewerStore::setPanelConfig(const std::string& id, const PanelConfigP
     if (p.size) it->size = p.size;
     if (p.minSize) it->minSize = p.minSize;
     if (p.maxSize) it->maxSize = p.maxSize;
+  });
+}
+
+// ---- preferences ----
+
+void OmbrixViewerStore::setUiScale(int percent) {
+  if (std::find(std::begin(kUiScaleChoices), std::end(kUiScaleChoices), percent) ==
+      std::end(kUiScaleChoices))
+    return;
+  editRecord(&StoreState::preferences, [&](Preferences& p) { p.uiScale = percent; });
+}
+
+void OmbrixViewerStore::setAntiAliasSamples(int samples) {
+  if (std::find(std::begin(kAntiAliasChoices), std::end(kAntiAliasChoices), samples) ==
+      std::end(kAntiAliasChoices))
+    return;
+  editRecord(&StoreState::preferences, [&](Preferences& p) { p.antiAliasSamples = samples; });
+}
+
+void OmbrixViewerStore::resetSettings() {
+  change([](StoreState& s) {
+    const StoreState defaults;
+    // Leaving full screen is the window's business, not a setting's.
+    const bool fullscreen = s.ui->fullscreen;
+#define OMBRIX_RESET(member) s.member = defaults.member;
+    OMBRIX_STORED_MEMBERS(OMBRIX_RESET)
+#undef OMBRIX_RESET
+    s.ui = edited(s.ui, [&](UiLayout& u) { u.fullscreen = fullscreen; });
   });
 }
 

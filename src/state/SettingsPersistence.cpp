@@ -13,16 +13,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The members of the stored `state`, in their stored order. Writing, restoring and the check
-// for an unchanged record all expand this list.
-#define OMBRIX_STORED_MEMBERS(MEMBER) \
-  MEMBER(recentFiles)                 \
-  MEMBER(ui)                          \
-  MEMBER(visualization)               \
-  MEMBER(environment)                 \
-  MEMBER(settings)                    \
-  MEMBER(bookmarks)
-
 // One stored field of a record: its JSON member name (the field's own name) and the field.
 template <class R>
 struct Field {
@@ -50,6 +40,7 @@ OMBRIX_STORED_RECORD(Environment, OMBRIX_ENVIRONMENT_FIELDS)
 OMBRIX_STORED_RECORD(CameraSettings, OMBRIX_CAMERA_SETTINGS_FIELDS)
 OMBRIX_STORED_RECORD(CameraState, OMBRIX_CAMERA_STATE_FIELDS)
 OMBRIX_STORED_RECORD(Vec3, OMBRIX_VEC3_FIELDS)
+OMBRIX_STORED_RECORD(Preferences, OMBRIX_PREFERENCES_FIELDS)
 #undef OMBRIX_STORED_RECORD
 #undef OMBRIX_STORED_FIELD
 #undef OMBRIX_STORED_session
@@ -279,6 +270,7 @@ std::optional<StoreState> SettingsPersistence::merge(StoreState defaults, std::s
   if (auto it = stored.find(#member); it != stored.end()) restoreMember(out.member, *it);
   OMBRIX_STORED_MEMBERS(OMBRIX_READ)
 #undef OMBRIX_READ
+  out.preferences = makeRef(withValidChoices(*out.preferences));
   return out;
 }
 

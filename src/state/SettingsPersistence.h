@@ -15,6 +15,17 @@
 #include "platform/KeyValueStore.h"
 #include "state/StoreState.h"
 
+// The members of the stored `state`, in their stored order. Writing, restoring, the check for
+// an unchanged record and resetting the settings all expand this list.
+#define OMBRIX_STORED_MEMBERS(MEMBER) \
+  MEMBER(recentFiles)                 \
+  MEMBER(ui)                          \
+  MEMBER(visualization)               \
+  MEMBER(environment)                 \
+  MEMBER(settings)                    \
+  MEMBER(bookmarks)                   \
+  MEMBER(preferences)
+
 namespace ombrix {
 
 inline constexpr std::string_view kSettingsKey = "ombrix-viewer-v5";

@@ -86,13 +86,21 @@
   ACTION(toggleFullscreen, ())                           \
   ACTION(setPanelConfig, (const std::string& id, const PanelConfigPatch& patch))
 
+// A value that is not one of the field's choices is ignored. Resetting puts every stored record
+// and list back at its defaults; only the window's full-screen state stays as it is.
+#define OMBRIX_PREFERENCES_ACTIONS(ACTION, SET, TOGGLE) \
+  ACTION(setUiScale, (int percent))                     \
+  ACTION(setAntiAliasSamples, (int samples))            \
+  ACTION(resetSettings, ())
+
 // Every list above, with the bundle it fills: BUNDLE(Type, accessor, LIST).
 #define OMBRIX_ACTION_BUNDLES(BUNDLE)                                              \
   BUNDLE(DocumentActions, documentActions, OMBRIX_DOCUMENT_ACTIONS)                \
   BUNDLE(AnimationActions, animationActions, OMBRIX_ANIMATION_ACTIONS)             \
   BUNDLE(VisualizationActions, visualizationActions, OMBRIX_VISUALIZATION_ACTIONS) \
   BUNDLE(EnvironmentActions, environmentActions, OMBRIX_ENVIRONMENT_ACTIONS)       \
-  BUNDLE(LayoutActions, layoutActions, OMBRIX_LAYOUT_ACTIONS)
+  BUNDLE(LayoutActions, layoutActions, OMBRIX_LAYOUT_ACTIONS)                      \
+  BUNDLE(PreferencesActions, preferencesActions, OMBRIX_PREFERENCES_ACTIONS)
 
 namespace ombrix {
 

@@ -1,5 +1,6 @@
 #include "state/StoreState.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace ombrix {
@@ -36,6 +37,7 @@ void StoreState::keepUnchangedFrom(const StoreState& prev) {
   keep(environment, prev.environment);
   keep(availableHDRIs, prev.availableHDRIs);
   keep(ui, prev.ui);
+  keep(preferences, prev.preferences);
 }
 
 const ViewPreset& viewPreset(std::string_view name) {
@@ -55,6 +57,17 @@ std::vector<PanelConfig> defaultPanels() {
       {"visualization", false, false, {}, {}, {}}, {"environment", false, false, {}, {}, {}},
       {"analysis", false, false, {}, {}, {}},      {"tools", false, false, {}, {}, {}},
   };
+}
+
+Preferences withValidChoices(Preferences p) {
+  const Preferences defaults;
+  if (std::find(std::begin(kUiScaleChoices), std::end(kUiScaleChoices), p.uiScale) ==
+      std::end(kUiScaleChoices))
+    p.uiScale = defaults.uiScale;
+  if (std::find(std::begin(kAntiAliasChoices), std::end(kAntiAliasChoices), p.antiAliasSamples) ==
+      std::end(kAntiAliasChoices))
+    p.antiAliasSamples = defaults.antiAliasSamples;
+  return p;
 }
 
 const PanelConfig* UiLayout::panel(std::string_view id) const {

@@ -41,6 +41,8 @@ struct StoreState {
   Ref<std::vector<std::string>> availableHDRIs = makeRef(std::vector<std::string>{});
   // layout
   Ref<UiLayout> ui = makeRef(UiLayout{});
+  // preferences
+  Ref<Preferences> preferences = makeRef(Preferences{});
 
   // Where a member of `next` holds a new record equal in content to the one in `prev`, keep the
   // old record, so that setting a value that is already there changes no identity.

@@ -115,6 +115,14 @@ void ViewerCore::resize(int width, int height) {
   frameDue_ = true;
 }
 
+void ViewerCore::setSamples(int samples) {
+  const int width = target_.width(), height = target_.height();
+  target_.setSamples(samples);
+  if (!renderer_ || width <= 0 || height <= 0) return;
+  if (auto r = target_.resize(width, height); !r) log::error("Cannot resize: " + r.error());
+  frameDue_ = true;
+}
+
 void ViewerCore::renderFrame(double nowMs) {
   pump();
   if (!engineReady_) return;
@@ -129,6 +137,11 @@ void ViewerCore::renderFrame(double nowMs) {
   renderer_->render(target_, currentView(), lighting_, grid_, frameSettings_);
   frameDue_ = false;
   movedLastFrame_ = inMotion();
+}
+
+double ViewerCore::viewAspect() const {
+  if (target_.width() <= 0 || target_.height() <= 0) return 1;
+  return static_cast<double>(target_.width()) / static_cast<double>(target_.height());
 }
 
 gl::FrameView ViewerCore::currentView() const {
@@ -373,7 +386,7 @@ void ViewerCore::finishLoad(LoadResult& result) {
     fitFactor_ = fit->factor;
     const Framing& framing = fit->framing;
     camera_->target = glm::dvec3(framing.target);
-    camera_->radius = framing.radius;
+    camera_->radius = Framing::radiusFor(kFitSize, viewAspect());
     camera_->alpha = framing.azimuth;
     camera_->beta = framing.polar;
     camera_->lowerRadiusLimit = framing.lowerRadiusLimit;
@@ -531,7 +544,7 @@ void ViewerCore::resetCamera() {
   const double largest = std::max({size.x, size.y, size.z});
   const Framing framing;
   camera_->target = glm::dvec3(bounds.center());
-  camera_->radius = Framing::kDistancePerExtent * largest;
+  camera_->radius = Framing::radiusFor(largest, viewAspect());
   camera_->alpha = framing.azimuth;
   camera_->beta = framing.polar;
   frameDue_ = true;

@@ -72,6 +72,11 @@ class ViewerCore {
 
   // 4 samples per pixel (on) or one (off, for pixel-exact comparisons); before attachSurface.
   void setAntiAliasing(bool on) { target_.setSamples(on ? engine::gl::FrameTarget::kSamples : 0); }
+  // Samples per pixel (0: off); at any time: the frame is made anew at its size.
+  void setSamples(int samples);
+  int frameSamples() const { return target_.allocatedSamples(); }
+  // The backdrop blur's width in the frame's pixels (12 logical pixels at the interface's scale).
+  void setBlurSigma(double pixels) { target_.setBlurSigma(pixels); }
   // The frame's size in drawable (device) pixels, the viewport region's; 100 x 100 when the
   // size is unknown (0).
   void resize(int width, int height);
@@ -265,6 +270,8 @@ class ViewerCore {
   void finishTexture(TextureResult& result);
   void failLoad(const std::string& message);
   engine::gl::FrameView currentView() const;
+  // Width / height of the frame (1 before it has a size).
+  double viewAspect() const;
   engine::gl::FrameView viewAt(double aspect, double alphaOffset) const;
   // Something moves on its own: the next frame differs from this one.
   bool inMotion() const;

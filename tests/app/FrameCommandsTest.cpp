@@ -30,6 +30,8 @@ class FrameCommandsTest : public ::testing::Test {
                                    .reload = count("reload"),
                                    .canReload = [] { return true; },
                                    .screenshot = count("screenshot"),
+                                   .exportView = count("exportView"),
+                                   .preferences = count("preferences"),
                                    .shortcuts = count("shortcuts"),
                                    .about = count("about")});
     ASSERT_TRUE(added) << added.error();
@@ -55,6 +57,7 @@ TEST_F(FrameCommandsTest, EveryShortcutReachesItsActionOnce) {
   const Case cases[] = {{sym(SDLK_o, KMOD_LCTRL), "openModel"},
                         {sym(SDLK_r, KMOD_LCTRL), "reload"},
                         {sym(SDLK_s), "screenshot"},
+                        {sym(SDLK_e, KMOD_LCTRL | KMOD_LSHIFT), "exportView"},
                         {sym(SDLK_F1), "shortcuts"}};
   for (const Case& c : cases) {
     calls.clear();
@@ -76,7 +79,6 @@ TEST_F(FrameCommandsTest, EveryShortcutReachesItsActionOnce) {
   EXPECT_TRUE(store.state().ui->fullscreen);
   // Items whose target is not there yet are bound but disabled: the key does nothing.
   for (SDL_Keycode k : {SDLK_PERIOD, SDLK_COMMA}) EXPECT_FALSE(table.dispatch(keyPress(sym(k))));
-  EXPECT_FALSE(table.dispatch(keyPress(sym(SDLK_e, KMOD_LCTRL | KMOD_LSHIFT))));
   EXPECT_TRUE(calls.empty());
   // Every shortcut text a menu shows belongs to exactly one command.
   for (const char* text :

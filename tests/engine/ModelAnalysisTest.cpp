@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ModelAnalysis.h"
+#include "engine/camera/OrbitCamera.h"
 #include "platform/Log.h"
 
 namespace ombrix::engine {
@@ -81,6 +82,32 @@ TEST(ModelAnalysis, FitScalesTheLargestExtentToThreeUnits) {
   EXPECT_GE(fit->framing.radius, fit->framing.lowerRadiusLimit);
   EXPECT_LE(fit->framing.radius, fit->framing.upperRadiusLimit);
   EXPECT_EQ(model.root().transform.scale, glm::vec3(0.24f, 0.24f, -0.24f));
+}
+
+TEST(ModelAnalysis, FramingFitsTheNarrowerFieldOfView) {
+  // A model of the fitted size seen across the view, through the framing's camera. The
+  // viewport at 800 x 600 between two 300 px panels is 200 x 534: far taller than wide.
+  const Framing framing;
+  double reference = 0;
+  for (double aspect : {1.0, 200.0 / 534.0, 0.2, 1.6, 2.4}) {
+    SCOPED_TRACE(aspect);
+    OrbitCamera camera;
+    camera.alpha = framing.azimuth;
+    camera.beta = framing.polar;
+    camera.radius = Framing::radiusFor(kFitSize, aspect);
+    const glm::dmat4 toClip = camera.projectionMatrix(aspect) * camera.viewMatrix();
+    auto reach = [&](const glm::dvec3& axis) {
+      const glm::dvec4 clip = toClip * glm::dvec4(axis * (kFitSize / 2.0), 1.0);
+      return glm::length(glm::dvec2(clip) / clip.w);
+    };
+    const double across = reach(camera.rightAxis()), upright = reach(camera.upAxis());
+    if (aspect == 1.0) reference = upright;
+    // The narrower direction shows the model as a square view does, the wider one shows more
+    // room around it; nothing is cut.
+    EXPECT_NEAR(std::max(across, upright), reference, 1e-9);
+    EXPECT_LT(std::max(across, upright), 1.0);
+  }
+  EXPECT_EQ(Framing::radiusFor(kFitSize, 1.5), framing.radius);
 }
 
 TEST(ModelAnalysis, ModelWithoutVerticesIsNotScaled) {

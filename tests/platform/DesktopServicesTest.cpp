@@ -205,6 +205,33 @@ TEST(FileDialog, FallsBackFromPortalToZenityToKdialog) {
   EXPECT_EQ(portalCalls, 3);
 }
 
+TEST(FileDialog, SaveAsksThePortalThenZenityThenKdialog) {
+  const SaveFileOptions options{"Export", "Fox.png", {{"PNG image", {".png"}}}};
+  FakeProcessLauncher launcher;
+  using Answer = std::optional<std::optional<std::filesystem::path>>;
+  DesktopFileDialog dialog(launcher, {}, [](const SaveFileOptions&) { return Answer{}; });
+  EXPECT_EQ(dialog.saveFile(options), std::nullopt);
+  ASSERT_EQ(launcher.ran.size(), 2u);
+  EXPECT_EQ(launcher.ran[0],
+            (std::vector<std::string>{"zenity", "--file-selection", "--save", "--title=Export",
+                                      "--filename=Fox.png", "--file-filter=PNG image | *.png"}));
+  EXPECT_EQ(launcher.ran[1],
+            (std::vector<std::string>{"kdialog", "--title", "Export", "--getsavefilename",
+                                      "Fox.png", "PNG image (*.png)"}));
+
+  launcher.answers["kdialog"] = {0, "/home/u/out/fox view.png\n"};
+  EXPECT_EQ(dialog.saveFile(options), std::filesystem::path("/home/u/out/fox view.png"));
+  launcher.answers["zenity"] = {1, ""};  // cancelled
+  EXPECT_EQ(dialog.saveFile(options), std::nullopt);
+
+  DesktopFileDialog portal(launcher, {}, [](const SaveFileOptions&) {
+    return Answer{std::optional<std::filesystem::path>{"/picked.png"}};
+  });
+  launcher.ran.clear();
+  EXPECT_EQ(portal.saveFile(options), std::filesystem::path("/picked.png"));
+  EXPECT_TRUE(launcher.ran.empty());
+}
+
 TEST(FileDialog, ReadsLocalFileUris) {
   EXPECT_EQ(pathFromFileUri("file:///home/u/My%20Model.glb"), "/home/u/My Model.glb");
   EXPECT_EQ(pathFromFileUri("file://localhost/tmp/a.glb"), "/tmp/a.glb");

@@ -116,6 +116,9 @@ class BlockingDialog final : public FileDialog {
     title = options.title;
     return answer.get_future().get();
   }
+  std::optional<std::filesystem::path> saveFile(const SaveFileOptions& options) override {
+    return std::filesystem::path("/out") / options.suggestedName;
+  }
   std::string title;
   std::promise<std::vector<std::filesystem::path>> answer;
 };
@@ -132,6 +135,13 @@ TEST(BackgroundFileDialog, AnswersOnTheDrainingThreadOneDialogAtATime) {
   while (!picked) queue.drain();
   EXPECT_EQ(*picked, std::vector<std::filesystem::path>{"/models/fox.glb"});
   EXPECT_EQ(dialog.title, "Open");
+
+  // A save dialog goes the same way, once the open one has answered.
+  std::optional<std::optional<std::filesystem::path>> place;
+  ASSERT_TRUE(background.save({.title = "Export", .suggestedName = "Fox.png"},
+                              [&](auto path) { place = std::move(path); }));
+  while (!place) queue.drain();
+  EXPECT_EQ(*place, std::filesystem::path("/out/Fox.png"));
 
   // Cancelled after the interface has closed its queue: the answer goes nowhere.
   FakeFileDialog cancelling;

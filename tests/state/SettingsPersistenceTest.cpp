@@ -20,7 +20,8 @@ const std::string kDefaultRecord =
     R"("backfaceCulling":true,"gridSize":50},"environment":{"preset":"dark",)"
     R"("backgroundColor":"#0a0a0b","exposure":1,"contrast":1},"settings":)"
     R"({"panningSensibility":1000,"wheelPrecision":50,"inertia":0.9,"lowerRadiusLimit":0.5,)"
-    R"("upperRadiusLimit":100},"bookmarks":[]},"version":0})";
+    R"("upperRadiusLimit":100},"bookmarks":[],"preferences":{"uiScale":100,"antiAliasSamples":4}},)"
+    R"("version":0})";
 
 // A store over an in-memory key/value store that outlives it, as a restart would see it.
 struct AppRun {
@@ -48,6 +49,8 @@ TEST(SettingsPersistenceTest, WritesTheRecordLayoutExactly) {
     run.store.addBookmark("Side", "data:image/png;base64,iVBORw0KGgo=");
     run.store.setViewMode("normals");  // not kept
     run.store.setBloomIntensity(1.5);  // not kept
+    run.store.setUiScale(150);
+    run.store.setAntiAliasSamples(0);
   }
   const std::string expected =
       R"({"state":{"recentFiles":[{"path":"/models/Fox.glb","name":"Fox.glb"}],)"
@@ -64,8 +67,8 @@ TEST(SettingsPersistenceTest, WritesTheRecordLayoutExactly) {
       R"("createdAt":1700000000000},{"id":"bookmark-1700000000000","name":"Side",)"
       R"("state":{"alpha":1.5,"beta":1.0471975511965976,"radius":5,)"
       R"("target":{"x":0.5,"y":-1,"z":2},"fov":45,"isOrthographic":false,"orthoSize":5},)"
-      R"("thumbnail":"data:image/png;base64,iVBORw0KGgo=","createdAt":1700000000000}]},)"
-      R"("version":0})";
+      R"("thumbnail":"data:image/png;base64,iVBORw0KGgo=","createdAt":1700000000000}],)"
+      R"("preferences":{"uiScale":150,"antiAliasSamples":0}},"version":0})";
   EXPECT_EQ(kv->read("ombrix-viewer-v5"), expected);
 }
 
@@ -231,6 +234,18 @@ TEST(SettingsPersistenceTest, MergeTakesWhatIsStoredAndValidFieldByField) {
          ASSERT_EQ(s.bookmarks->size(), 1u);
          EXPECT_EQ(s.bookmarks->at(0).state.radius, 5);
          EXPECT_EQ(s.bookmarks->at(0).state.fov, 30);
+       }},
+      {"preferences outside their choices keep their defaults",
+       R"({"state":{"preferences":{"uiScale":125,"antiAliasSamples":3}},"version":0})",
+       [](const StoreState& s) {
+         EXPECT_EQ(s.preferences->uiScale, 125);
+         EXPECT_EQ(s.preferences->antiAliasSamples, 4);
+       }},
+      {"a preference of 10000 percent is not taken",
+       R"({"state":{"preferences":{"uiScale":10000,"antiAliasSamples":8}},"version":0})",
+       [](const StoreState& s) {
+         EXPECT_EQ(s.preferences->uiScale, 100);
+         EXPECT_EQ(s.preferences->antiAliasSamples, 8);
        }},
       {"a stored list replaces the default whole, capped at ten recent files",
        R"({"state":{"recentFiles":[)"

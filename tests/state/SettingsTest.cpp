@@ -1,4 +1,4 @@
-// Camera, visualization, environment and layout slices.
+// Camera, visualization, environment, layout and preferences slices.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -174,6 +174,45 @@ TEST(LayoutSliceTest, PanelsTogglesSizesAndPanelConfig) {
   store.setPanelConfig("minimap", {.collapsed = true});
   ASSERT_EQ(ui().panels.size(), 7u);
   EXPECT_EQ(ui().panels.back(), (PanelConfig{"minimap", {}, true, {}, {}, {}}));
+}
+
+TEST(PreferencesSliceTest, TakesOnlyItsChoicesAndResetBringsBackEveryStoredDefault) {
+  OmbrixViewerStore store;
+  auto prefs = [&]() -> const Preferences& { return *store.state().preferences; };
+  for (int percent : {125, 150, 200, 100}) {
+    store.setUiScale(percent);
+    EXPECT_EQ(prefs().uiScale, percent);
+  }
+  for (int refused : {0, 99, 175, 10000, -100}) store.setUiScale(refused);
+  EXPECT_EQ(prefs().uiScale, 100);
+  for (int samples : {0, 2, 8}) {
+    store.setAntiAliasSamples(samples);
+    EXPECT_EQ(prefs().antiAliasSamples, samples);
+  }
+  for (int refused : {1, 3, 16, -4}) store.setAntiAliasSamples(refused);
+  EXPECT_EQ(prefs().antiAliasSamples, 8);
+
+  store.setUiScale(150);
+  store.setLeftPanelSize(380);
+  store.toggleRightPanel(false);
+  store.toggleGrid(false);
+  store.setPreset("outdoor");
+  store.updateSettings({.inertia = 0.5});
+  store.addRecentFile({"/m/Fox.glb", "Fox.glb"});
+  store.addBookmark("Front");
+  store.toggleFullscreen();
+  store.resetSettings();
+  const StoreState& s = store.state();
+  const StoreState defaults;
+  EXPECT_EQ(*s.preferences, *defaults.preferences);
+  EXPECT_EQ(*s.visualization, *defaults.visualization);
+  EXPECT_EQ(*s.environment, *defaults.environment);
+  EXPECT_EQ(*s.settings, *defaults.settings);
+  EXPECT_TRUE(s.recentFiles->empty());
+  EXPECT_TRUE(s.bookmarks->empty());
+  EXPECT_EQ(s.ui->leftPanelSize, 300);
+  EXPECT_TRUE(s.ui->rightPanelVisible);
+  EXPECT_TRUE(s.ui->fullscreen);  // the window stays as it is
 }
 
 }  // namespace

@@ -208,7 +208,8 @@ TEST_F(ViewerCoreTest, FrameTextureHasTheRenderSizeAndTheSceneColour) {
   EXPECT_EQ(std::make_tuple(px[0], px[1], px[2], px[3]), std::make_tuple(10, 10, 11, 255));
   auto blurred = core_->blurredFrameTexture();
   ASSERT_TRUE(blurred) << blurred.error();
-  EXPECT_EQ(std::make_pair(blurred->width, blurred->height), std::make_pair(150, 78));
+  // The backdrop's 12 px blur is made at a quarter of the frame's size.
+  EXPECT_EQ(std::make_pair(blurred->width, blurred->height), std::make_pair(75, 39));
 }
 
 TEST_F(ViewerCoreTest, PointerWheelAndKeysMoveTheCamera) {

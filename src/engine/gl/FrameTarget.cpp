@@ -25,13 +25,18 @@ Result<void> FrameTarget::resize(int width, int height) {
     return Error{"render size " + std::to_string(width) + "x" + std::to_string(height) +
                  " exceeds the GPU limit of " + std::to_string(maxSize)};
 
+  // A count the GPU cannot give becomes its largest (the settings offer up to 8).
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  const int samples = std::clamp(samples_, 0, std::max(0, static_cast<int>(maxSamples)));
+
   msaa_ = GlFramebuffer::create();
   msaaColor_ = GlRenderbuffer::create();
   msaaDepth_ = GlRenderbuffer::create();
   glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_.id());
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA16F, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA16F, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_.id());
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, msaa_.id());
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_.id());
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
@@ -71,6 +76,15 @@ Result<void> FrameTarget::resize(int width, int height) {
   return {};
 }
 
+int FrameTarget::allocatedSamples() const {
+  if (!msaaColor_) return 0;
+  GLint samples = 0;
+  glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_.id());
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  return samples;
+}
+
 void FrameTarget::bindForDrawing() const {
   glBindFramebuffer(GL_FRAMEBUFFER, msaa_.id());
   glViewport(0, 0, width_, height_);
@@ -99,7 +113,7 @@ Result<FrameTexture> FrameTarget::blurred() {
     blur_ = std::move(*blur);
   }
   if (blurredFrame_ != frameCount_ || !blurred_.id) {
-    blurred_ = blur_->run(resolved_.id(), width_, height_);
+    blurred_ = blur_->run(resolved_.id(), width_, height_, blurSigma_);
     blurredFrame_ = frameCount_;
   }
   return blurred_;

@@ -42,6 +42,9 @@ class FrameTarget {
     if (samples != samples_) width_ = height_ = 0;
     samples_ = samples;
   }
+  // The samples per pixel the GPU gave the frame (0: one); at least the count asked for, up to
+  // the GPU's largest.
+  int allocatedSamples() const;
 
   // Reallocates only when the size differs; sizes below 1 become 1.
   Result<void> resize(int width, int height);
@@ -61,10 +64,18 @@ class FrameTarget {
   FrameTexture sceneTexture() const { return {sceneColor_.id(), width_, height_}; }
   // The framebuffer that holds the frame texture, to copy from.
   GLuint readFramebuffer() const { return resolved_.id(); }
-  // A soft copy of the last frame at half its size (downsampled, then a separable Gaussian
-  // blur), for backdrops behind translucent panels. Made on the first request after a new
-  // frame and kept until the next one. Fails only when its program cannot be made.
+  // A soft copy of the last frame (a Gaussian of blurSigma() pixels, made at a fraction of the
+  // frame's size), for backdrops behind translucent panels. Made on the first request after a
+  // new frame or width and kept until the next one. Fails only when its program cannot be made.
   Result<FrameTexture> blurred();
+  // The backdrop blur's standard deviation in the frame's pixels: the interface's 12 px at its
+  // scale.
+  static constexpr double kBlurSigma = 12;
+  void setBlurSigma(double pixels) {
+    if (pixels != blurSigma_) blurred_ = {};
+    blurSigma_ = pixels;
+  }
+  double blurSigma() const { return blurSigma_; }
 
   // The last resolved frame, RGBA, rows top first.
   std::vector<std::uint8_t> readPixels() const;
@@ -72,6 +83,7 @@ class FrameTarget {
  private:
   int width_ = 0, height_ = 0;
   int samples_ = kSamples;
+  double blurSigma_ = kBlurSigma;
   GlFramebuffer msaa_, resolved_;
   GlRenderbuffer msaaColor_, msaaDepth_;
   GlTexture resolvedColor_;

@@ -43,8 +43,18 @@ class FakeFileDialog final : public FileDialog {
     picks.pop_front();
     return pick;
   }
+  // Answers each saveFile() with the next prepared place (nothing: cancelled).
+  std::optional<std::filesystem::path> saveFile(const SaveFileOptions& options) override {
+    saveRequests.push_back(options);
+    if (places.empty()) return std::nullopt;
+    auto place = places.front();
+    places.pop_front();
+    return place;
+  }
   std::deque<std::vector<std::filesystem::path>> picks;
   std::vector<OpenFileOptions> requests;
+  std::deque<std::optional<std::filesystem::path>> places;
+  std::vector<SaveFileOptions> saveRequests;
 };
 
 // Keeps saved files in memory.

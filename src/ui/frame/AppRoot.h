@@ -46,6 +46,11 @@ class AppRoot {
   TitleBar& titleBar() { return titleBar_; }
   MenuBar& menuBar() { return menuBar_; }
   const PanelWidths& widths() const { return widths_; }
+  // The side panels take the stored widths again (after the settings were reset).
+  void takeStoredWidths() {
+    widths_ = PanelWidths::fromStored(store_.state().ui->leftPanelSize,
+                                      store_.state().ui->rightPanelSize);
+  }
   const RightPanel* rightPanel() const { return right_ ? &*right_ : nullptr; }
 
  private:

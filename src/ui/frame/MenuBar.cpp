@@ -27,6 +27,21 @@ bool keyPressed(ImGuiKey key) {
 
 }  // namespace
 
+bool headsFor(ImVec2 from, const ImRect& target, ImVec2 at) {
+  // The triangle from where the pointer left to the target's near edge, its apex set back a
+  // few pixels so that a pointer that only starts to move is not turned away.
+  const bool right = from.x <= target.Min.x;
+  const float edge = right ? target.Min.x : target.Max.x;
+  const ImVec2 apex(from.x + (right ? -4.f : 4.f), from.y);
+  const ImVec2 top(edge, target.Min.y), bottom(edge, target.Max.y);
+  auto side = [](ImVec2 a, ImVec2 b, ImVec2 p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+  };
+  const float s1 = side(apex, top, at), s2 = side(top, bottom, at), s3 = side(bottom, apex, at);
+  const bool anyNegative = s1 < 0 || s2 < 0 || s3<0, anyPositive = s1> 0 || s2 > 0 || s3 > 0;
+  return !(anyNegative && anyPositive);
+}
+
 MenuBar::MenuBar(std::vector<Menu> menus, CommandTable& commands)
     : menus_(std::move(menus)), commands_(commands) {}
 
@@ -46,6 +61,7 @@ void MenuBar::setOpen(int menu) {
   highlight_ = -1;
   submenu_ = false;
   rowEnteredMs_ = rowLeftMs_ = -1;
+  pointerWasInside_ = false;
   openedMs_ = Kit::current().nowMs();
 }
 
@@ -203,6 +219,32 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
   fillRect(dl, menuRect_.Min, menuRect_.Max, color::kSurfaceElevated, kit.px(8));
   strokeRect(dl, menuRect_.Min, menuRect_.Max, color::kBorder, kit.px(8), kit.px(1));
 
+  // A pointer that leaves the Recent Files row towards its open submenu keeps the submenu,
+  // and the row lit, for up to 300 ms while it crosses what lies between (the gap, other
+  // rows); turning elsewhere, or taking longer, closes it at once.
+  bool crossing = false;
+  if (!submenu_) {
+    pointerWasInside_ = false;
+    rowLeftMs_ = -1;
+  } else {
+    const ImVec2 p = io.MousePos;
+    const bool inside = recentRow_.Contains(p) || submenuRect_.Contains(p);
+    if (inside) {
+      rowLeftMs_ = -1;
+      pointerWasInside_ = true;
+    } else if (pointerWasInside_) {
+      if (rowLeftMs_ < 0) {
+        rowLeftMs_ = now;
+        leftAt_ = ImVec2(p.x - io.MouseDelta.x, p.y - io.MouseDelta.y);
+      }
+      crossing = now - rowLeftMs_ <= kSubmenuGraceMs && headsFor(leftAt_, submenuRect_, p);
+      if (!crossing) {
+        submenu_ = false;
+        pointerWasInside_ = false;
+      }
+    }
+  }
+
   float y = at.y + kit.px(kPad);
   const MenuEntry* chosen = nullptr;
   const MenuEntry* hoveredDisabled = nullptr;
@@ -221,7 +263,8 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
     y += kit.px(kRow);
     const bool on = enabled(e);
     const bool pointer = row.Contains(io.MousePos);
-    if (pointer && io.MouseDelta.x * io.MouseDelta.x + io.MouseDelta.y * io.MouseDelta.y > 0 && on)
+    if (pointer && io.MouseDelta.x * io.MouseDelta.x + io.MouseDelta.y * io.MouseDelta.y > 0 &&
+        on && !crossing)
       highlight_ = static_cast<int>(i);
     if (pointer && !on) {
       kit.setCursor(Cursor::NotAllowed);
@@ -256,7 +299,7 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
                  color::kTextMuted, keys);
     }
     if (!on) fadeVertices(dl, rowFirst, 0.5f);
-    if (pointer && on && io.MouseClicked[0]) chosen = &e;
+    if (pointer && on && io.MouseClicked[0] && !crossing) chosen = &e;
     if (activate && lit && !submenu_) chosen = &e;
   }
 
@@ -270,11 +313,13 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
     if (overRecent) {
       if (rowEnteredMs_ < 0) rowEnteredMs_ = now;
       if (now - rowEnteredMs_ >= 100) submenu_ = true;
-      rowLeftMs_ = -1;
     } else {
       rowEnteredMs_ = -1;
     }
     if (highlight_ == recentIndex && keyPressed(ImGuiKey_RightArrow)) submenu_ = true;
+    // The pointer lit another row: the submenu goes.
+    if (submenu_ && highlight_ != recentIndex) submenu_ = false;
+    if (submenu_ && overRecent) pointerWasInside_ = true;
   }
   const bool chosenRecent = chosen && opensSubmenu(*chosen);
   if ((submenu_ || chosenRecent) && recentIndex >= 0) {
@@ -310,7 +355,6 @@ void MenuBar::drawMenu(int index, ImVec2 at) {
 void MenuBar::drawSubmenu(ImVec2 at, const MenuEntry& entry) {
   Kit& kit = Kit::current();
   const ImGuiIO& io = ImGui::GetIO();
-  const double now = kit.nowMs();
   ImFont* label = kit.font(Weight::Normal, 12);
   ImFont* mono = kit.fonts().mono(Weight::Normal, 10);
   const bool commandsList = entry.kind == MenuEntry::Kind::Submenu;
@@ -339,14 +383,6 @@ void MenuBar::drawSubmenu(ImVec2 at, const MenuEntry& entry) {
   at.y = std::clamp(at.y, 0.f, std::max(0.f, io.DisplaySize.y - height));
   submenuRect_ = ImRect(at, ImVec2(at.x + width, at.y + height));
 
-  // The pointer may cross the gap from the row to the submenu within 300 ms.
-  const bool inside = submenuRect_.Contains(io.MousePos) || recentRow_.Contains(io.MousePos);
-  if (!inside && menuRect_.Contains(io.MousePos)) {
-    if (rowLeftMs_ < 0) rowLeftMs_ = now;
-    if (now - rowLeftMs_ > 300) submenu_ = false;
-  } else {
-    rowLeftMs_ = -1;
-  }
   if (keyPressed(ImGuiKey_LeftArrow)) submenu_ = false;
   if (!submenu_) return;
 

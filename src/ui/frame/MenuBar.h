@@ -41,6 +41,9 @@ struct RecentEntry {
 
 class MenuBar {
  public:
+  // How long a pointer may take from the Recent Files row to its submenu.
+  static constexpr double kSubmenuGraceMs = 300;
+
   MenuBar(std::vector<Menu> menus, CommandTable& commands);
 
   // The recent files to list and what choosing one does.
@@ -74,6 +77,8 @@ class MenuBar {
   int highlight_ = -1;  // entry index under the keyboard or pointer
   bool submenu_ = false;
   double openedMs_ = 0, rowEnteredMs_ = -1, rowLeftMs_ = -1;
+  ImVec2 leftAt_;                  // where the pointer left the Recent Files row
+  bool pointerWasInside_ = false;  // on the row or the submenu since the submenu opened
   bool pressedThisFrame_ = false;
   std::vector<ImRect> titleRects_;
   ImRect menuRect_, submenuRect_, recentRow_;

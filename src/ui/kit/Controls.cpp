@@ -5,6 +5,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -39,7 +40,67 @@ void fieldBox(Kit& kit, ImDrawList* dl, const ImRect& r, bool focused) {
   strokeRect(dl, r.Min, r.Max, border, kit.px(radius::k6), kit.px(1));
 }
 
+// What a focused drop-down has been typed since its last pause.
+struct TypedText {
+  std::string text;
+  double atMs = 0;
+};
+std::unordered_map<ImGuiID, TypedText>& typedTexts() {
+  static std::unordered_map<ImGuiID, TypedText> texts;
+  return texts;
+}
+
+char folded(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// The characters typed this frame, and whether the drop-down's search goes on with them.
+std::optional<std::string> typedThisFrame(ImGuiID id, double now) {
+  const ImGuiIO& io = ImGui::GetIO();
+  std::string typed;
+  for (ImWchar c : io.InputQueueCharacters)
+    if (c > 0x20 && c < 0x7f) typed.push_back(static_cast<char>(c));  // Space opens and chooses
+  if (typed.empty()) return std::nullopt;
+  TypedText& t = typedTexts()[id];
+  if (now - t.atMs > kTypeAheadMs) t.text.clear();
+  t.text += typed;
+  t.atMs = now;
+  return t.text;
+}
+
+// A step through the options by key: -1/+1 for Up/Down, or to either end.
+std::optional<std::size_t> steppedOption(std::size_t current, std::size_t count) {
+  if (count == 0) return std::nullopt;
+  if (keyPressed(ImGuiKey_Home)) return 0;
+  if (keyPressed(ImGuiKey_End)) return count - 1;
+  if (keyPressed(ImGuiKey_UpArrow)) return current == 0 || current >= count ? 0 : current - 1;
+  if (keyPressed(ImGuiKey_DownArrow))
+    return current >= count ? 0 : std::min(current + 1, count - 1);
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::size_t> typeAheadMatch(std::span<const SelectOption> options,
+                                          std::string_view typed, std::size_t current) {
+  if (options.empty() || typed.empty()) return std::nullopt;
+  const bool oneLetter = std::all_of(typed.begin(), typed.end(),
+                                     [&](char c) { return folded(c) == folded(typed[0]); });
+  // One letter again and again cycles through the options it starts; a longer text is
+  // looked for from the current option on, so that it stays while it still matches.
+  const std::string_view wanted = oneLetter ? typed.substr(0, 1) : typed;
+  const std::size_t start = oneLetter ? current + 1 : current;
+  for (std::size_t k = 0; k < options.size(); ++k) {
+    const std::size_t i = (start + k) % options.size();
+    const std::string_view label = options[i].label;
+    if (label.size() < wanted.size()) continue;
+    bool match = true;
+    for (std::size_t c = 0; c < wanted.size() && match; ++c)
+      match = folded(label[c]) == folded(wanted[c]);
+    if (match) return i;
+  }
+  return std::nullopt;
+}
 
 bool toggleSwitch(std::string_view idText, bool on, bool disabled) {
   Kit& kit = Kit::current();
@@ -230,13 +291,34 @@ std::optional<std::string> selectField(std::string_view label, std::string_view 
   kit.focusable(id);
   if (item.hovered) kit.setCursor(Cursor::Hand);
   const char* popup = "##options";
-  if (item.pressed || kit.activatedByKey(id) || (item.open && !ImGui::IsPopupOpen(popup)))
+  std::size_t index = options.size();
+  for (std::size_t i = 0; i < options.size(); ++i)
+    if (options[i].value == value) index = i;
+  // The open list's keyboard highlight, kept by ImGui beside the window's other state.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID highlightKey = subId(id, "highlight");
+  std::optional<std::string> chosen;
+  const double now = kit.nowMs();
+  bool justOpened = false;
+  if (kit.focused(id)) kit.takeLetters(id);
+  const bool wasOpen = ImGui::IsPopupOpen(popup);
+  if (!wasOpen && (item.pressed || kit.activatedByKey(id) || item.open)) {
     ImGui::OpenPopup(popup);
+    justOpened = true;
+    // Opened from the keyboard, the current option is under the keyboard at once.
+    storage->SetInt(highlightKey, kit.activatedByKey(id) ? static_cast<int>(index) : -1);
+    typedTexts().erase(id);
+  } else if (kit.focused(id) && !wasOpen) {
+    // Closed and focused: the keys choose at once, as a closed drop-down does on the desktop.
+    std::optional<std::size_t> next = steppedOption(index, options.size());
+    if (auto typed = typedThisFrame(id, now))
+      next = typeAheadMatch(options, *typed, index < options.size() ? index : 0);
+    if (next && *next != index) chosen = std::string(options[*next].value);
+  }
   const bool open = ImGui::IsPopupOpen(popup);
   ImDrawList* dl = detail::drawList();
   std::string_view current = value;
-  for (const SelectOption& o : options)
-    if (o.value == value) current = o.label;
+  if (index < options.size()) current = options[index].label;
   if (item.visible) {
     fieldBox(kit, dl, item.rect, kit.focused(id) || open);
     const float line = kit.px(16), top = item.rect.Min.y + kit.px(8);
@@ -248,8 +330,6 @@ std::optional<std::string> selectField(std::string_view label, std::string_view 
              kit.px(14), color::kTextMuted, kit.icon("chevron-down"));
   }
 
-  std::optional<std::string> chosen;
-  const double now = kit.nowMs();
   // A previewed pop-up is shown as it is once its pop-in has run.
   const double age =
       item.open ? duration::kPopInMs : kit.motion().age(subId(id, open ? "open" : "closed"), now);
@@ -266,26 +346,40 @@ std::optional<std::string> selectField(std::string_view label, std::string_view 
     // The pop-up's shadow lies outside its window: on the list behind the pop-ups.
     drawShadow(ImGui::GetBackgroundDrawList(), wmin, wmax, kit.px(radius::k8), shadow::kPopup,
                kit.scale(), anim::popIn(age).opacity);
-    for (const SelectOption& o : options) {
+    // Keys move the highlight; the pointer moves it too when it moves over a row.
+    std::size_t lit = static_cast<std::size_t>(storage->GetInt(highlightKey, -1));
+    const std::size_t from = lit < options.size() ? lit : (index < options.size() ? index : 0);
+    if (auto next = steppedOption(from, options.size())) lit = *next;
+    if (auto typed = typedThisFrame(id, now))
+      if (auto match = typeAheadMatch(options, *typed, from)) lit = *match;
+    const bool chooseLit =
+        !justOpened && (keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_Space));
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool pointerMoved = io.MouseDelta.x != 0 || io.MouseDelta.y != 0;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      const SelectOption& o = options[i];
       const ImGuiID oid = ImGui::GetID(o.value.data(), o.value.data() + o.value.size());
       const detail::Item row =
           detail::addItem(oid, ImVec2(ImGui::GetContentRegionAvail().x, kit.px(28)));
       if (row.hovered) kit.setCursor(Cursor::Hand);
+      if (row.hovered && pointerMoved) lit = i;
       const bool selected = o.value == value;
-      if (row.hovered || selected)
-        fillRect(pdl, row.rect.Min, row.rect.Max,
-                 row.hovered ? color::kSurfaceHover : color::kAccentSubtle, kit.px(radius::k6));
+      const bool hot = row.hovered || lit == i;
+      if (hot || selected)
+        fillRect(pdl, row.rect.Min, row.rect.Max, hot ? color::kSurfaceHover : color::kAccentSubtle,
+                 kit.px(radius::k6));
       textOnLine(pdl, kit.font(Weight::Normal, 12), row.rect.Min.x + kit.px(8),
                  row.rect.Min.y + kit.px(6), kit.px(16),
                  selected ? color::kTextPrimary : color::kTextSecondary, o.label);
       if (selected)
         drawCheck(pdl, ImVec2(row.rect.Max.x - kit.px(8 + 12), row.rect.Min.y + kit.px(8)),
                   kit.px(12), color::kAccent, kit.scale());
-      if (row.pressed) {
+      if (row.pressed || (chooseLit && lit == i)) {
         chosen = std::string(o.value);
         ImGui::CloseCurrentPopup();
       }
     }
+    storage->SetInt(highlightKey, lit < options.size() ? static_cast<int>(lit) : -1);
     if (keyPressed(ImGuiKey_Escape)) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
   }

@@ -36,9 +36,20 @@ struct SelectOption {
   std::string_view value;
   std::string_view label;
 };
-// A labelled drop-down. Returns the value of the option the user chose.
+// A labelled drop-down. Returns the value of the option the user chose. While it has the
+// focus, Up and Down (Home and End) choose the neighbouring (first, last) option, and typing
+// chooses the option whose label starts with what was typed; in the open list the same keys
+// move the highlight and Enter or Space chooses it.
 std::optional<std::string> selectField(std::string_view label, std::string_view value,
                                        std::span<const SelectOption> options);
+
+// Typed text within this long of the previous key continues the same search.
+inline constexpr double kTypeAheadMs = 1000;
+// The option that typed text picks, looking from `current` on and wrapping: the first whose
+// label starts with `typed` (letters compared without case). The same letter typed again
+// moves on to the next option that starts with it.
+std::optional<std::size_t> typeAheadMatch(std::span<const SelectOption> options,
+                                          std::string_view typed, std::size_t current);
 
 // Box and label. Returns the new state when the line is clicked or the box is flipped with
 // Space or Enter while focused.

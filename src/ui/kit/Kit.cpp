@@ -44,6 +44,7 @@ void Kit::beginFrame() {
   lastOrder_ = std::move(order_);
   order_.clear();
   claimedClick_ = false;
+  lettersFor_ = 0;
   insets_.clear();
   previewCountdown_ = 0;
   previewFocusId_ = 0;

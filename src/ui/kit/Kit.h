@@ -59,6 +59,10 @@ class Kit {
   ImGuiID focusedId() const { return focused_; }
   // A focused control was pressed with Space or Enter this frame.
   bool activatedByKey(ImGuiID id) const;
+  // The focused control reads typed letters (a drop-down's search): keys that are shortcuts
+  // elsewhere are its own while it has the focus.
+  void takeLetters(ImGuiID id) { lettersFor_ = id; }
+  bool focusTakesLetters() const { return focused_ != 0 && lettersFor_ == focused_; }
 
   // The pointer shape this frame (the last request wins); Default when nothing asks.
   void setCursor(Cursor cursor) { cursor_ = cursor; }
@@ -126,6 +130,7 @@ class Kit {
   bool focusVisible_ = false;
   bool tabWasDown_ = false;
   bool claimedClick_ = false;
+  ImGuiID lettersFor_ = 0;
 
   Cursor cursor_ = Cursor::Default;
   Cursor shown_ = Cursor::Default;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gl/EglHeadless.h"
+#include "engine/gl/FrameBlur.h"
 
 namespace ombrix::engine::gl {
 namespace {
@@ -72,7 +73,7 @@ TEST_F(FrameTargetTest, BlurredCopyTurnsAnEdgeIntoARampAndIsMadeOncePerFrame) {
   target_.resolve();
   auto blurred = target_.blurred();
   ASSERT_TRUE(blurred) << blurred.error();
-  ASSERT_EQ(std::make_pair(blurred->width, blurred->height), std::make_pair(64, 32));
+  ASSERT_EQ(std::make_pair(blurred->width, blurred->height), std::make_pair(32, 16));
   auto row = [](const std::vector<std::uint8_t>& px, const FrameTexture& t) {
     std::vector<int> red;
     for (int x = 0; x < t.width; ++x)
@@ -112,6 +113,48 @@ TEST_F(FrameTargetTest, BlurredCopyTurnsAnEdgeIntoARampAndIsMadeOncePerFrame) {
   ASSERT_TRUE(next);
   const std::vector<int> white = row(readTexture(*next), *next);
   EXPECT_EQ(*std::min_element(white.begin(), white.end()), 255);
+}
+
+TEST_F(FrameTargetTest, BlurIsAsWideAsAskedInTheFramesPixels) {
+  // An edge blurred by a Gaussian rises from 16 % to 84 % over two standard deviations.
+  for (double sigma : {12.0, 18.0, 24.0}) {
+    SCOPED_TRACE(sigma);
+    ASSERT_TRUE(target_.resize(768, 16));
+    target_.setBlurSigma(sigma);
+    drawEdge(384);
+    target_.resolve();
+    auto blurred = target_.blurred();
+    ASSERT_TRUE(blurred) << blurred.error();
+    const double factor = 768.0 / blurred->width;
+    EXPECT_EQ(factor, FrameBlur::reduction(sigma));
+    const auto px = readTexture(*blurred);
+    auto crossing = [&](double level) {
+      const std::size_t row = static_cast<std::size_t>(blurred->height / 2) * blurred->width;
+      for (int x = 1; x < blurred->width; ++x) {
+        const double a = px[(row + x - 1) * 4] / 255.0, b = px[(row + x) * 4] / 255.0;
+        if (a < level && b >= level) return (x - 1 + (level - a) / (b - a)) * factor;
+      }
+      return -1.0;
+    };
+    const double measured = (crossing(0.8413) - crossing(0.1587)) / 2;
+    EXPECT_NEAR(measured, sigma, 0.12 * sigma);
+  }
+}
+
+TEST_F(FrameTargetTest, SamplesAskedForAreTheFramebuffersUpToTheGpusLargest) {
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  for (int samples : {0, 2, 4, 8, 64}) {
+    SCOPED_TRACE(samples);
+    target_.setSamples(samples);
+    ASSERT_TRUE(target_.resize(32, 32));
+    const int got = target_.allocatedSamples();
+    if (samples == 0)
+      EXPECT_EQ(got, 0);
+    else
+      EXPECT_GE(got, std::min(samples, static_cast<int>(most)));
+    EXPECT_LE(got, most);
+  }
 }
 
 }  // namespace

@@ -155,6 +155,51 @@ TEST_F(FrameTest, EmptyRecentFilesAndTheViewMenuFollowTheStore) {
   EXPECT_EQ(viewportRegion.x, 0);
 }
 
+TEST_F(FrameTest, RecentFilesSubmenuWaitsForAPointerHeadingToIt) {
+  for (const char* name : {"a.glb", "b.glb", "c.glb", "d.glb"})
+    store.addRecentFile({std::string("/m/") + name, name});
+  store.setModelInfo(fox());
+  frames(2);
+  const MenuBar& bar = root->menuBar();
+  // File's rows (see above): Recent Files is the fifth, 167..195, from x 12 to 184; the submenu
+  // opens 8 px to its right (x 192 on, y 163 on).
+  const ImVec2 onRecent(150, 181);
+  auto openSubmenu = [&] {
+    click(ImVec2(25, 52));
+    harness.pointer(onRecent);
+    frames(8);  // rests on the row for more than 100 ms
+    ASSERT_TRUE(bar.submenuOpen());
+  };
+  const int recent = 4;
+
+  // Into the gap towards the submenu: it stays while the pointer crosses, for up to 300 ms.
+  openSubmenu();
+  harness.pointer(ImVec2(188, 200));
+  frames(10);  // 160 ms
+  EXPECT_TRUE(bar.submenuOpen());
+  EXPECT_EQ(bar.highlighted(), recent);
+  frames(10);  // past 300 ms
+  EXPECT_FALSE(bar.submenuOpen());
+  key(ImGuiKey_Escape);
+
+  // Down and to the right through the gap into the submenu: it stays, and the row stays lit.
+  openSubmenu();
+  harness.pointer(ImVec2(185, 196));
+  frame();
+  harness.pointer(ImVec2(205, 230));
+  frames(2);
+  EXPECT_TRUE(bar.submenuOpen());
+  EXPECT_EQ(bar.highlighted(), recent);
+
+  // Away from it (up onto another row): it goes at once and that row lights.
+  harness.pointer(onRecent);
+  frames(2);
+  harness.pointer(ImVec2(100, 150));
+  frame();
+  EXPECT_FALSE(bar.submenuOpen());
+  EXPECT_EQ(bar.highlighted(), 3);
+}
+
 TEST_F(FrameTest, SplitterDragIsOneStoreChangePerMovementAndClamped) {
   store.setModelInfo(fox());
   frames(2);

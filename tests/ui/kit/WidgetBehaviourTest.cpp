@@ -309,6 +309,56 @@ TEST(CheckboxField, ReachedAndFlippedWithTheKeyboard) {
   EXPECT_EQ(reports.back(), true);
 }
 
+TEST(SelectField, ArrowKeysAndTypingChooseWhileFocused) {
+  KitHarness h;
+  const SelectOption options[] = {
+      {"a", "Apple"}, {"b", "Banana"}, {"c", "Blueberry"}, {"d", "Cherry"}};
+  std::string value = "a";
+  std::vector<std::string> reports;
+  auto draw = [&] {
+    if (auto v = selectField("Fruit", value, options)) {
+      reports.push_back(*v);
+      value = *v;
+    }
+  };
+  auto type = [&](const char* text) {
+    for (const char* c = text; *c; ++c) ImGui::GetIO().AddInputCharacter(*c);
+    h.frame(draw);
+  };
+  h.frame(draw);
+  type("b");  // not focused: nothing
+  EXPECT_TRUE(reports.empty());
+  h.key(ImGuiKey_Tab, draw);
+  EXPECT_TRUE(h.kit().focusTakesLetters());
+  h.key(ImGuiKey_UpArrow, draw);  // already the first
+  h.key(ImGuiKey_DownArrow, draw);
+  h.key(ImGuiKey_End, draw);
+  h.key(ImGuiKey_DownArrow, draw);  // already the last
+  h.key(ImGuiKey_Home, draw);
+  EXPECT_EQ(reports, (std::vector<std::string>{"b", "d", "a"}));
+
+  reports.clear();
+  type("b");  // the first option starting with b
+  type("B");  // the same letter again: the next one
+  type("b");  // and round again
+  h.clock.advance(kTypeAheadMs + 1);
+  type("ch");  // after a pause a new search; two letters at once
+  EXPECT_EQ(reports, (std::vector<std::string>{"b", "c", "b", "d"}));
+  h.clock.advance(kTypeAheadMs + 1);
+  type("x");  // nothing starts with it: nothing changes
+  EXPECT_EQ(value, "d");
+
+  // Open, the arrow keys move the highlight, Enter chooses it.
+  reports.clear();
+  h.key(ImGuiKey_Enter, draw);
+  EXPECT_TRUE(reports.empty());
+  h.key(ImGuiKey_UpArrow, draw);
+  h.key(ImGuiKey_UpArrow, draw);
+  EXPECT_TRUE(reports.empty());  // only highlighted
+  h.key(ImGuiKey_Enter, draw);
+  EXPECT_EQ(reports, (std::vector<std::string>{"b"}));
+}
+
 TEST(ToggleSwitch, ReportsClicksAndKeepsNoState) {
   KitHarness h;
   int clicks = 0;

@@ -1,0 +1,175 @@
+// Frame time of the main window's interface at 1280 x 800 with a model loaded (title bar, menu
+// bar, both side panels) while the 3D frame is reused, as the window draws whenever only the
+// interface changed (hover, a tooltip, a panel). The anchor, measured in the same run, is the
+// frame the window draws when the picture changed: the same interface over a newly rendered 3D
+// frame of the same model. The ratio is what a frame on demand costs against a full one.
+#include <backends/imgui_impl_opengl3.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/gl/EglHeadless.h"
+#include "platform/Clock.h"
+#include "platform/fakes/FakeWindows.h"
+#include "resources/ResourceTable.h"
+#include "state/OmbrixViewerStore.h"
+#include "ui/commands/CommandTable.h"
+#include "ui/frame/AppRoot.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Kit.h"
+#include "viewer/ViewerCore.h"
+
+using namespace ombrix;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 800;
+
+struct Setup {
+  std::unique_ptr<engine::gl::EglHeadless> context;
+  ViewerCore core;
+  OmbrixViewerStore store;
+  ui::CommandTable commands;
+  std::vector<std::string> journal;
+  FakeWindowControl window{"main", journal};
+  ImGuiContext* imgui = nullptr;
+  std::unique_ptr<ui::kit::FontSet> fonts;
+  SteadyClock clock;
+  std::unique_ptr<ui::kit::Kit> kit;
+  std::unique_ptr<ui::frame::AppRoot> root;
+  GLuint colour = 0, framebuffer = 0;
+  double nowMs = 0;
+
+  Setup() {
+    auto ctx = engine::gl::EglHeadless::create();
+    if (!ctx) throw std::runtime_error(ctx.error());
+    context = std::move(*ctx);
+
+    // The viewport's share of the window at the default layout: 1280 less two 300 px panels,
+    // 800 less the title and menu bars.
+    if (auto r = core.attachSurface(kWidth - 600, kHeight - 66); !r)
+      throw std::runtime_error(r.error());
+    const std::filesystem::path fox =
+        std::filesystem::path(OMBRIX_CORPUS_DIR) / "models" / "Fox.glb";
+    core.loadModel({.name = "Fox.glb", .path = fox, .bytes = {}, .mediaType = {}});
+    core.waitForIdle();
+    core.renderFrame(0);
+    ModelInfo info;
+    info.name = "Fox";
+    info.path = fox.string();
+    store.setModelInfo(info);
+
+    imgui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(kWidth, kHeight);
+    io.DeltaTime = 1.0f / 60;
+    ui::kit::applyTheme(ImGui::GetStyle(), 1);
+    fonts = std::make_unique<ui::kit::FontSet>(
+        ui::kit::FontSet::load(*io.Fonts, resources::embeddedResources(), {.scale = 1}));
+    kit = std::make_unique<ui::kit::Kit>(*fonts, clock);
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
+      throw std::runtime_error("the ImGui OpenGL backend did not start");
+
+    ui::frame::AppRootParts parts;
+    parts.viewport = [this](const ui::frame::Rect& r, bool) {
+      const auto frame = core.frameTexture();
+      ImGui::GetWindowDrawList()->AddImage(
+          reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), ImVec2(r.x, r.y),
+          ImVec2(r.x + static_cast<float>(frame.width), r.y + static_cast<float>(frame.height)),
+          ImVec2(0, 1), ImVec2(1, 0));
+    };
+    std::vector<ui::frame::Menu> menus = {
+        {"File", {}}, {"View", {}}, {"Animation", {}}, {"Tools", {}}, {"Help", {}}};
+    root = std::make_unique<ui::frame::AppRoot>(store, window, commands, std::move(menus),
+                                                std::move(parts));
+
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    interfaceFrame();  // the font texture and the backend's objects
+  }
+
+  // One interface frame into the window-sized target, as MainWindow::frame draws it.
+  void interfaceFrame() {
+    ImGui::SetCurrentContext(imgui);
+    ImGui_ImplOpenGL3_NewFrame();
+    kit->beginFrame();
+    ImGui::NewFrame();
+    root->draw(ImGui::GetIO().DisplaySize);
+    kit->endFrame();
+    ImGui::Render();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+double interfaceMs = 0, fullMs = 0;
+
+}  // namespace
+
+static void BM_Frame_InterfaceOnly(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    s.interfaceFrame();
+    glFinish();
+  }
+}
+BENCHMARK(BM_Frame_InterfaceOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+static void BM_Frame_With3D(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    s.nowMs += 16;
+    s.core.renderFrame(s.nowMs);
+    s.interfaceFrame();
+    glFinish();
+  }
+}
+BENCHMARK(BM_Frame_With3D)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const double ms =
+          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000;
+      if (r.benchmark_name().find("InterfaceOnly") != std::string::npos) interfaceMs = ms;
+      if (r.benchmark_name().find("With3D") != std::string::npos) fullMs = ms;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (interfaceMs > 0 && fullMs > 0)
+      std::printf(
+          "\ninterface only %.2f ms / frame, with a new 3D frame %.2f ms / frame: ratio %.3f\n",
+          interfaceMs, fullMs, interfaceMs / fullMs);
+  }
+};
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}
