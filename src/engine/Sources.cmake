@@ -4,6 +4,7 @@ set(OMBRIX_ENGINE_IMPORT_SOURCES
   FileReader.cpp
   GltfImporter.cpp
   ImageDecoder.cpp
+  MipChain.cpp
   ModelAnalysis.cpp
   ModelLoader.cpp
   ObjImporter.cpp

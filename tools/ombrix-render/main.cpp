@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -33,6 +34,7 @@
 #include "engine/ModelAnalysis.h"
 #include "engine/ModelLoader.h"
 #include "engine/gl/EglHeadless.h"
+#include "engine/gl/ShaderProgram.h"
 #include "platform/Log.h"
 #include "state/OmbrixViewerStore.h"
 #include "viewer/ClipPreparation.h"
@@ -50,7 +52,7 @@ int usage(const std::string& why = {}) {
   if (!why.empty()) std::cerr << "ombrix-render: " << why << "\n";
   std::cerr << "usage: ombrix-render MODEL.glb --info\n"
                "       ombrix-render MODEL.glb --out FILE.png [--size WxH|N] [--frames N] "
-               "[--timings] [--no-aa]\n"
+               "[--timings] [--no-aa] [--no-program-cache]\n"
                "         [--animation N --frame F | --rest-pose] [--corrections FILE.json] "
                "[--camera N]\n"
                "         [--view-mode MODE]\n"
@@ -132,6 +134,7 @@ struct Options {
   int frames = 1;
   bool timings = false;
   bool antiAliasing = true;
+  bool programCache = true;
   std::optional<int> clip;
   double frame = 0;
   bool restPose = false;
@@ -190,6 +193,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       o.restPose = true;
     } else if (a == "--no-aa") {
       o.antiAliasing = false;
+    } else if (a == "--no-program-cache") {
+      o.programCache = false;
     } else if (a == "--transparent") {
       o.settings.push_back([](OmbrixViewerStore& s) { s.setBackgroundTransparent(true); });
     } else if (a == "--skybox") {
@@ -285,6 +290,10 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
 
 class Stopwatch {
  public:
+  double total() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+        .count();
+  }
   double lap() {
     const auto now = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
@@ -293,30 +302,42 @@ class Stopwatch {
   }
 
  private:
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_ = start_;
 };
 
-int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
-           Stopwatch& clock, double readMs) {
+int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
   const std::filesystem::path path(o.model);
-  std::map<std::string, double> phases{{"read", readMs}};
-  // Timing the image decoding apart costs a second pass over the JSON and geometry.
-  if (o.timings) {
-    engine::ImportOptions noImages;
-    noImages.decodeImages = false;
-    (void)loadModel(path, bytes, noImages);
-    phases["parse"] = clock.lap();
-  }
-  auto imported = loadModel(path, bytes);
-  const double importMs = clock.lap();
-  if (!imported) {
-    log::error("Error loading model: " + imported.error());
-    return 1;
-  }
-  if (o.timings)
-    phases["decode images"] = std::max(0.0, importMs - phases["parse"]);
-  else
-    phases["parse"] = importMs;
+  Stopwatch clock;
+  // The file is read and imported (images decoded, their mipmaps made) on a worker while this
+  // thread starts OpenGL and builds the renderer's programs.
+  struct Import {
+    std::optional<Result<engine::LoadedModel>> model;
+    double read = 0, parse = 0, decode = 0;
+  };
+  auto importing = std::async(std::launch::async, [&]() {
+    Import out;
+    Stopwatch watch;
+    if (!bytes) {
+      auto read = readFile(path);
+      out.read = watch.lap();
+      if (!read) {
+        out.model.emplace(Error{read.error()});
+        return out;
+      }
+      bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
+    }
+    // Timing the image decoding apart costs a second pass over the JSON and geometry.
+    if (o.timings) {
+      engine::ImportOptions noImages;
+      noImages.decodeImages = false;
+      (void)loadModel(path, bytes, noImages);
+      out.parse = watch.lap();
+    }
+    out.model.emplace(loadModel(path, bytes));
+    (o.timings ? out.decode : out.parse) = watch.lap();
+    return out;
+  });
 
   auto context = engine::gl::EglHeadless::create();
   if (!context) {
@@ -333,10 +354,20 @@ int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> by
   SceneOverlayController overlays(store, core);
   for (const auto& apply : o.settings) apply(store);
   if (o.environment) core.setEnvironment(*o.environment);
-  clock.lap();
+  std::map<std::string, double> phases{{"start GL", clock.lap()}};
+  Import imported = importing.get();
+  phases["wait for import"] = clock.lap();
+  phases["read"] = imported.read;
+  phases["parse"] = imported.parse;
+  phases["decode images"] = imported.decode;
+  if (!*imported.model) {
+    log::error("Error loading model: " + imported.model->error());
+    return 1;
+  }
+  engine::LoadedModel& loaded = imported.model->value();
   // Without its clips the viewer starts none, and nothing overwrites the file's transforms.
-  if (o.restPose) imported->model.animationGroups.clear();
-  core.loadImported(path.filename().string(), imported->fileSize, std::move(imported->model),
+  if (o.restPose) loaded.model.animationGroups.clear();
+  core.loadImported(path.filename().string(), loaded.fileSize, std::move(loaded.model),
                     o.corrections);
   overlays.refresh();
   if (!o.lights) core.lightByEnvironmentOnly();
@@ -371,9 +402,14 @@ int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> by
     std::cerr << "ombrix-render: cannot write " << *o.out << "\n";
     return 1;
   }
-  if (o.timings)
-    for (const char* phase : {"read", "parse", "decode images", "upload", "first frame"})
-      std::fprintf(stderr, "%-14s %9.2f ms\n", phase, phases[phase]);
+  if (o.timings) {
+    // The first three run on the worker while OpenGL starts; "wait for import" is what they
+    // added to the start.
+    for (const char* phase :
+         {"read", "parse", "decode images", "start GL", "wait for import", "upload", "first frame"})
+      std::fprintf(stderr, "%-16s %9.2f ms\n", phase, phases[phase]);
+    std::fprintf(stderr, "%-16s %9.2f ms\n", "total", clock.total());
+  }
   return 0;
 }
 
@@ -397,25 +433,26 @@ int main(int argc, char** argv) {
     o.corrections = std::move(*table);
   }
 
-  Stopwatch clock;
-  const std::filesystem::path path(o.model);
-  auto bytes = readFile(path);
-  const double readMs = clock.lap();
-  if (!bytes) {
-    std::cerr << bytes.error() << "\n";
-    return 1;
-  }
-  const auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+  if (o.programCache) engine::gl::ProgramCache::setFolder(engine::gl::ProgramCache::userFolder());
+  std::shared_ptr<const std::vector<std::uint8_t>> shared;
   if (o.info) {
-    auto imported = loadModel(path, shared);
+    const std::filesystem::path path(o.model);
+    auto bytes = readFile(path);
+    if (!bytes) {
+      std::cerr << bytes.error() << "\n";
+      return 1;
+    }
+    shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+    engine::ImportOptions options;
+    options.makeMipmaps = false;
+    auto imported = loadModel(path, shared, options);
     if (!imported) {
       log::error("Error loading model: " + imported.error());
       return 1;
     }
     printInfo(std::move(imported->model), path.filename().string(), imported->fileSize,
               o.corrections);
-    clock.lap();
   }
-  if (o.out) return render(o, shared, clock, readMs);
+  if (o.out) return render(o, shared);
   return 0;
 }

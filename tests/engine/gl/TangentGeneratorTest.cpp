@@ -12,7 +12,7 @@ Geometry square(bool flipV) {
   g.normals.assign(4, {0, 0, 1});
   g.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   if (flipV)
-    for (auto& uv : g.uv0) uv.y = 1 - uv.y;
+    for (auto& uv : g.uv0.edit()) uv.y = 1 - uv.y;
   g.indexed = true;
   g.indices = {0, 1, 2, 0, 2, 3};
   return g;
