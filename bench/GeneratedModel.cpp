@@ -9,7 +9,6 @@
 namespace ombrix::bench {
 namespace {
 
-constexpr int kMeshes = 260;
 constexpr int kGrid = 45;  // vertices per side: 2 x 44 x 44 = 3872 triangles per mesh
 
 template <class T>
@@ -20,7 +19,9 @@ void put(std::vector<std::uint8_t>& out, const T& v) {
 
 }  // namespace
 
-GeneratedModelStats writeGeneratedModel(const std::filesystem::path& path) {
+GeneratedModelStats writeGeneratedModel(const std::filesystem::path& path,
+                                        const GeneratedModelShape& shape) {
+  const int kMeshes = shape.meshes;
   const int vertices = kGrid * kGrid;
   const int triangles = 2 * (kGrid - 1) * (kGrid - 1);
   std::vector<std::uint8_t> bin;
@@ -83,10 +84,41 @@ GeneratedModelStats writeGeneratedModel(const std::filesystem::path& path) {
       meshes += ",";
       nodes += ",";
     }
+    const std::string material =
+        shape.images > 0 ? ",\"material\":" + std::to_string(m % shape.images) : "";
     meshes += "{\"name\":\"grid" + std::to_string(m) + "\",\"primitives\":[{\"attributes\":{" +
-              attributeJson + "},\"indices\":" + std::to_string(indices) + "}]}";
+              attributeJson + "},\"indices\":" + std::to_string(indices) + material + "}]}";
     nodes += "{\"mesh\":" + std::to_string(m) + ",\"translation\":[" + std::to_string(m % 16) +
              ",0," + std::to_string(m / 16) + "]}";
+  }
+  std::string images, textures, materials;
+  for (int i = 0; i < shape.images && shape.encodePng; ++i) {
+    const int side = shape.imageSide;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(side) * side * 4);
+    std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(i) * 7919u;
+    for (std::size_t t = 0; t < rgba.size(); t += 4) {
+      // Noise over a gradient, so the PNG does not shrink to nothing.
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const std::size_t x = (t / 4) % static_cast<std::size_t>(side);
+      rgba[t] = static_cast<std::uint8_t>(x + (state & 31));
+      rgba[t + 1] = static_cast<std::uint8_t>(i * 37 + ((state >> 8) & 31));
+      rgba[t + 2] = static_cast<std::uint8_t>((state >> 16) & 255);
+      rgba[t + 3] = 255;
+    }
+    const std::vector<std::uint8_t> png = shape.encodePng(rgba, side);
+    const std::size_t start = bin.size();
+    bin.insert(bin.end(), png.begin(), png.end());
+    while (bin.size() % 4) bin.push_back(0);
+    addView(start, png.size());
+    const std::string sep = i ? "," : "";
+    images +=
+        sep + "{\"bufferView\":" + std::to_string(viewCount++) + ",\"mimeType\":\"image/png\"}";
+    textures += sep + "{\"source\":" + std::to_string(i) + "}";
+    materials += sep +
+                 "{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" + std::to_string(i) +
+                 "}}}";
   }
   std::string sceneNodes;
   for (int m = 0; m < kMeshes; ++m) sceneNodes += (m ? "," : "") + std::to_string(m);
@@ -95,7 +127,11 @@ GeneratedModelStats writeGeneratedModel(const std::filesystem::path& path) {
       "bench\"},\"buffers\":[{\"byteLength\":" +
       std::to_string(bin.size()) + "}],\"bufferViews\":[" + views + "],\"accessors\":[" +
       accessors + "],\"meshes\":[" + meshes + "],\"nodes\":[" + nodes +
-      "],\"scenes\":[{\"nodes\":[" + sceneNodes + "]}],\"scene\":0}";
+      "],\"scenes\":[{\"nodes\":[" + sceneNodes + "]}],\"scene\":0" +
+      (images.empty() ? std::string()
+                      : ",\"images\":[" + images + "],\"textures\":[" + textures +
+                            "],\"materials\":[" + materials + "]") +
+      "}";
   while (json.size() % 4) json.push_back(' ');
   while (bin.size() % 4) bin.push_back(0);
 

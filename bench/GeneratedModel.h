@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace ombrix::bench {
 
@@ -14,7 +16,18 @@ struct GeneratedModelStats {
   std::uint64_t bytes = 0;
 };
 
+// How much the file holds: the import benchmark's file is the default. With images, mesh m's
+// material reads image m % images as its base colour; `encodePng` turns side x side RGBA texels
+// into a PNG file.
+struct GeneratedModelShape {
+  int meshes = 260;
+  int images = 0;
+  int imageSide = 256;
+  std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&, int)> encodePng;
+};
+
 // Writes the file unless it is already there with the expected size.
-GeneratedModelStats writeGeneratedModel(const std::filesystem::path& path);
+GeneratedModelStats writeGeneratedModel(const std::filesystem::path& path,
+                                        const GeneratedModelShape& shape = {});
 
 }  // namespace ombrix::bench

@@ -54,15 +54,46 @@ void readBytes(benchmark::State& state, const std::vector<std::filesystem::path>
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes(*files)));
 }
 
-void ourImport(benchmark::State& state, const std::vector<std::filesystem::path>* files) {
-  std::vector<Bytes> inputs;
-  for (const auto& f : *files) inputs.push_back(readFile(f));
-  ombrix::engine::ImportOptions options;
-  options.decodeImages = false;
+// `referring`: the loader's way, the bytes given with their owner so geometry refers to them;
+// otherwise every array is copied out of the bytes (the way before).
+void importWith(benchmark::State& state, const std::vector<std::filesystem::path>* files,
+                bool referring) {
+  std::vector<std::shared_ptr<const Bytes>> inputs;
+  for (const auto& f : *files) inputs.push_back(std::make_shared<const Bytes>(readFile(f)));
   ombrix::LogCapture quiet;
   for (auto _ : state) {
-    for (const Bytes& bytes : inputs) {
-      auto model = ombrix::engine::importGlb(bytes, options);
+    for (const auto& bytes : inputs) {
+      ombrix::engine::ImportOptions options;
+      options.decodeImages = false;
+      if (referring) options.bytesOwner = bytes;
+      auto model = ombrix::engine::importGlb(*bytes, options);
+      if (!model.ok()) state.SkipWithError(model.error().c_str());
+      benchmark::DoNotOptimize(model);
+    }
+    quiet.clear();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes(*files)));
+}
+
+void ourImport(benchmark::State& state, const std::vector<std::filesystem::path>* files) {
+  importWith(state, files, true);
+}
+
+void ourImportCopying(benchmark::State& state, const std::vector<std::filesystem::path>* files) {
+  importWith(state, files, false);
+}
+
+// The whole load of the bytes: reading the file, then importing it with geometry referring to
+// the bytes read (what the viewer's loader does).
+void readAndImport(benchmark::State& state, const std::vector<std::filesystem::path>* files) {
+  ombrix::LogCapture quiet;
+  for (auto _ : state) {
+    for (const auto& f : *files) {
+      auto bytes = std::make_shared<const Bytes>(readFile(f));
+      ombrix::engine::ImportOptions options;
+      options.decodeImages = false;
+      options.bytesOwner = bytes;
+      auto model = ombrix::engine::importGlb(*bytes, options);
       if (!model.ok()) state.SkipWithError(model.error().c_str());
       benchmark::DoNotOptimize(model);
     }
@@ -101,10 +132,12 @@ class Collector : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+        cpu[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
       }
     }
   }
   std::map<std::string, double> times;
+  std::map<std::string, double> cpu;  // steadier than wall-clock time on a shared machine
 };
 
 }  // namespace
@@ -132,6 +165,12 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("ombrix_import/") + name).c_str(), ourImport, files)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("ombrix_import_copying/") + name).c_str(),
+                                 ourImportCopying, files)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("read_and_import/") + name).c_str(), readAndImport,
+                                 files)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("tinygltf_import/") + name).c_str(), tinygltfImport,
                                  files)
         ->Unit(benchmark::kMillisecond);
@@ -141,19 +180,27 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
-  std::printf("\nratios (same run; target: import <= 1.5 x read, tinygltf >= 3 x import)\n");
+  std::printf(
+      "\nratios (same run; targets: read + import <= 1.2 x read, tinygltf >= 3 x import)\n"
+      "wall clock, then CPU time of the benchmark thread\n");
   for (const char* name : {"generated", "corpus", "corpus_no_draco"}) {
     const std::string suffix = std::string("/") + name;
-    auto time = [&](const char* bench) {
-      auto it = collector.times.find(bench + suffix + "/");
-      if (it == collector.times.end()) it = collector.times.find(bench + suffix);
-      return it == collector.times.end() ? 0.0 : it->second;
-    };
-    const double read = time("read_bytes"), ours = time("ombrix_import"),
-                 tiny = time("tinygltf_import");
-    if (read > 0 && ours > 0 && tiny > 0) {
-      std::printf("  %-15s import / read = %.2f   tinygltf / import = %.2f\n", name, ours / read,
-                  tiny / ours);
+    for (const auto* times : {&collector.times, &collector.cpu}) {
+      auto time = [&](const char* bench) {
+        auto it = times->find(bench + suffix + "/");
+        if (it == times->end()) it = times->find(bench + suffix);
+        return it == times->end() ? 0.0 : it->second;
+      };
+      const double read = time("read_bytes"), ours = time("ombrix_import"),
+                   copying = time("ombrix_import_copying"), whole = time("read_and_import"),
+                   tiny = time("tinygltf_import");
+      if (read > 0 && ours > 0 && tiny > 0 && copying > 0 && whole > 0) {
+        std::printf(
+            "  %-15s %-4s (read + import) / read = %.2f   tinygltf / import = %.2f   "
+            "copying / referring = %.2f\n",
+            name, times == &collector.times ? "wall" : "cpu", whole / read, tiny / ours,
+            copying / ours);
+      }
     }
   }
   return 0;

@@ -43,7 +43,7 @@ Geometry sheet() {
   for (int z = 0; z + 1 < kSide; ++z)
     for (int x = 0; x + 1 < kSide; ++x) {
       const std::uint32_t a = z * kSide + x, b = a + 1, c = a + kSide, d = c + 1;
-      g.indices.insert(g.indices.end(), {a, c, b, b, c, d});
+      g.indices.append({a, c, b, b, c, d});
     }
   return g;
 }

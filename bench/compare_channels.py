@@ -6,10 +6,15 @@ channels through that camera (render-ref.mjs) and ours (ombrix-render --camera N
 at the same size on the same background, and count, over the pixels the model covers in the
 reference image, those within the tolerance on every colour channel. The reference writes its
 colour channels (base colour, emissive) with a pow(1/2.2) curve; ours are sRGB-encoded, so ours
-are brought to the same curve first. Not part of `make test`: it needs Chromium and minutes.
+are brought to the same curve first. Both show the rest pose: the reference applies no clip unless
+asked, ours is told --rest-pose. For each mode a difference image OUT_DIR/<model>-diff-<mode>.png
+shows the model's pixels in grey and those off by more than the tolerance in red. A model that
+one of the two renderers does not open is reported and skipped. Not part of `make test`: it
+needs Chromium and minutes.
 
-  bench/compare_channels.py OMBRIX_RENDER HARNESS_DIR OUT_DIR MODEL.glb...
-  (HARNESS_DIR: a writable copy of the reference harness with `npm install` done in it)
+  bench/compare_channels.py [--reuse] OMBRIX_RENDER HARNESS_DIR OUT_DIR MODEL.glb...
+  (HARNESS_DIR: a writable copy of the reference harness with `npm install` done in it;
+   --reuse: keep the cameras and reference images already in OUT_DIR, render only the missing)
 """
 import json
 import subprocess
@@ -18,7 +23,7 @@ from pathlib import Path
 
 SIZE = (800, 600)
 BACKGROUND = (58, 64, 74)  # the harness's clear colour
-TOLERANCE = 10
+TOLERANCE = 5
 # our view mode -> (reference channel, whether its values went through pow(1/2.2))
 MODES = {
     "albedo": ("basecolor", True),
@@ -27,7 +32,21 @@ MODES = {
     "emissive": ("emissive", True),
     "ao": ("occlusion", False),
     "normals": ("normal", False),
+    "shaded": ("shaded", True),
 }
+# The shaded image, lit alike on both sides: the reference's uniform white environment (radiance
+# 1 from every direction, no punctual lights in these files' place) and no tone mapping; ours
+# loads the same environment as a picture and has its fixed lights off.
+UNIFORM_HDR = "uniform-white.hdr"
+OURS_SHADED = ["--lights", "off", "--tone-mapping", "none"]
+REF_OPTIONS = ["--env", "uniform", "--tonemap", "none"]
+
+
+def write_uniform_hdr(path):
+    # Radiance RGBE, flat scanlines: 1.0 is mantissa 128 with exponent 129.
+    width, height = 64, 32
+    header = f"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y {height} +X {width}\n".encode()
+    path.write_bytes(header + bytes([128, 128, 128, 129]) * (width * height))
 
 
 def rgba(path):
@@ -41,30 +60,54 @@ def srgb_to_gamma22(v):
     return round(255 * linear ** (1 / 2.2))
 
 
-def compare(ours_png, ref_png, curve):
+def compare(ours_png, ref_png, curve, diff_png):
     ours, ref = rgba(ours_png), rgba(ref_png)
     table = [srgb_to_gamma22(v) for v in range(256)] if curve else list(range(256))
     covered = close = 0
+    diff = bytearray(len(ref) // 4 * 3)
     for i in range(0, len(ref), 4):
         r = ref[i:i + 3]
         if max(abs(r[k] - BACKGROUND[k]) for k in range(3)) <= 3:
             continue
         covered += 1
+        j = i // 4 * 3
         if all(abs(table[ours[i + k]] - r[k]) <= TOLERANCE for k in range(3)):
             close += 1
+            diff[j:j + 3] = b"\x50\x50\x50"
+        else:
+            diff[j:j + 3] = b"\xff\x00\x00"
+    subprocess.run(["convert", "-size", f"{SIZE[0]}x{SIZE[1]}", "-depth", "8", "rgb:-",
+                    str(diff_png)], input=bytes(diff), check=True)
     return covered, close
 
 
+def run(args):
+    """Runs a program; its error text on failure, else None."""
+    r = subprocess.run(args, capture_output=True, text=True)
+    if r.returncode == 0:
+        return None
+    lines = (r.stderr or r.stdout).strip().splitlines()
+    return lines[0] if lines else f"exit code {r.returncode}"
+
+
 def main():
-    if len(sys.argv) < 5:
+    args = sys.argv[1:]
+    reuse = "--reuse" in args
+    args = [a for a in args if a != "--reuse"]
+    if len(args) < 4:
         print(__doc__)
         return 2
-    tool, harness, out = Path(sys.argv[1]).resolve(), Path(sys.argv[2]), Path(sys.argv[3])
+    tool, harness, out = Path(args[0]).resolve(), Path(args[1]), Path(args[2])
     out.mkdir(parents=True, exist_ok=True)
+    environment = out / UNIFORM_HDR
+    write_uniform_hdr(environment)
     print(f"{'model':<24} {'mode':<10} {'covered':>8} {'within':>8} {'share':>7}")
-    for model in map(Path, sys.argv[4:]):
-        info = json.loads(subprocess.run([tool, model, "--info"], check=True,
-                                         capture_output=True, text=True).stdout)
+    for model in map(Path, args[3:]):
+        probe = subprocess.run([tool, model, "--info"], capture_output=True, text=True)
+        if probe.returncode != 0:
+            print(f"{model.stem}: ours does not open it", flush=True)
+            continue
+        info = json.loads(probe.stdout)
         if not info["bounds"]:
             print(f"{model.stem}: no geometry")
             continue
@@ -76,23 +119,42 @@ def main():
         size = max(b - a for a, b in zip(lo, hi))
         eye = [centre[0] + 0.9 * size, centre[1] + 0.6 * size, centre[2] + 1.5 * size]
         with_camera = out / f"{model.stem}-camera.glb"
-        added = subprocess.run(
-            ["node", harness / "add-camera.mjs", model, with_camera, "--yfov", "0.8",
-             "--eye=" + ",".join(map(str, eye)), "--target=" + ",".join(map(str, centre))],
-            check=True, capture_output=True, text=True).stdout
-        camera = json.loads(added)["camera"]
-        channels = ",".join(ref for ref, _ in MODES.values())
-        subprocess.run(["node", harness / "render-ref.mjs", with_camera, out / f"{model.stem}-ref.png",
-                        "--size", f"{SIZE[0]}x{SIZE[1]}", "--camera", str(camera),
-                        "--channel", channels], check=True, capture_output=True)
+        camera_json = out / f"{model.stem}-cam.json"
+        channels = [ref for ref, _ in MODES.values()]
+        if not (reuse and camera_json.exists() and with_camera.exists()):
+            added = subprocess.run(
+                ["node", harness / "add-camera.mjs", model, with_camera, "--yfov", "0.8",
+                 "--eye=" + ",".join(map(str, eye)), "--target=" + ",".join(map(str, centre))],
+                capture_output=True, text=True)
+            if added.returncode != 0:
+                print(f"{model.stem}: the reference's tools do not open it", flush=True)
+                continue
+            camera_json.write_text(added.stdout)
+        camera = json.loads(camera_json.read_text())["camera"]
+        missing = [c for c in channels
+                   if not (reuse and (out / f"{model.stem}-ref-{c}.png").exists())]
+        if missing:
+            problem = run(["node", harness / "render-ref.mjs", with_camera,
+                           out / f"{model.stem}-ref.png", "--size", f"{SIZE[0]}x{SIZE[1]}",
+                           "--camera", str(camera), "--channel", ",".join(missing)] +
+                          REF_OPTIONS)
+            if problem:
+                print(f"{model.stem}: the reference does not render it ({problem})", flush=True)
+                continue
+            if len(missing) == 1:  # one channel is written without its name
+                (out / f"{model.stem}-ref.png").rename(out / f"{model.stem}-ref-{missing[0]}.png")
         for mode, (channel, curve) in MODES.items():
             ours = out / f"{model.stem}-{mode}.png"
-            subprocess.run([tool, with_camera, "--out", ours, "--size", f"{SIZE[0]}x{SIZE[1]}",
-                            "--camera", str(camera), "--view-mode", mode, "--grid", "off", "--no-aa",
-                            "--preset", "custom", "--background", "#3a404a"],
-                           check=True, capture_output=True)
+            problem = run([tool, with_camera, "--out", ours, "--size", f"{SIZE[0]}x{SIZE[1]}",
+                           "--camera", str(camera), "--view-mode", mode, "--grid", "off",
+                           "--no-aa", "--rest-pose", "--preset", "custom",
+                           "--background", "#3a404a"] +
+                          (OURS_SHADED + ["--hdri", str(environment)] if mode == "shaded" else []))
+            if problem:
+                print(f"{model.stem}: ours does not render it ({problem})", flush=True)
+                break
             ref = out / f"{model.stem}-ref-{channel}.png"
-            covered, close = compare(ours, ref, curve)
+            covered, close = compare(ours, ref, curve, out / f"{model.stem}-diff-{mode}.png")
             share = 100.0 * close / covered if covered else 0.0
             print(f"{model.stem:<24} {mode:<10} {covered:>8} {close:>8} {share:>6.1f}%", flush=True)
     return 0

@@ -27,7 +27,7 @@ FileKind fileKind(std::string_view fileName) {
   if (ending == ".png" || ending == ".jpg" || ending == ".jpeg") return FileKind::Image;
   if (ending == ".json" && lower(fileName).find("anim") != std::string::npos)
     return FileKind::Corrections;
-  if (ending == ".hdr") return FileKind::Environment;
+  if (ending == ".hdr" || ending == ".exr") return FileKind::Environment;
   return FileKind::Other;
 }
 
@@ -63,8 +63,6 @@ std::optional<std::string> whyNothingLoads(const FileSet& set, bool modelShown) 
   }
   if (set.corrections)
     return "Cannot use " + nameOf(*set.corrections) + " on its own: open it with its model";
-  if (set.others.size() == 1 && engine::lowerEnding(nameOf(set.others.front())) == ".exr")
-    return "OpenEXR pictures cannot be read as the environment; use a Radiance .hdr";
   if (set.others.size() == 1)
     return "Cannot open " + nameOf(set.others.front()) + ": not a 3D model or image";
   if (!set.others.empty()) return "None of these files is a 3D model or image";

@@ -14,7 +14,8 @@ namespace ombrix::app {
 enum class FileKind { Model, Image, Corrections, Environment, Other };
 
 // A model ending the loader takes (it refuses some with a message), a PNG or JPEG image, or a
-// ".json" file whose name contains "anim", or a Radiance ".hdr" picture to light the scene.
+// ".json" file whose name contains "anim", or a Radiance ".hdr" or OpenEXR ".exr" picture to
+// light the scene.
 FileKind fileKind(std::string_view fileName);
 
 struct FileSet {

@@ -56,6 +56,7 @@ void InspectorView::fill(ui::frame::PanelContents& contents) {
 }
 
 void InspectorView::sync() {
+  tree_->follow();
   selection_.sync();
 }
 

@@ -206,6 +206,13 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   viewport_.setPickers(
       {.openOne = [this] { openWelcomeDialog(); }, .openMany = [this] { openFilesDialog(); }});
   control_.setDragRegion([this](double x, double y) {
+    // The host measures at the display's scale; the interface is drawn at the chosen one.
+    const double toInterface = displayScale_ / scale_;
+    x *= toInterface;
+    y *= toInterface;
+    int width = 0;
+    SDL_GetWindowSize(window_, &width, nullptr);
+    root_->titleBar().followWidth(static_cast<float>(width / scale_));
     // Asked on presses (and, by some SDL versions, on pointer moves for the pointer shape):
     // only a held primary button counts as a click of a sequence.
     const bool pressing = (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
@@ -399,14 +406,14 @@ void MainWindow::openWelcomeDialog() {
 }
 
 void MainWindow::openFilesDialog() {
-  background_.open(
-      {.title = "Open Files",
-       .multiple = true,
-       .filters = {{"Models, images and time corrections",
-                    {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json", ".hdr"}}}},
-      [this](std::vector<std::filesystem::path> files) {
-        if (!files.empty()) events_.emit("openFiles", files);
-      });
+  background_.open({.title = "Open Files",
+                    .multiple = true,
+                    .filters = {{"Models, images and time corrections",
+                                 {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json",
+                                  ".hdr", ".exr"}}}},
+                   [this](std::vector<std::filesystem::path> files) {
+                     if (!files.empty()) events_.emit("openFiles", files);
+                   });
 }
 
 void MainWindow::exportView() {

@@ -18,11 +18,6 @@ namespace {
 // The wait between a set's model being in place and its image going on the materials.
 constexpr double kImageDelayMs = 100;
 
-double nowMs() {
-  return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
-         static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
 PointerButton button(Uint8 sdlButton) {
   switch (sdlButton) {
     case SDL_BUTTON_MIDDLE:
@@ -51,8 +46,9 @@ std::string megabytes(std::uint64_t bytes) {
 }  // namespace
 
 ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands, EventBus& events,
-                           FileSaver& saver)
+                           FileSaver& saver, const Clock* clock)
     : store_(store),
+      clock_(clock ? *clock : steadyClock_),
       commands_(commands),
       saver_(saver),
       core_(ViewerCallbacks{
@@ -68,7 +64,7 @@ ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands,
             cancelled_ = false;
             if (pendingImage_) {
               if (core_.model())
-                imageDueMs_ = nowMs() + kImageDelayMs;
+                imageDueMs_ = clock_.nowMs() + kImageDelayMs;
               else
                 pendingImage_.reset();
             }
@@ -257,7 +253,7 @@ void ViewportView::cancelLoad() {
 }
 
 void ViewportView::applyPendingTexture() {
-  if (!pendingImage_ || !imageDueMs_ || nowMs() < *imageDueMs_) return;
+  if (!pendingImage_ || !imageDueMs_ || clock_.nowMs() < *imageDueMs_) return;
   core_.applyTexture(inputFile(*pendingImage_));
   pendingImage_.reset();
   imageDueMs_.reset();
@@ -284,10 +280,10 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
     dirty_ = true;
     core_.resize(width, height);
   }
-  camera_.advance(nowMs());
+  camera_.advance(clock_.nowMs());
   if (dirty_ || core_.needsFrame()) {
     dirty_ = false;
-    core_.renderFrame(nowMs());
+    core_.renderFrame(clock_.nowMs());
     animations_.update();
     camera_.update();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

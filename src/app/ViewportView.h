@@ -15,6 +15,7 @@
 
 #include "app/ViewportCommands.h"
 #include "engine/gl/FrameTarget.h"
+#include "platform/Clock.h"
 #include "platform/Downloads.h"
 #include "platform/EventBus.h"
 #include "state/OmbrixViewerStore.h"
@@ -35,9 +36,10 @@ struct ViewportPickers {
 
 class ViewportView {
  public:
-  // `saver` writes screenshots (to the download folder); `clock` times the texture's wait.
+  // `saver` writes screenshots (to the download folder); `clock` (the steady clock when null)
+  // times the texture's wait and the frames.
   ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands, EventBus& events,
-               FileSaver& saver);
+               FileSaver& saver, const Clock* clock = nullptr);
   ~ViewportView();
 
   void setPickers(ViewportPickers pickers) { pickers_ = std::move(pickers); }
@@ -90,6 +92,8 @@ class ViewportView {
   ui::frame::LoadStatus loadStatus() const;
 
   OmbrixViewerStore& store_;
+  SteadyClock steadyClock_;
+  const Clock& clock_;
   ui::CommandTable& commands_;
   FileSaver& saver_;
   ViewerCore core_;

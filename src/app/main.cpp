@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "engine/gl/ShaderProgram.h"
 #include "host/Host.h"
 #include "state/OmbrixViewerStore.h"
 #include "state/SettingsPersistence.h"
@@ -13,6 +14,8 @@
 int main(int argc, char** argv) {
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
+  // Built programs are kept across runs, so a second start skips compiling them.
+  ombrix::engine::gl::ProgramCache::setFolder(ombrix::engine::gl::ProgramCache::userFolder());
   // The store is made once, before the first frame, with the stored settings restored; it
   // outlives the windows, so its last change is written when it goes.
   ombrix::OmbrixViewerStore store(ombrix::SettingsPersistence::openDefault());

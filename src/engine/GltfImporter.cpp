@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/MipChain.h"
 #include "engine/internal/AccessorReader.h"
 #include "engine/internal/AnimationBuilder.h"
 #include "engine/internal/Base64.h"
@@ -31,12 +32,12 @@ bool isKtx2(std::span<const std::uint8_t> bytes) {
 
 class SceneBuilder {
  public:
-  SceneBuilder(const Document& doc, const ImportOptions& options)
+  SceneBuilder(const Document& doc, const ImportOptions& options, ReferableBytes referable)
       : doc_(doc),
         options_(options),
         budget_(options.maxGeometryBytes),
         data_(doc, budget_),
-        reader_(doc, data_, budget_),
+        reader_(doc, data_, budget_, std::move(referable)),
         nodeMap_(doc.nodes.size(), -1),
         geometries_(doc.meshes.size()),
         firstUse_(doc.meshes.size()) {
@@ -59,6 +60,9 @@ class SceneBuilder {
     if (model_.meshes.size() == 1 && faults_.droppedGeometry())
       throw GltfError(faults_.nothingLeftMessage());
     model_.materials = doc_.materials;
+    for (const std::string& name : doc_.extensionsNotDrawn)
+      faults_.report(Fault::ExtensionNotDrawn, name,
+                     "Extension " + name + " is not drawn; the model looks as it would without it");
     model_.samplers = doc_.samplers;
     model_.cameras = doc_.cameras;
     model_.lights = doc_.lights;
@@ -279,14 +283,14 @@ class SceneBuilder {
       const std::size_t joints = model_.skins[static_cast<std::size_t>(node.skin)].joints.size();
       Geometry& g = model_.geometries[static_cast<std::size_t>(node.geometry)];
       // A skinned mesh's box is that of its rest-pose vertices, whatever the file declares.
-      g.localBounds = vertexBounds(g.positions);
+      g.localBounds = vertexBounds(g.positions.span());
       bool dropped = false;
-      auto check = [&](std::vector<glm::u16vec4>& indices, std::vector<glm::vec4>& weights) {
+      auto check = [&](VertexArray<glm::u16vec4>& indices, VertexArray<glm::vec4>& weights) {
         for (std::size_t v = 0; v < indices.size(); ++v) {
           for (int i = 0; i < 4; ++i) {
             if (indices[v][i] < joints) continue;
-            indices[v][i] = 0;
-            if (v < weights.size()) weights[v][i] = 0.0f;
+            indices.edit()[v][i] = 0;
+            if (v < weights.size()) weights.edit()[v][i] = 0.0f;
             dropped = true;
           }
         }
@@ -407,6 +411,14 @@ class SceneBuilder {
     }
     if (!options_.decodeImages) return;
 
+    // Mipmap chains are made here, on the decoding threads, for the spaces the materials read
+    // each image in (a fallback image in its texture's spaces).
+    std::vector<std::uint8_t> spaces = imageSpaces(model_);
+    for (std::size_t t = 0; t < doc_.textures.size(); ++t) {
+      const TextureDef& def = doc_.textures[t];
+      if (def.source && def.fallback && *def.source < count && *def.fallback < count)
+        spaces[*def.fallback] |= spaces[*def.source];
+    }
     std::vector<std::optional<Result<Image>>> results(count);
     std::atomic<std::size_t> next{0};
     std::atomic<std::uint64_t> budget{options_.imageLimits.maxBytes};
@@ -425,6 +437,7 @@ class SceneBuilder {
         if (!encoded[i] || isKtx2(*encoded[i])) continue;
         try {  // nothing may escape a worker thread
           results[i] = decodeImage(*encoded[i], options_.imageLimits, &budget);
+          if (results[i]->ok() && options_.makeMipmaps) addMips(results[i]->value(), spaces[i]);
         } catch (const std::bad_alloc&) {
           results[i] = Result<Image>::failure("out of memory");
         } catch (const std::exception& e) {
@@ -459,7 +472,17 @@ class SceneBuilder {
       image.width = decoded.width;
       image.height = decoded.height;
       image.rgba = std::move(decoded.rgba);
+      for (std::size_t s = 0; s < 2; ++s) image.mips[s] = std::move(decoded.mips[s]);
       if (image.mimeType.empty()) image.mimeType = decoded.mimeType;
+    }
+  }
+
+  // A chain that cannot be made is left to the GPU to make.
+  static void addMips(Image& image, std::uint8_t spaces) {
+    for (TexelSpace space : {TexelSpace::Srgb, TexelSpace::Linear}) {
+      if (!(spaces & (1u << static_cast<unsigned>(space)))) continue;
+      auto chain = makeMipChain(image.rgba, image.width, image.height, space);
+      if (chain) image.mips[static_cast<std::size_t>(space)] = std::move(*chain);
     }
   }
 
@@ -496,7 +519,11 @@ Result<Model> importDocument(std::string_view json,
   try {
     auto doc = parseGltfJson(json, bin, options.resources);
     if (!doc) return Result<Model>::failure(doc.error());
-    return SceneBuilder(*doc, options).build();
+    // With an owner for the file's bytes, arrays that lie in the binary chunk as they are kept
+    // refer to it instead of being copied.
+    ReferableBytes referable;
+    if (options.bytesOwner && bin) referable = {options.bytesOwner, *bin};
+    return SceneBuilder(*doc, options, std::move(referable)).build();
   } catch (const GltfError& e) {
     return Result<Model>::failure(e.what());
   } catch (const std::bad_alloc&) {

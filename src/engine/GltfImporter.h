@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -19,12 +20,18 @@ namespace ombrix::engine {
 
 struct ImportOptions {
   bool decodeImages = true;
+  // Mipmap chains of the decoded images, made on the decoding threads (see MipChain.h).
+  bool makeMipmaps = true;
   unsigned imageThreads = 2;  // the worker pool for image decoding
   ImageLimits imageLimits;
   // Decoded vertex, index, animation and decompressed data and the scene tree, in bytes.
   std::uint64_t maxGeometryBytes = std::uint64_t{1} << 30;
   // Reads buffers and images given by external URIs (.gltf); not owned.
   ResourceResolver* resources = nullptr;
+  // The owner of the bytes given to importGlb. With it, geometry arrays that lie in the file as
+  // they are kept (floats or 32-bit indices, tightly packed, aligned) refer to the bytes and keep
+  // them alive instead of copying them.
+  std::shared_ptr<const void> bytesOwner;
   // Where the image decoding reports its count and learns of a cancel; not owned.
   LoadProgress* progress = nullptr;
 };

@@ -60,6 +60,9 @@ Result<LoadedModel> loadModelFile(const ModelFile& file, std::uint64_t maxFileBy
   // A binary container is read as one whatever its name says, as files are often misnamed.
   if (isGlb(data) || (ending != ".gltf" && ending != ".obj" && ending != ".stl")) {
     options.resources = nullptr;
+    // The model keeps the file's bytes and its geometry refers to them where it can, so a
+    // geometry-heavy file is not copied a second time (nor held twice at the peak).
+    options.bytesOwner = bytes;
     model = importGlb(data, options);
   } else if (ending == ".gltf") {
     model = importGltfJson(text, options);

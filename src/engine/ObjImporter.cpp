@@ -255,11 +255,12 @@ class ObjBuilder {
 
   void generateNormals(Geometry& g) {
     // Corners that carry their own normal keep it; the others get smooth ones.
-    const std::vector<glm::vec3> given = g.normals;
+    const std::vector<glm::vec3> given = g.normals.toVector();
     const std::size_t before = g.positions.size();
     internal::generateSmoothNormals(g, kCreaseDegrees);
+    const std::span<glm::vec3> normals = g.normals.edit();
     for (std::size_t v = 0; v < before; ++v)
-      if (given[v] != glm::vec3(0.0f)) g.normals[v] = given[v];
+      if (given[v] != glm::vec3(0.0f)) normals[v] = given[v];
   }
 
   int addDefaultMaterial() {

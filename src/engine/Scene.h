@@ -12,6 +12,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_precision.hpp>
 
+#include "engine/VertexArray.h"
+
 namespace ombrix::engine {
 
 // Axis-aligned box; an empty box has min > max.
@@ -48,22 +50,23 @@ struct MorphTarget {
 };
 
 // The vertex data of one glTF primitive, shared by the mesh that owns it and its instances.
-// Every attribute array is either empty or holds one entry per vertex.
+// Every attribute array is either empty or holds one entry per vertex. Arrays read from a file
+// whose bytes lie as they are kept refer to the file's bytes (see VertexArray.h).
 struct Geometry {
   std::string name;  // the glTF mesh's name
   PrimitiveMode mode = PrimitiveMode::Triangles;
-  std::vector<glm::vec3> positions;
-  std::vector<glm::vec3> normals;
-  std::vector<glm::vec4> tangents;
-  std::vector<glm::vec2> uv0;
-  std::vector<glm::vec2> uv1;
-  std::vector<glm::vec4> colors;  // COLOR_0; vec3 colours get alpha 1
-  std::vector<glm::u16vec4> joints0;
-  std::vector<glm::u16vec4> joints1;
-  std::vector<glm::vec4> weights0;
-  std::vector<glm::vec4> weights1;
+  VertexArray<glm::vec3> positions;
+  VertexArray<glm::vec3> normals;
+  VertexArray<glm::vec4> tangents;
+  VertexArray<glm::vec2> uv0;
+  VertexArray<glm::vec2> uv1;
+  VertexArray<glm::vec4> colors;  // COLOR_0; vec3 colours get alpha 1
+  VertexArray<glm::u16vec4> joints0;
+  VertexArray<glm::u16vec4> joints1;
+  VertexArray<glm::vec4> weights0;
+  VertexArray<glm::vec4> weights1;
   bool indexed = false;
-  std::vector<std::uint32_t> indices;  // valid: every index < vertexCount()
+  VertexArray<std::uint32_t> indices;  // valid: every index < vertexCount()
   std::vector<MorphTarget> morphTargets;
   std::vector<float> morphWeights;  // default weights, one per target
   Aabb localBounds;                 // empty when the geometry has no vertex
@@ -142,16 +145,63 @@ struct Material {
   float alphaCutoff = 0.5f;
   bool doubleSided = false;
   bool unlit = false;  // KHR_materials_unlit
-  // Further extensions, kept for later rendering.
-  float clearcoatFactor = 0.0f;
-  float clearcoatRoughnessFactor = 0.0f;
-  glm::vec3 sheenColorFactor{0.0f};
-  float sheenRoughnessFactor = 0.0f;
-  float specularFactor = 1.0f;
-  glm::vec3 specularColorFactor{1.0f};
-  float transmissionFactor = 0.0f;
-  float ior = 1.5f;
+  // The layers the KHR_materials_* extensions add, each present only when the file names its
+  // extension on this material; absent layers cost the renderer nothing.
+  struct Specular {  // KHR_materials_specular
+    float factor = 1.0f;
+    TextureRef texture;  // A channel
+    glm::vec3 colorFactor{1.0f};
+    TextureRef colorTexture;  // RGB, sRGB
+  };
+  struct Clearcoat {  // KHR_materials_clearcoat
+    float factor = 0.0f;
+    TextureRef texture;  // R
+    float roughnessFactor = 0.0f;
+    TextureRef roughnessTexture;  // G
+    TextureRef normalTexture;
+  };
+  struct Sheen {  // KHR_materials_sheen
+    glm::vec3 colorFactor{0.0f};
+    TextureRef colorTexture;  // RGB, sRGB
+    float roughnessFactor = 0.0f;
+    TextureRef roughnessTexture;  // A
+  };
+  struct Transmission {  // KHR_materials_transmission
+    float factor = 0.0f;
+    TextureRef texture;  // R
+  };
+  struct Volume {  // KHR_materials_volume
+    float thicknessFactor = 0.0f;
+    TextureRef thicknessTexture;  // G
+    float attenuationDistance = std::numeric_limits<float>::infinity();
+    glm::vec3 attenuationColor{1.0f};
+  };
+  struct Iridescence {  // KHR_materials_iridescence
+    float factor = 0.0f;
+    TextureRef texture;  // R
+    float ior = 1.3f;
+    float thicknessMinimum = 100.0f;  // nanometres
+    float thicknessMaximum = 400.0f;
+    TextureRef thicknessTexture;  // G
+  };
+  struct Anisotropy {  // KHR_materials_anisotropy
+    float strength = 0.0f;
+    float rotation = 0.0f;  // radians, counter-clockwise from the tangent
+    TextureRef texture;     // RG direction, B strength
+  };
+  float ior = 1.5f;  // KHR_materials_ior
+  std::optional<Specular> specular;
+  std::optional<Clearcoat> clearcoat;
+  std::optional<Sheen> sheen;
+  std::optional<Transmission> transmission;
+  std::optional<Volume> volume;
+  std::optional<Iridescence> iridescence;
+  std::optional<Anisotropy> anisotropy;
+  float dispersion = 0.0f;  // KHR_materials_dispersion: read, not drawn
 };
+
+// How a texture's bytes are read: colour in sRGB (filtered in linear light), data as they are.
+enum class TexelSpace : std::uint8_t { Srgb = 0, Linear = 1 };
 
 // Decoded image: 8-bit RGBA, rows top first, so texture coordinate v = 0 is the top row.
 struct Image {
@@ -160,6 +210,9 @@ struct Image {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgba;  // empty when not decoded
+  // Mipmap levels 1 to 1 x 1 one after the other (see MipChain.h), made beside the decoding for
+  // each space the file's materials read the image in; indexed by TexelSpace, empty when not made.
+  std::vector<std::uint8_t> mips[2];
 
   bool decoded() const { return !rgba.empty(); }
 };

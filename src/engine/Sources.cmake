@@ -4,10 +4,12 @@ set(OMBRIX_ENGINE_IMPORT_SOURCES
   FileReader.cpp
   GltfImporter.cpp
   ImageDecoder.cpp
+  MipChain.cpp
   ModelAnalysis.cpp
   ModelLoader.cpp
   ObjImporter.cpp
   RadianceImage.cpp
+  RadianceImageExr.cpp
   ResourceResolver.cpp
   Scene.cpp
   StlImporter.cpp
@@ -33,7 +35,8 @@ macro(ombrix_find_engine_dependencies)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
   pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+  pkg_check_modules(OPENEXR REQUIRED IMPORTED_TARGET OpenEXR)
 endmacro()
 set(OMBRIX_ENGINE_IMPORT_LIBS
   simdjson::simdjson draco::draco meshoptimizer::meshoptimizer tinyobjloader::tinyobjloader PNG::PNG PkgConfig::TURBOJPEG
-  PkgConfig::WEBP)
+  PkgConfig::WEBP PkgConfig::OPENEXR)

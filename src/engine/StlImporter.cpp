@@ -185,6 +185,8 @@ Result<Model> importStl(std::span<const std::uint8_t> bytes, std::string_view na
     g.positions = std::move(tris.corners);
     g.normals.resize(g.positions.size());
     g.indices.resize(g.positions.size());
+    const std::span<glm::vec3> normals = g.normals.edit();
+    const std::span<std::uint32_t> indices = g.indices.edit();
     for (std::size_t t = 0; t < count; ++t) {
       const glm::vec3* c = &g.positions[t * 3];
       for (int k = 0; k < 3; ++k) {
@@ -197,11 +199,11 @@ Result<Model> importStl(std::span<const std::uint8_t> bytes, std::string_view na
       const glm::vec3 unit =
           length > 0.0f && std::isfinite(length) ? n / length : glm::vec3(0, 1, 0);
       for (int k = 0; k < 3; ++k) {
-        g.normals[t * 3 + k] = unit;
-        g.indices[t * 3 + k] = static_cast<std::uint32_t>(t * 3 + k);
+        normals[t * 3 + k] = unit;
+        indices[t * 3 + k] = static_cast<std::uint32_t>(t * 3 + k);
       }
     }
-    g.localBounds = internal::vertexBounds(g.positions);
+    g.localBounds = internal::vertexBounds(g.positions.span());
 
     Model model = internal::emptyModel();
     Material grey;

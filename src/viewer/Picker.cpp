@@ -86,7 +86,7 @@ bool deformed(const engine::Model& model, int node, const Geometry& g) {
 
 // The nearest hit of the ray with the triangles over `positions` (in the ray's space) before
 // `best`, after a test against their box.
-std::optional<float> hitGeometry(const Geometry& g, const std::vector<glm::vec3>& positions,
+std::optional<float> hitGeometry(const Geometry& g, std::span<const glm::vec3> positions,
                                  const engine::Aabb& box, const glm::vec3& origin,
                                  const glm::vec3& direction, float best) {
   if (!enterBox(box, origin, direction, best)) return std::nullopt;
@@ -219,7 +219,7 @@ std::optional<PickHit> Picker::cast(const std::vector<int>& meshes, const PickRa
       const glm::mat4 inverse = glm::inverse(copy * nodeWorld);
       const glm::vec3 origin(inverse * glm::vec4(ray.origin, 1.0f));
       const glm::vec3 direction(inverse * glm::vec4(ray.direction, 0.0f));
-      if (auto t = hitGeometry(g, g.positions, g.localBounds, origin, direction, best)) {
+      if (auto t = hitGeometry(g, g.positions.span(), g.localBounds, origin, direction, best)) {
         best = *t;
         out = PickHit{node, *t, ray.origin + *t * ray.direction};
       }

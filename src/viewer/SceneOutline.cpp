@@ -89,14 +89,17 @@ OutlineMaterial summarize(const Model& model, const engine::Material& m) {
   out.occlusionTexture = texture(model, m.occlusionTexture);
   out.emissiveTexture = texture(model, m.emissiveTexture);
   out.thumbnail = thumbnail(model, m.baseColorTexture);
-  // The import keeps the extensions' values, not their names: a value other than the
-  // extension's default means the file used it.
-  if (m.clearcoatFactor != 0.0f) out.extensions.emplace_back("KHR_materials_clearcoat");
-  if (m.sheenColorFactor != glm::vec3(0.0f)) out.extensions.emplace_back("KHR_materials_sheen");
-  if (m.specularFactor != 1.0f || m.specularColorFactor != glm::vec3(1.0f))
-    out.extensions.emplace_back("KHR_materials_specular");
-  if (m.transmissionFactor != 0.0f) out.extensions.emplace_back("KHR_materials_transmission");
+  // The layers are kept when the file names them; the scalar extensions show when their value
+  // differs from the default.
+  if (m.clearcoat) out.extensions.emplace_back("KHR_materials_clearcoat");
+  if (m.sheen) out.extensions.emplace_back("KHR_materials_sheen");
+  if (m.specular) out.extensions.emplace_back("KHR_materials_specular");
+  if (m.transmission) out.extensions.emplace_back("KHR_materials_transmission");
+  if (m.volume) out.extensions.emplace_back("KHR_materials_volume");
+  if (m.iridescence) out.extensions.emplace_back("KHR_materials_iridescence");
+  if (m.anisotropy) out.extensions.emplace_back("KHR_materials_anisotropy");
   if (m.ior != 1.5f) out.extensions.emplace_back("KHR_materials_ior");
+  if (m.dispersion != 0.0f) out.extensions.emplace_back("KHR_materials_dispersion");
   if (m.emissiveStrength != 1.0f) out.extensions.emplace_back("KHR_materials_emissive_strength");
   for (const engine::TextureRef* ref : {&m.baseColorTexture, &m.metallicRoughnessTexture,
                                         &m.normalTexture, &m.occlusionTexture, &m.emissiveTexture})

@@ -802,7 +802,7 @@ Result<void> ViewerCore::setEnvironmentPicture(const std::filesystem::path& path
   }
   auto bytes = engine::readWholeFile(path, path.filename().string(), kMaxImageBytes);
   if (!bytes) return Error{"Cannot read " + path.filename().string() + ": " + bytes.error()};
-  auto picture = engine::decodeRadiance(*bytes);
+  auto picture = engine::decodeEnvironmentPicture(*bytes);
   if (!picture)
     return Error{"Cannot use " + path.filename().string() +
                  " as the environment: " + picture.error()};
@@ -826,6 +826,12 @@ void ViewerCore::setLightLevels(float ambient, float key, const glm::vec3& groun
   lighting_.hemi.intensity = ambient;
   lighting_.hemi.groundColor = groundColor;
   directionalLight(lighting_, LightRole::Key).intensity = key;
+  frameDue_ = true;
+}
+
+void ViewerCore::lightByEnvironmentOnly() {
+  lighting_.hemi.intensity = 1;
+  for (auto& light : lighting_.directional) light.intensity = 0;
   frameDue_ = true;
 }
 

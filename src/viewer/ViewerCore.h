@@ -245,6 +245,10 @@ class ViewerCore {
   // The ambient (hemispheric) and key lights' strengths and the ground colour; the fill and
   // rim lights never change.
   void setLightLevels(float ambient, float key, const glm::vec3& groundColor);
+  // The directional lights dark and the sky light, which carries the environment lighting, at
+  // full strength: the environment alone lights the model, as in renderers lit by one image.
+  // A later change of the store's lights undoes it.
+  void lightByEnvironmentOnly();
   void setBoundsVisible(bool on) { frameSettings_.bounds = on; }
   // The ground grid's side in scene units.
   void setGridSize(float units) { grid_.size = units; }

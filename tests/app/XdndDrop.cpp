@@ -1,6 +1,8 @@
 // Drops files on an X11 window the way a file manager does, through the XDND protocol, so that
 // the smoke test can open a model by drag and drop.
-//   xdnd-drop WINDOW_ID X Y FILE...   (X, Y: root coordinates of the drop point)
+//   xdnd-drop [--hold MS] WINDOW_ID X Y FILE...   (X, Y: root coordinates of the drop point)
+// --hold keeps the files over the window for MS milliseconds before they are released, as a
+// person does who looks where they will land.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -53,8 +56,14 @@ std::string fileUri(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  long holdMs = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--hold") == 0) {
+    holdMs = std::atol(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: xdnd-drop WINDOW_ID X Y FILE...\n");
+    std::fprintf(stderr, "usage: xdnd-drop [--hold MS] WINDOW_ID X Y FILE...\n");
     return 2;
   }
   dpy = XOpenDisplay(nullptr);
@@ -76,18 +85,19 @@ int main(int argc, char** argv) {
        static_cast<long>(atom("XdndActionCopy")));
 
   bool dropped = false, finished = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10) +
+                        std::chrono::milliseconds(holdMs);
+  std::optional<std::chrono::steady_clock::time_point> dropAt;
   while (!finished && std::chrono::steady_clock::now() < deadline) {
     while (XPending(dpy)) {
       XEvent e;
       XNextEvent(dpy, &e);
-      if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus") && !dropped) {
+      if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus") && !dropAt) {
         if (!(e.xclient.data.l[1] & 1)) {
           std::fprintf(stderr, "xdnd-drop: the window refuses the drop\n");
           return 1;
         }
-        send(target, source, atom("XdndDrop"), 0, CurrentTime, 0, 0);
-        dropped = true;
+        dropAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
       } else if (e.type == SelectionRequest) {
         const XSelectionRequestEvent& r = e.xselectionrequest;
         XChangeProperty(dpy, r.requestor, r.property, r.target, 8, PropModeReplace,
@@ -105,6 +115,10 @@ int main(int argc, char** argv) {
       } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
         finished = true;
       }
+    }
+    if (dropAt && !dropped && std::chrono::steady_clock::now() >= *dropAt) {
+      send(target, source, atom("XdndDrop"), 0, CurrentTime, 0, 0);
+      dropped = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

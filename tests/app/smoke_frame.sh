@@ -24,6 +24,8 @@ main_window() { shown_window_of_width "$viewer_pid" 1280; }
 wait_for 30 main_window || fail "the main window never showed"
 main=$(main_window)
 wait_for 30 grep -q "Loaded $(basename "$model")" "$out/viewer.log" || fail "the model named on the command line was not loaded"
+# The menu bar comes with the loaded model; the checks below say what is missing if it never does.
+wait_for 30 window_shows "$main" 640 45 "15,15,18" || true
 sleep 1
 import -window "$main" "$out/frame.png"
 
@@ -52,6 +54,8 @@ xdotool mousemove "$bx" "$by"
 sleep 0.3
 xdotool click 1
 wait_for 10 sh -c "xprop -id $main _NET_WM_STATE | grep -q MAXIMIZED" || fail "the maximize button did not maximize"
+# The restore button is drawn at the screen's right edge once the window has drawn at its new size.
+wait_for 20 window_shows "$main" 1500 45 "15,15,18" || sleep 2
 sleep 0.5
 # Maximized, the buttons sit at the screen's right edge.
 xdotool mousemove $((1600 - 8 - 38 - 2 - 19)) 19

@@ -54,6 +54,7 @@ click() {
   xdotool click 1
 }
 
+wait_for 30 window_shows "$main" $((bar_x + 6)) $((mid + 20)) "15,15,18" || true
 shot bar 1
 # The bar's surface, and the selector's hover-surface box with a muted (stopped) status dot.
 [[ $(pixel bar $((bar_x + 6)) $((mid + 20))) == "15,15,18" ]] || fail "no player bar: $(pixel bar $((bar_x + 6)) $((mid + 20)))"

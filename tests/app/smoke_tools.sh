@@ -72,11 +72,19 @@ xdotool keyup KP_3
 settle away
 (($(differs saved away) > 2000)) || fail "the keypad's 3 did not turn the camera"
 
-# The bookmark's apply button shows at the row's right end under the pointer.
-xdotool mousemove $((wx + 1100)) $((wy + 705))
-press 1208 705
-settle back
-back=$(differs saved back)
+# The bookmark's apply button shows at the row's right end under the pointer. A virtual X
+# server under load sometimes delivers a synthetic pointer move after the press that follows it,
+# so an unanswered press is tried again (twice at most) before the step counts as failed.
+for attempt in 1 2 3; do
+  xdotool mousemove $((wx + 1100)) $((wy + 705))
+  sleep 0.5
+  press 1208 705
+  settle back
+  back=$(differs saved back)
+  ((back < 500)) && break
+  (($(differs away back) < 500)) || break
+  echo "smoke: the apply press went unanswered (attempt $attempt); pressing again"
+done
 ((back < 500)) || fail "applying the bookmark did not bring the view back ($back pixels differ)"
 
 # An 800 x 600 capture: the width and height fields, then "Capture".

@@ -457,6 +457,87 @@ TEST(Importer, MaterialsKeepFactorsTexturesAndExtensions) {
   EXPECT_EQ(model.textures[0].sampler, 0);
 }
 
+TEST(Importer, MaterialLayersKeepTheirValuesTexturesAndDefaults) {
+  const std::string json = quadFile(
+      R"("extensionsUsed":["KHR_materials_clearcoat","KHR_materials_sheen","KHR_materials_volume",)"
+      R"("KHR_materials_dispersion","KHR_materials_variants","EXT_future"],)"
+      R"("images":[{"uri":"a.png"}],"textures":[{"source":0},{"source":0}],)"
+      R"("materials":[{"extensions":{)"
+      R"("KHR_materials_ior":{"ior":1.33},)"
+      R"("KHR_materials_specular":{"specularFactor":0.5,"specularColorTexture":{"index":1,"texCoord":1}},)"
+      R"("KHR_materials_clearcoat":{"clearcoatFactor":3,"clearcoatNormalTexture":{"index":0,"scale":0.5,)"
+      R"("extensions":{"KHR_texture_transform":{"rotation":1,"texCoord":1}}}},)"
+      R"("KHR_materials_sheen":{"sheenColorFactor":[2,0.5,-1],"sheenRoughnessTexture":{"index":1}},)"
+      R"("KHR_materials_transmission":{},)"
+      R"("KHR_materials_volume":{"thicknessFactor":-1,"attenuationDistance":0,"attenuationColor":[0.5,0.25,1]},)"
+      R"("KHR_materials_iridescence":{"iridescenceFactor":1,"iridescenceThicknessTexture":{"index":0}},)"
+      R"("KHR_materials_anisotropy":{"anisotropyStrength":0.5,"anisotropyRotation":1.5},)"
+      R"("KHR_materials_dispersion":{"dispersion":0.2}}},)"
+      R"({"extensions":{"KHR_materials_ior":{"ior":0}}},{"extensions":{"KHR_materials_ior":{"ior":0.5}}},{}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":0}]}],"nodes":[{"mesh":0}])");
+  Model model = load(json);
+  ASSERT_EQ(model.materials.size(), 4u);
+  const Material& m = model.materials[0];
+  EXPECT_FLOAT_EQ(m.ior, 1.33f);
+  ASSERT_TRUE(m.specular && m.clearcoat && m.sheen && m.transmission && m.volume);
+  ASSERT_TRUE(m.iridescence && m.anisotropy);
+  EXPECT_FLOAT_EQ(m.specular->factor, 0.5f);
+  EXPECT_EQ(m.specular->colorFactor, glm::vec3(1));
+  EXPECT_FALSE(m.specular->texture.present());
+  EXPECT_EQ(m.specular->colorTexture.texture, 1);
+  EXPECT_EQ(m.specular->colorTexture.texCoord, 1u);
+  // Out of range values become the nearest valid ones.
+  EXPECT_FLOAT_EQ(m.clearcoat->factor, 1.0f);
+  EXPECT_FLOAT_EQ(m.clearcoat->roughnessFactor, 0.0f);
+  EXPECT_EQ(m.clearcoat->normalTexture.texture, 0);
+  EXPECT_FLOAT_EQ(m.clearcoat->normalTexture.scale, 0.5f);
+  ASSERT_TRUE(m.clearcoat->normalTexture.transform.has_value());
+  EXPECT_FLOAT_EQ(m.clearcoat->normalTexture.transform->rotation, 1.0f);
+  EXPECT_EQ(m.clearcoat->normalTexture.transform->texCoord, 1u);
+  EXPECT_EQ(m.sheen->colorFactor, glm::vec3(1, 0.5f, 0));
+  EXPECT_EQ(m.sheen->roughnessTexture.texture, 1);
+  EXPECT_FLOAT_EQ(m.transmission->factor, 0.0f);
+  EXPECT_FLOAT_EQ(m.volume->thicknessFactor, 0.0f);
+  EXPECT_TRUE(std::isinf(m.volume->attenuationDistance));
+  EXPECT_EQ(m.volume->attenuationColor, glm::vec3(0.5f, 0.25f, 1));
+  EXPECT_FLOAT_EQ(m.iridescence->ior, 1.3f);
+  EXPECT_FLOAT_EQ(m.iridescence->thicknessMinimum, 100.0f);
+  EXPECT_FLOAT_EQ(m.iridescence->thicknessMaximum, 400.0f);
+  EXPECT_EQ(m.iridescence->thicknessTexture.texture, 0);
+  EXPECT_FLOAT_EQ(m.anisotropy->strength, 0.5f);
+  EXPECT_FLOAT_EQ(m.anisotropy->rotation, 1.5f);
+  EXPECT_FLOAT_EQ(m.dispersion, 0.2f);
+  // Zero keeps its own meaning; below one is the vacuum's; none is glass.
+  EXPECT_FLOAT_EQ(model.materials[1].ior, 0.0f);
+  EXPECT_FLOAT_EQ(model.materials[2].ior, 1.0f);
+  EXPECT_FLOAT_EQ(model.materials[3].ior, 1.5f);
+  EXPECT_FALSE(model.materials[3].clearcoat || model.materials[3].sheen ||
+               model.materials[3].specular || model.materials[3].transmission);
+  // Optional extensions we do not carry out load with a warning each; known ones without.
+  std::vector<std::string> parts;
+  for (const ImportWarning& w : model.warnings)
+    if (w.group == "extension not drawn") parts.push_back(w.part);
+  EXPECT_THAT(parts, ElementsAre("KHR_materials_dispersion", "EXT_future"));
+}
+
+TEST(Importer, MaterialLayerTexturesAreCheckedLikeTheCoreOnes) {
+  for (
+      const char* layer :
+      {R"("KHR_materials_clearcoat":{"clearcoatRoughnessTexture":{"index":5}})",
+       R"("KHR_materials_sheen":{"sheenColorTexture":{"index":0,"texCoord":9}})",
+       R"("KHR_materials_volume":{"thicknessTexture":{"index":0,"extensions":{"KHR_texture_transform":{"scale":[1]}}}})",
+       R"("KHR_materials_transmission":{"transmissionFactor":"high"})",
+       R"("KHR_materials_anisotropy":[1])"}) {
+    const std::string json = quadFile(
+        std::string(R"("images":[{"uri":"a.png"}],"textures":[{"source":0}],)") +
+        R"("materials":[{"extensions":{)" + layer + "}}]," +
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":0}]}],"nodes":[{"mesh":0}])");
+    auto model = importGlb(test::makeGlb(json, quadBin()));
+    ASSERT_FALSE(model.ok()) << layer;
+    EXPECT_THAT(model.error(), testing::StartsWith("Material 0")) << layer;
+  }
+}
+
 TEST(Importer, SkinsMapJointsToSceneNodes) {
   auto bin = quadBin();
   test::Bin matrices;

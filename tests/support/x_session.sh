@@ -28,6 +28,13 @@ wait_for() {
   done
 }
 
+# window_shows WINDOW X Y R,G,B: the window shows that colour at (X, Y). A loaded machine may
+# take seconds from a log line to the frame that shows it, so scripts wait on the picture.
+window_shows() {
+  [[ $(import -window "$1" png:- 2>/dev/null |
+    convert - -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:) == "$4" ]]
+}
+
 start_x_session() {
   screen_w=$1 screen_h=$2
   # The server picks a free display number itself, so parallel runs cannot collide.

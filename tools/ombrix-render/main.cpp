@@ -3,19 +3,24 @@
 //       prints the model info, fit and clips as one JSON object
 //   ombrix-render MODEL.glb --out FILE.png [--size WxH|N] [--frames N] [--timings] [settings]
 //       renders the model as the viewer shows it right after a load (EGL surfaceless: no display)
-// Settings: --animation N --frame F (pose the model at frame F of clip N), --corrections
+// Settings: --animation N --frame F (pose the model at frame F of clip N), --rest-pose (no clip
+// plays: every node keeps the transform stored in the file, as other viewers show a model they
+// are not asked to animate), --corrections
 // FILE.json (time corrections applied at load), --camera N (the model's glTF camera), --view-mode
 // MODE, --grid|--axes|--bounds|--skeleton|--culling on|off,
 // --environment dark|studio|outdoor, --preset dark|studio|outdoor|custom, --background #rrggbb,
 // --transparent, --no-aa (one sample per pixel, for comparisons with other renderers),
 // --skybox, --hdri dark|studio|outdoor|FILE.hdr, --hdri-rotation DEG, --exposure X,
-// --contrast X, --tone-mapping none|aces|filmic|reinhard, --bloom X, --vignette X.
+// --contrast X, --tone-mapping none|aces|filmic|reinhard, --bloom X, --vignette X, --lights off
+// (the directional lights dark, the environment lighting at full strength: the environment
+// alone lights the model, with the file's own lights).
 // Exit codes: 0 success, 1 the model cannot be loaded or the image not written, 2 usage error.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -29,6 +34,7 @@
 #include "engine/ModelAnalysis.h"
 #include "engine/ModelLoader.h"
 #include "engine/gl/EglHeadless.h"
+#include "engine/gl/ShaderProgram.h"
 #include "platform/Log.h"
 #include "state/OmbrixViewerStore.h"
 #include "viewer/ClipPreparation.h"
@@ -46,14 +52,16 @@ int usage(const std::string& why = {}) {
   if (!why.empty()) std::cerr << "ombrix-render: " << why << "\n";
   std::cerr << "usage: ombrix-render MODEL.glb --info\n"
                "       ombrix-render MODEL.glb --out FILE.png [--size WxH|N] [--frames N] "
-               "[--timings] [--no-aa]\n"
-               "         [--animation N --frame F] [--corrections FILE.json] [--camera N]\n"
+               "[--timings] [--no-aa] [--no-program-cache]\n"
+               "         [--animation N --frame F | --rest-pose] [--corrections FILE.json] "
+               "[--camera N]\n"
                "         [--view-mode MODE]\n"
                "         [--grid|--axes|--bounds|--skeleton|--culling on|off]\n"
                "         [--environment dark|studio|outdoor] [--preset NAME] "
                "[--background #rrggbb] [--transparent]\n"
                "         [--skybox] [--hdri NAME|FILE.hdr] [--hdri-rotation DEG] [--exposure X]\n"
-               "         [--contrast X] [--tone-mapping MODE] [--bloom X] [--vignette X]\n";
+               "         [--contrast X] [--tone-mapping MODE] [--bloom X] [--vignette X]"
+               " [--lights on|off]\n";
   return 2;
 }
 
@@ -126,8 +134,11 @@ struct Options {
   int frames = 1;
   bool timings = false;
   bool antiAliasing = true;
+  bool programCache = true;
   std::optional<int> clip;
   double frame = 0;
+  bool restPose = false;
+  bool lights = true;
   std::optional<TimeCorrectionTable> corrections;
   std::optional<std::string> correctionsFile;
   std::optional<int> camera;
@@ -173,8 +184,17 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       o.info = true;
     } else if (a == "--timings") {
       o.timings = true;
+    } else if (a == "--lights") {
+      const auto v = value();
+      const auto on = v ? onOff(*v) : std::nullopt;
+      if (!on) return "--lights takes on or off";
+      o.lights = *on;
+    } else if (a == "--rest-pose") {
+      o.restPose = true;
     } else if (a == "--no-aa") {
       o.antiAliasing = false;
+    } else if (a == "--no-program-cache") {
+      o.programCache = false;
     } else if (a == "--transparent") {
       o.settings.push_back([](OmbrixViewerStore& s) { s.setBackgroundTransparent(true); });
     } else if (a == "--skybox") {
@@ -264,11 +284,16 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
   }
   if (o.model.empty()) return "no model";
   if (!o.info && !o.out) return "say --info or --out FILE.png";
+  if (o.restPose && o.clip) return "--rest-pose and --animation exclude each other";
   return std::nullopt;
 }
 
 class Stopwatch {
  public:
+  double total() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+        .count();
+  }
   double lap() {
     const auto now = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
@@ -277,30 +302,42 @@ class Stopwatch {
   }
 
  private:
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_ = start_;
 };
 
-int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
-           Stopwatch& clock, double readMs) {
+int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
   const std::filesystem::path path(o.model);
-  std::map<std::string, double> phases{{"read", readMs}};
-  // Timing the image decoding apart costs a second pass over the JSON and geometry.
-  if (o.timings) {
-    engine::ImportOptions noImages;
-    noImages.decodeImages = false;
-    (void)loadModel(path, bytes, noImages);
-    phases["parse"] = clock.lap();
-  }
-  auto imported = loadModel(path, bytes);
-  const double importMs = clock.lap();
-  if (!imported) {
-    log::error("Error loading model: " + imported.error());
-    return 1;
-  }
-  if (o.timings)
-    phases["decode images"] = std::max(0.0, importMs - phases["parse"]);
-  else
-    phases["parse"] = importMs;
+  Stopwatch clock;
+  // The file is read and imported (images decoded, their mipmaps made) on a worker while this
+  // thread starts OpenGL and builds the renderer's programs.
+  struct Import {
+    std::optional<Result<engine::LoadedModel>> model;
+    double read = 0, parse = 0, decode = 0;
+  };
+  auto importing = std::async(std::launch::async, [&]() {
+    Import out;
+    Stopwatch watch;
+    if (!bytes) {
+      auto read = readFile(path);
+      out.read = watch.lap();
+      if (!read) {
+        out.model.emplace(Error{read.error()});
+        return out;
+      }
+      bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
+    }
+    // Timing the image decoding apart costs a second pass over the JSON and geometry.
+    if (o.timings) {
+      engine::ImportOptions noImages;
+      noImages.decodeImages = false;
+      (void)loadModel(path, bytes, noImages);
+      out.parse = watch.lap();
+    }
+    out.model.emplace(loadModel(path, bytes));
+    (o.timings ? out.decode : out.parse) = watch.lap();
+    return out;
+  });
 
   auto context = engine::gl::EglHeadless::create();
   if (!context) {
@@ -317,10 +354,23 @@ int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> by
   SceneOverlayController overlays(store, core);
   for (const auto& apply : o.settings) apply(store);
   if (o.environment) core.setEnvironment(*o.environment);
-  clock.lap();
-  core.loadImported(path.filename().string(), imported->fileSize, std::move(imported->model),
+  std::map<std::string, double> phases{{"start GL", clock.lap()}};
+  Import imported = importing.get();
+  phases["wait for import"] = clock.lap();
+  phases["read"] = imported.read;
+  phases["parse"] = imported.parse;
+  phases["decode images"] = imported.decode;
+  if (!*imported.model) {
+    log::error("Error loading model: " + imported.model->error());
+    return 1;
+  }
+  engine::LoadedModel& loaded = imported.model->value();
+  // Without its clips the viewer starts none, and nothing overwrites the file's transforms.
+  if (o.restPose) loaded.model.animationGroups.clear();
+  core.loadImported(path.filename().string(), loaded.fileSize, std::move(loaded.model),
                     o.corrections);
   overlays.refresh();
+  if (!o.lights) core.lightByEnvironmentOnly();
   phases["upload"] = clock.lap();
   if (core.meshes().empty() && !core.model()) return 1;
 
@@ -352,9 +402,14 @@ int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> by
     std::cerr << "ombrix-render: cannot write " << *o.out << "\n";
     return 1;
   }
-  if (o.timings)
-    for (const char* phase : {"read", "parse", "decode images", "upload", "first frame"})
-      std::fprintf(stderr, "%-14s %9.2f ms\n", phase, phases[phase]);
+  if (o.timings) {
+    // The first three run on the worker while OpenGL starts; "wait for import" is what they
+    // added to the start.
+    for (const char* phase :
+         {"read", "parse", "decode images", "start GL", "wait for import", "upload", "first frame"})
+      std::fprintf(stderr, "%-16s %9.2f ms\n", phase, phases[phase]);
+    std::fprintf(stderr, "%-16s %9.2f ms\n", "total", clock.total());
+  }
   return 0;
 }
 
@@ -378,25 +433,26 @@ int main(int argc, char** argv) {
     o.corrections = std::move(*table);
   }
 
-  Stopwatch clock;
-  const std::filesystem::path path(o.model);
-  auto bytes = readFile(path);
-  const double readMs = clock.lap();
-  if (!bytes) {
-    std::cerr << bytes.error() << "\n";
-    return 1;
-  }
-  const auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+  if (o.programCache) engine::gl::ProgramCache::setFolder(engine::gl::ProgramCache::userFolder());
+  std::shared_ptr<const std::vector<std::uint8_t>> shared;
   if (o.info) {
-    auto imported = loadModel(path, shared);
+    const std::filesystem::path path(o.model);
+    auto bytes = readFile(path);
+    if (!bytes) {
+      std::cerr << bytes.error() << "\n";
+      return 1;
+    }
+    shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+    engine::ImportOptions options;
+    options.makeMipmaps = false;
+    auto imported = loadModel(path, shared, options);
     if (!imported) {
       log::error("Error loading model: " + imported.error());
       return 1;
     }
     printInfo(std::move(imported->model), path.filename().string(), imported->fileSize,
               o.corrections);
-    clock.lap();
   }
-  if (o.out) return render(o, shared, clock, readMs);
+  if (o.out) return render(o, shared);
   return 0;
 }

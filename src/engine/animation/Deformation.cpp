@@ -59,7 +59,7 @@ std::vector<glm::vec3> deformedWorldPositions(const Model& model, int nodeIndex)
   if (node.geometry < 0 || static_cast<std::size_t>(node.geometry) >= model.geometries.size())
     return out;
   const Geometry& g = model.geometries[static_cast<std::size_t>(node.geometry)];
-  out = g.positions;
+  out.assign(g.positions.begin(), g.positions.end());
 
   const std::vector<float>* weights = &morphWeightsOf(model, nodeIndex);
   for (std::size_t t = 0; t < g.morphTargets.size() && t < weights->size(); ++t) {

@@ -35,8 +35,8 @@ bool isSurface(PrimitiveMode mode) {
 }
 
 template <class T>
-void uploadAttribute(GlBuffer& buffer, const std::vector<T>& data, GLuint location,
-                     GLint components, GLenum type, std::uint64_t& bytes) {
+void uploadAttribute(GlBuffer& buffer, std::span<const T> data, GLuint location, GLint components,
+                     GLenum type, std::uint64_t& bytes) {
   if (data.empty()) return;
   bytes += data.size() * sizeof(T);
   buffer = GlBuffer::create();
@@ -95,19 +95,20 @@ GpuGeometry GpuGeometry::upload(const Geometry& src, int maxTextureSize) {
   GpuGeometry g;
   g.vao = GlVertexArray::create();
   glBindVertexArray(g.vao.id());
-  uploadAttribute(g.positions, src.positions, kPosition, 3, GL_FLOAT, g.bytes);
-  uploadAttribute(g.normals, src.normals, kNormal, 3, GL_FLOAT, g.bytes);
+  uploadAttribute(g.positions, src.positions.span(), kPosition, 3, GL_FLOAT, g.bytes);
+  uploadAttribute(g.normals, src.normals.span(), kNormal, 3, GL_FLOAT, g.bytes);
   // Without tangents in the file, normal maps use tangents made here from the UVs.
   const std::vector<glm::vec4> generated = generateTangents(src);
-  uploadAttribute(g.tangents, generated.empty() ? src.tangents : generated, kTangent, 4, GL_FLOAT,
-                  g.bytes);
-  uploadAttribute(g.uv0, src.uv0, kUv0, 2, GL_FLOAT, g.bytes);
-  uploadAttribute(g.uv1, src.uv1, kUv1, 2, GL_FLOAT, g.bytes);
-  uploadAttribute(g.colors, src.colors, kColor, 4, GL_FLOAT, g.bytes);
-  uploadAttribute(g.joints, src.joints0, kJoints0, 4, GL_UNSIGNED_SHORT, g.bytes);
-  uploadAttribute(g.weights, src.weights0, kWeights0, 4, GL_FLOAT, g.bytes);
-  uploadAttribute(g.joints1, src.joints1, kJoints1, 4, GL_UNSIGNED_SHORT, g.bytes);
-  uploadAttribute(g.weights1, src.weights1, kWeights1, 4, GL_FLOAT, g.bytes);
+  uploadAttribute(g.tangents,
+                  generated.empty() ? src.tangents.span() : std::span<const glm::vec4>(generated),
+                  kTangent, 4, GL_FLOAT, g.bytes);
+  uploadAttribute(g.uv0, src.uv0.span(), kUv0, 2, GL_FLOAT, g.bytes);
+  uploadAttribute(g.uv1, src.uv1.span(), kUv1, 2, GL_FLOAT, g.bytes);
+  uploadAttribute(g.colors, src.colors.span(), kColor, 4, GL_FLOAT, g.bytes);
+  uploadAttribute(g.joints, src.joints0.span(), kJoints0, 4, GL_UNSIGNED_SHORT, g.bytes);
+  uploadAttribute(g.weights, src.weights0.span(), kWeights0, 4, GL_FLOAT, g.bytes);
+  uploadAttribute(g.joints1, src.joints1.span(), kJoints1, 4, GL_UNSIGNED_SHORT, g.bytes);
+  uploadAttribute(g.weights1, src.weights1.span(), kWeights1, 4, GL_FLOAT, g.bytes);
   g.skinnable = !src.joints0.empty() && !src.weights0.empty();
   g.twoInfluenceSets = g.skinnable && !src.joints1.empty() && !src.weights1.empty();
   uploadMorphTargets(src, g, maxTextureSize);

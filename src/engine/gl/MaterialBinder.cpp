@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/gl/MaterialFeatures.h"
 #include "engine/gl/TextureUnit.h"
 
 namespace ombrix::engine::gl {
@@ -32,11 +33,71 @@ void bindSlot(const TextureSlotUniforms& slot, TextureUnit unit, const Model& mo
   setUniform(slot.scale, ref.scale);
 }
 
+void bindLayers(const MeshUniforms& u, unsigned features, const Model& model,
+                SceneResources& resources, const Material& m) {
+  auto slot = [&](const TextureSlotUniforms& s, TextureUnit unit, const TextureRef& ref,
+                  ColorSpace space) { bindSlot(s, unit, model, resources, ref, space); };
+  if (features & kFeatureSpecular) {
+    const Material::Specular specular = m.specular.value_or(Material::Specular{});
+    setUniform(u.ior, m.ior);
+    setUniform(u.specularFactor, specular.factor);
+    setUniform(u.specularColorFactor, specular.colorFactor);
+    slot(u.specularSlot, TextureUnit::Specular, specular.texture, ColorSpace::Linear);
+    slot(u.specularColorSlot, TextureUnit::SpecularColor, specular.colorTexture, ColorSpace::Srgb);
+  }
+  if (features & kFeatureClearcoat) {
+    const Material::Clearcoat& c = *m.clearcoat;
+    setUniform(u.clearcoatFactor, c.factor);
+    setUniform(u.clearcoatRoughnessFactor, c.roughnessFactor);
+    slot(u.clearcoatSlot, TextureUnit::Clearcoat, c.texture, ColorSpace::Linear);
+    slot(u.clearcoatRoughnessSlot, TextureUnit::ClearcoatRoughness, c.roughnessTexture,
+         ColorSpace::Linear);
+    slot(u.clearcoatNormalSlot, TextureUnit::ClearcoatNormal, c.normalTexture, ColorSpace::Linear);
+  }
+  if (features & kFeatureSheen) {
+    const Material::Sheen& sh = *m.sheen;
+    setUniform(u.sheenColorFactor, sh.colorFactor);
+    setUniform(u.sheenRoughnessFactor, sh.roughnessFactor);
+    slot(u.sheenColorSlot, TextureUnit::SheenColor, sh.colorTexture, ColorSpace::Srgb);
+    slot(u.sheenRoughnessSlot, TextureUnit::SheenRoughness, sh.roughnessTexture,
+         ColorSpace::Linear);
+  }
+  if (features & kFeatureTransmission) {
+    const Material::Volume volume = m.volume.value_or(Material::Volume{});
+    setUniform(u.transmissionFactor, m.transmission->factor);
+    slot(u.transmissionSlot, TextureUnit::Transmission, m.transmission->texture,
+         ColorSpace::Linear);
+    setUniform(u.thicknessFactor, volume.thicknessFactor);
+    slot(u.thicknessSlot, TextureUnit::Thickness, volume.thicknessTexture, ColorSpace::Linear);
+    setUniform(u.attenuationDistance,
+               std::isfinite(volume.attenuationDistance) ? volume.attenuationDistance : 0.0f);
+    setUniform(u.attenuationColor, volume.attenuationColor);
+  }
+  if (features & kFeatureIridescence) {
+    const Material::Iridescence& i = *m.iridescence;
+    setUniform(u.iridescenceFactor, i.factor);
+    setUniform(u.iridescenceIor, i.ior);
+    setUniform(u.iridescenceThicknessMinimum, i.thicknessMinimum);
+    setUniform(u.iridescenceThicknessMaximum, i.thicknessMaximum);
+    slot(u.iridescenceSlot, TextureUnit::Iridescence, i.texture, ColorSpace::Linear);
+    slot(u.iridescenceThicknessSlot, TextureUnit::IridescenceThickness, i.thicknessTexture,
+         ColorSpace::Linear);
+  }
+  if (features & kFeatureAnisotropy) {
+    const Material::Anisotropy& a = *m.anisotropy;
+    setUniform(u.anisotropyStrength, a.strength);
+    setUniform(u.anisotropyRotation, glm::vec2(std::cos(a.rotation), std::sin(a.rotation)));
+    slot(u.anisotropySlot, TextureUnit::Anisotropy, a.texture, ColorSpace::Linear);
+  }
+}
+
 }  // namespace
 
-void MaterialBinder::bind(const MeshUniforms& u, const Model& model, SceneResources& resources,
+void MaterialBinder::bind(const MeshProgram& program, const Model& model, SceneResources& resources,
                           const Look& look, const GpuGeometry& g) {
+  const MeshUniforms& u = program.u;
   const Material& m = *look.material;
+  bindLayers(u, program.features, model, resources, m);
   setUniform(u.baseColorFactor, look.baseColor.value_or(m.baseColorFactor));
   setUniform(u.metallicFactor, m.metallicFactor);
   setUniform(u.roughnessFactor, m.roughnessFactor);
@@ -68,6 +129,12 @@ void MaterialBinder::bind(const MeshUniforms& u, const Model& model, SceneResour
   else
     glDisable(GL_CULL_FACE);
   glPolygonMode(GL_FRONT_AND_BACK, look.state.wireframe ? GL_LINE : GL_FILL);
+}
+
+unsigned MaterialBinder::features(const Look& look) {
+  // The view modes show the base channels, which every program has.
+  if (look.channel || !look.material) return 0;
+  return materialFeatures(*look.material);
 }
 
 }  // namespace ombrix::engine::gl

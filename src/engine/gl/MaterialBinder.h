@@ -1,5 +1,5 @@
-// MaterialBinder: sets a resolved look (material factors, texture slots, diagnostic channel,
-// culling and polygon mode) on the mesh program for one draw.
+// MaterialBinder: sets a resolved look (material factors and layers, texture slots, diagnostic
+// channel, culling and polygon mode) on the mesh program for one draw.
 #pragma once
 
 #include "engine/Scene.h"
@@ -12,9 +12,12 @@ namespace ombrix::engine::gl {
 
 class MaterialBinder {
  public:
-  // The mesh program must be in use; `model` is the one `resources` holds.
-  static void bind(const MeshUniforms& u, const Model& model, SceneResources& resources,
+  // `program` must be in use; `model` is the one `resources` holds. The material's layers are
+  // set as far as the program has them.
+  static void bind(const MeshProgram& program, const Model& model, SceneResources& resources,
                    const Look& look, const GpuGeometry& geometry);
+  // The layers `look` is drawn with (none for diagnostic channels and unlit materials).
+  static unsigned features(const Look& look);
 };
 
 }  // namespace ombrix::engine::gl

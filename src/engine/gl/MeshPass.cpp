@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "engine/gl/MaterialBinder.h"
+#include "engine/gl/MaterialFeatures.h"
 #include "engine/gl/Shaders.h"
+#include "engine/gl/SheenAlbedo.h"
 #include "engine/gl/TextureUnit.h"
+#include "platform/Log.h"
 
 namespace ombrix::engine::gl {
 namespace {
@@ -24,41 +27,119 @@ Result<MeshPass> MeshPass::create() {
   return MeshPass(std::move(*program));
 }
 
+MeshPass::MeshPass(MeshProgram program) {
+  current_ = &programs_.emplace(0u, Entry{std::move(program)}).first->second;
+}
+
+MeshPass::Entry& MeshPass::entryFor(unsigned features) {
+  if (auto it = programs_.find(features); it != programs_.end()) return it->second;
+  Entry& plain = programs_.at(0u);
+  if (failed_.count(features)) return plain;
+  auto built = MeshProgram::build(features);
+  if (!built) {
+    log::error("Material layers drawn plain: " + built.error());
+    failed_[features] = true;
+    return plain;
+  }
+  if ((features & kFeatureSheen) && !sheenAlbedo_) {
+    const std::vector<float> table = sheenAlbedoTable(kSheenAlbedoSize);
+    sheenAlbedo_ = GlTexture::create();
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unitIndex(TextureUnit::SheenAlbedo)));
+    glBindTexture(GL_TEXTURE_2D, sheenAlbedo_.id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, kSheenAlbedoSize, kSheenAlbedoSize, 0, GL_RED, GL_FLOAT,
+                 table.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  return programs_.emplace(features, Entry{std::move(*built)}).first->second;
+}
+
+MeshProgram& MeshPass::use(Entry& e) {
+  e.program.use();
+  if (e.appliedStamp != stamp_) {
+    applyFrame(e.program);
+    e.appliedStamp = stamp_;
+  }
+  current_ = &e;
+  return e.program;
+}
+
 void MeshPass::begin(const glm::mat4& viewProjection, const glm::vec3& cameraPosition,
                      const SceneLighting& lighting, const MeshEnvironment& environment,
                      float lightCeiling) {
-  const MeshUniforms& u = program_.u;
-  program_.use();
-  setUniform(u.viewProjection, viewProjection);
-  setUniform(u.cameraPosition, cameraPosition);
+  frameState_ = FrameState{viewProjection,
+                           cameraPosition,
+                           lighting,
+                           environment,
+                           lightCeiling,
+                           false,
+                           frameState_.backdropMaxLod};
+  backdrop_ = 0;
+  ++stamp_;
   // A projective map's Jacobian has the sign of its matrix's determinant wherever w > 0.
   frameHandedness_ = glm::determinant(viewProjection) < 0 ? -1.0f : 1.0f;
+  bindFrameTextures();
+  use(programs_.at(0u));
+}
+
+void MeshPass::applyFrame(const MeshProgram& program) const {
+  const MeshUniforms& u = program.u;
+  const FrameState& f = frameState_;
+  setUniform(u.viewProjection, f.viewProjection);
+  setUniform(u.cameraPosition, f.cameraPosition);
   setUniform(u.frameHandedness, frameHandedness_);
-  setUniform(u.lightCeiling, lightCeiling);
+  setUniform(u.lightCeiling, f.lightCeiling);
+  setUniform(u.backdropMaxLod, f.backdropMaxLod);
+  if (f.skeletonLayer) {
+    setUniform(u.hemiDirection, glm::vec3(0, 1, 0));
+    setUniform(u.hemiSky, glm::vec3(0.7f));
+    setUniform(u.hemiGround, glm::vec3(0.5f * 0.7f));
+    setUniform(u.hemiSpecular, glm::vec3(0));
+    setUniform(u.lightCount, 0);
+    setUniform(u.environmentOn, false);
+    return;
+  }
+  const SceneLighting& lighting = f.lighting;
   setUniform(u.hemiDirection, lighting.hemi.direction);
   setUniform(u.hemiSky, lighting.hemi.diffuse * lighting.hemi.intensity);
   setUniform(u.hemiGround, lighting.hemi.groundColor * lighting.hemi.intensity);
   setUniform(u.hemiSpecular, lighting.hemi.specular * lighting.hemi.intensity);
   if (lighting.punctual.empty())
-    setDirectionalLights(lighting.directional);
+    setDirectionalLights(u, lighting.directional);
   else
-    setPunctualLights(lighting.punctual);
-  const EnvironmentLight* env = environment.light;
+    setPunctualLights(u, lighting.punctual);
+  const EnvironmentLight* env = f.environment.light;
   setUniform(u.environmentOn, env != nullptr);
   if (env) {
-    setUniform(u.environmentRotation, environment.rotation);
-    setUniform(u.environmentIntensity, environment.intensity);
+    setUniform(u.environmentRotation, f.environment.rotation);
+    setUniform(u.environmentIntensity, f.environment.intensity);
     setUniform(u.environmentMaxLod, static_cast<float>(env->specularLevels - 1));
   }
+}
+
+void MeshPass::bindFrameTextures() const {
+  const EnvironmentLight* env = frameState_.environment.light;
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unitIndex(TextureUnit::EnvironmentIrradiance)));
   glBindTexture(GL_TEXTURE_CUBE_MAP, env ? env->irradiance.id() : 0);
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unitIndex(TextureUnit::EnvironmentSpecular)));
   glBindTexture(GL_TEXTURE_CUBE_MAP, env ? env->specular.id() : 0);
-  bindTexture(TextureUnit::BrdfTable, env ? environment.brdfTable : 0);
+  bindTexture(TextureUnit::BrdfTable, env ? frameState_.environment.brdfTable : 0);
+  bindTexture(TextureUnit::SheenAlbedo, sheenAlbedo_.id());
+  bindTexture(TextureUnit::TransmissionBackdrop, backdrop_);
 }
 
-void MeshPass::setDirectionalLights(const std::vector<DirectionalLight>& lights) {
-  const MeshUniforms& u = program_.u;
+void MeshPass::setTransmissionBackdrop(GLuint texture, float maxLod) {
+  backdrop_ = texture;
+  frameState_.backdropMaxLod = maxLod;
+  ++stamp_;
+  bindTexture(TextureUnit::TransmissionBackdrop, texture);
+  use(*current_);
+}
+
+void MeshPass::setDirectionalLights(const MeshUniforms& u,
+                                    const std::vector<DirectionalLight>& lights) {
   const int count = std::min<int>(static_cast<int>(lights.size()), kMaxDirectionalLights);
   setUniform(u.lightCount, count);
   for (int i = 0; i < count; ++i) {
@@ -71,8 +152,7 @@ void MeshPass::setDirectionalLights(const std::vector<DirectionalLight>& lights)
   }
 }
 
-void MeshPass::setPunctualLights(const std::vector<PunctualLight>& lights) {
-  const MeshUniforms& u = program_.u;
+void MeshPass::setPunctualLights(const MeshUniforms& u, const std::vector<PunctualLight>& lights) {
   const int count = std::min<int>(static_cast<int>(lights.size()), kMaxDirectionalLights);
   setUniform(u.lightCount, count);
   for (int i = 0; i < count; ++i) {
@@ -94,14 +174,9 @@ void MeshPass::setPunctualLights(const std::vector<PunctualLight>& lights) {
 }
 
 void MeshPass::beginSkeletonLayer() {
-  const MeshUniforms& u = program_.u;
-  program_.use();
-  setUniform(u.hemiDirection, glm::vec3(0, 1, 0));
-  setUniform(u.hemiSky, glm::vec3(0.7f));
-  setUniform(u.hemiGround, glm::vec3(0.5f * 0.7f));
-  setUniform(u.hemiSpecular, glm::vec3(0));
-  setUniform(u.lightCount, 0);
-  setUniform(u.environmentOn, false);
+  frameState_.skeletonLayer = true;
+  ++stamp_;
+  use(programs_.at(0u));
 }
 
 void MeshPass::draw(const MeshFrame& frame, const DrawList& list, const DrawItem& item) {
@@ -119,10 +194,16 @@ void MeshPass::draw(const MeshFrame& frame, const DrawList& list, const DrawItem
     glVertexAttribPointer(kModelMatrix + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                           reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
   const Look look = frame.looks.lookOf(frame.model, item.node, item.material);
-  MaterialBinder::bind(program_.u, frame.model, frame.resources, look, g);
+  // Points and lines have no surface for the layers to act on.
+  MeshProgram& program = use(entryFor(g.surface ? MaterialBinder::features(look) : 0u));
+  MaterialBinder::bind(program, frame.model, frame.resources, look, g);
+  // The root carries the viewer's scale to fit.
+  if (program.features & kFeatureTransmission)
+    setUniform(program.u.worldPerFileUnit,
+               frame.world.empty() ? 1.0f : glm::length(glm::vec3(frame.world[0][0])));
   if (look.channel == DiagnosticChannel::Normals && !frame.world.empty())
-    setUniform(program_.u.normalToGltf, glm::mat3(glm::inverse(glm::mat3(frame.world[0]))));
-  deformation_.bind(program_.u, frame.model, frame.resources, frame.world, item.node, g);
+    setUniform(program.u.normalToGltf, glm::mat3(glm::inverse(glm::mat3(frame.world[0]))));
+  deformation_.bind(program.u, frame.model, frame.resources, frame.world, item.node, g);
   setDrawHandedness(item.mirrored);
   const auto count = static_cast<GLsizei>(item.worlds.size());
   if (g.indexed)
@@ -149,8 +230,9 @@ void MeshPass::drawWire(const MeshFrame& frame, const DrawList& list, const Draw
   look.channel = DiagnosticChannel::Flat;
   look.flatColor = color;
   look.state.wireframe = true;
-  MaterialBinder::bind(program_.u, frame.model, frame.resources, look, g);
-  deformation_.bind(program_.u, frame.model, frame.resources, frame.world, item.node, g);
+  MeshProgram& program = use(programs_.at(0u));
+  MaterialBinder::bind(program, frame.model, frame.resources, look, g);
+  deformation_.bind(program.u, frame.model, frame.resources, frame.world, item.node, g);
   setDrawHandedness(item.mirrored);
   const auto count = static_cast<GLsizei>(item.worlds.size());
   if (g.indexed)
@@ -167,9 +249,10 @@ void MeshPass::drawSkeleton(const MeshFrame& frame, const GpuGeometry& g, int sk
   glVertexAttrib4f(kColor, 1, 1, 1, 1);
   MaterialState twoSided;
   twoSided.backFaceCulling = false;
-  MaterialBinder::bind(program_.u, frame.model, frame.resources,
+  MeshProgram& program = use(programs_.at(0u));
+  MaterialBinder::bind(program, frame.model, frame.resources,
                        AppearanceTable::defaultLook(color, twoSided), g);
-  deformation_.bindSkin(program_.u, frame.model, frame.resources, frame.world, skin);
+  deformation_.bindSkin(program.u, frame.model, frame.resources, frame.world, skin);
   // Skeleton displays are built in the model's glTF space and carried by joints under the root's
   // mirror.
   setDrawHandedness(true);
@@ -178,7 +261,7 @@ void MeshPass::drawSkeleton(const MeshFrame& frame, const GpuGeometry& g, int sk
 
 void MeshPass::setDrawHandedness(bool mirrored) {
   const float draw = mirrored ? -1.0f : 1.0f;
-  setUniform(program_.u.drawHandedness, draw);
+  setUniform(current_->program.u.drawHandedness, draw);
   // glTF winds front faces counter-clockwise seen from outside in its right-handed space; on
   // screen they stay counter-clockwise when exactly one of the draw and the frame mirrors (a
   // right-handed camera's projection counts as one mirror).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <map>
 #include <vector>
 
 #include "engine/Scene.h"
@@ -48,9 +49,16 @@ class MeshPass {
   // The skeleton displays' layer: lit only by the layer's own hemispheric light.
   void beginSkeletonLayer();
   // The program in use again, its uniforms as they were (after another pass drew).
-  void resume() const { program_.use(); }
+  void resume() const { current_->program.use(); }
+  // What transmissive surfaces see behind them from now on (0: nothing yet, they show black
+  // behind them).
+  void setTransmissionBackdrop(GLuint texture, float maxLod);
+  // The programs built so far, one per combination of material layers drawn (the plain one
+  // included).
+  std::size_t programCount() const { return programs_.size(); }
 
-  // One item of `list`, whose instance buffer is uploaded.
+  // One item of `list`, whose instance buffer is uploaded, with the program for its material's
+  // layers (built the first time they are drawn).
   void draw(const MeshFrame& frame, const DrawList& list, const DrawItem& item);
   // The item again as lines of one flat colour, over what was drawn (the wireframe overlay).
   void drawWire(const MeshFrame& frame, const DrawList& list, const DrawItem& item,
@@ -60,14 +68,44 @@ class MeshPass {
                     const glm::vec3& color);
 
  private:
-  MeshPass(MeshProgram program) : program_(std::move(program)) {}
+  // What a frame sets on every program it uses, applied when a program is first used in the
+  // frame (or after the skeleton layer changed it).
+  struct FrameState {
+    glm::mat4 viewProjection{1};
+    glm::vec3 cameraPosition{0};
+    SceneLighting lighting;
+    MeshEnvironment environment;
+    float lightCeiling = 1;
+    bool skeletonLayer = false;
+    float backdropMaxLod = 0;
+  };
+  struct Entry {
+    MeshProgram program;
+    std::uint64_t appliedStamp = 0;
+  };
+
+  explicit MeshPass(MeshProgram program);
+  // The entry for `features`, built when first asked for; the plain program when it cannot be
+  // built (said once in the log).
+  Entry& entryFor(unsigned features);
+  // Puts `e`'s program in use with the frame's uniforms.
+  MeshProgram& use(Entry& e);
+  void applyFrame(const MeshProgram& p) const;
+  void bindFrameTextures() const;
   // Handedness, stated once: 1 when world to window keeps orientation, -1 when it mirrors
   // (from the sign of the view-projection's determinant). With each draw's own sign it decides
   // the front-face winding, the bitangent's direction and which way derived normals face.
   void setDrawHandedness(bool mirrored);
-  void setDirectionalLights(const std::vector<DirectionalLight>& lights);
-  void setPunctualLights(const std::vector<PunctualLight>& lights);
-  MeshProgram program_;
+  static void setDirectionalLights(const MeshUniforms& u,
+                                   const std::vector<DirectionalLight>& lights);
+  static void setPunctualLights(const MeshUniforms& u, const std::vector<PunctualLight>& lights);
+  std::map<unsigned, Entry> programs_;
+  std::map<unsigned, bool> failed_;
+  Entry* current_ = nullptr;
+  FrameState frameState_;
+  std::uint64_t stamp_ = 1;
+  GlTexture sheenAlbedo_;  // made when a sheen program is first built
+  GLuint backdrop_ = 0;
   DeformationBinder deformation_;
   float frameHandedness_ = 1;
 };

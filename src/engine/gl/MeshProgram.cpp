@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/gl/MaterialFeatures.h"
 #include "engine/gl/TextureUnit.h"
 
 namespace ombrix::engine::gl {
@@ -14,10 +15,14 @@ TextureSlotUniforms slot(const ShaderProgram& p, const std::string& name) {
 
 }  // namespace
 
-Result<MeshProgram> MeshProgram::build() {
-  auto built = ShaderProgram::build("mesh", shaders::meshVertex(), shaders::meshFragment());
+Result<MeshProgram> MeshProgram::build(unsigned features) {
+  const std::string defines = featureDefines(features);
+  const std::string name = features ? "mesh (layers " + std::to_string(features) + ")" : "mesh";
+  auto built = ShaderProgram::build(name, withDefines(shaders::meshVertex(), defines),
+                                    withDefines(shaders::meshFragment(), defines));
   if (!built) return Error{built.error()};
   MeshProgram m;
+  m.features = features;
   m.program = std::move(*built);
   const ShaderProgram& p = m.program;
   MeshUniforms& u = m.u;
@@ -64,6 +69,37 @@ Result<MeshProgram> MeshProgram::build() {
   u.normalSlot = slot(p, "u_normalSlot");
   u.occlusionSlot = slot(p, "u_occlusionSlot");
   u.emissiveSlot = slot(p, "u_emissiveSlot");
+  u.ior = p.location("u_ior");
+  u.specularFactor = p.location("u_specularFactor");
+  u.specularColorFactor = p.location("u_specularColorFactor");
+  u.specularSlot = slot(p, "u_specularSlot");
+  u.specularColorSlot = slot(p, "u_specularColorSlot");
+  u.clearcoatFactor = p.location("u_clearcoatFactor");
+  u.clearcoatRoughnessFactor = p.location("u_clearcoatRoughnessFactor");
+  u.clearcoatSlot = slot(p, "u_clearcoatSlot");
+  u.clearcoatRoughnessSlot = slot(p, "u_clearcoatRoughnessSlot");
+  u.clearcoatNormalSlot = slot(p, "u_clearcoatNormalSlot");
+  u.sheenColorFactor = p.location("u_sheenColorFactor");
+  u.sheenRoughnessFactor = p.location("u_sheenRoughnessFactor");
+  u.sheenColorSlot = slot(p, "u_sheenColorSlot");
+  u.sheenRoughnessSlot = slot(p, "u_sheenRoughnessSlot");
+  u.transmissionFactor = p.location("u_transmissionFactor");
+  u.transmissionSlot = slot(p, "u_transmissionSlot");
+  u.thicknessFactor = p.location("u_thicknessFactor");
+  u.thicknessSlot = slot(p, "u_thicknessSlot");
+  u.attenuationDistance = p.location("u_attenuationDistance");
+  u.attenuationColor = p.location("u_attenuationColor");
+  u.backdropMaxLod = p.location("u_backdropMaxLod");
+  u.worldPerFileUnit = p.location("u_worldPerFileUnit");
+  u.iridescenceFactor = p.location("u_iridescenceFactor");
+  u.iridescenceIor = p.location("u_iridescenceIor");
+  u.iridescenceThicknessMinimum = p.location("u_iridescenceThicknessMinimum");
+  u.iridescenceThicknessMaximum = p.location("u_iridescenceThicknessMaximum");
+  u.iridescenceSlot = slot(p, "u_iridescenceSlot");
+  u.iridescenceThicknessSlot = slot(p, "u_iridescenceThicknessSlot");
+  u.anisotropyStrength = p.location("u_anisotropyStrength");
+  u.anisotropyRotation = p.location("u_anisotropyRotation");
+  u.anisotropySlot = slot(p, "u_anisotropySlot");
   u.skinned = p.location("u_skinned");
   u.twoInfluenceSets = p.location("u_twoInfluenceSets");
   u.morphTargetCount = p.location("u_morphTargetCount");
@@ -84,7 +120,22 @@ Result<MeshProgram> MeshProgram::build() {
       {"u_environmentIrradiance", TextureUnit::EnvironmentIrradiance},
       {"u_environmentSpecular", TextureUnit::EnvironmentSpecular},
       {"u_brdfTable", TextureUnit::BrdfTable},
+      {"u_specularTexture", TextureUnit::Specular},
+      {"u_specularColorTexture", TextureUnit::SpecularColor},
+      {"u_clearcoatTexture", TextureUnit::Clearcoat},
+      {"u_clearcoatRoughnessTexture", TextureUnit::ClearcoatRoughness},
+      {"u_clearcoatNormalTexture", TextureUnit::ClearcoatNormal},
+      {"u_sheenColorTexture", TextureUnit::SheenColor},
+      {"u_sheenRoughnessTexture", TextureUnit::SheenRoughness},
+      {"u_sheenAlbedo", TextureUnit::SheenAlbedo},
+      {"u_transmissionTexture", TextureUnit::Transmission},
+      {"u_thicknessTexture", TextureUnit::Thickness},
+      {"u_transmissionBackdrop", TextureUnit::TransmissionBackdrop},
+      {"u_iridescenceTexture", TextureUnit::Iridescence},
+      {"u_iridescenceThicknessTexture", TextureUnit::IridescenceThickness},
+      {"u_anisotropyTexture", TextureUnit::Anisotropy},
   };
+  // A sampler the program does not have is at -1, where setting it does nothing.
   for (const auto& [name, unit] : samplers) p.bindSampler(name, unitIndex(unit));
   glUseProgram(0);
   return m;

@@ -57,6 +57,33 @@ struct MeshUniforms {
   GLint hasNormals = -1;
   GLint hasTangents = -1;
   TextureSlotUniforms baseColorSlot, metallicRoughnessSlot, normalSlot, occlusionSlot, emissiveSlot;
+  // Per draw: the material layers (locations stay -1 in programs without the layer).
+  GLint ior = -1;
+  GLint specularFactor = -1;
+  GLint specularColorFactor = -1;
+  TextureSlotUniforms specularSlot, specularColorSlot;
+  GLint clearcoatFactor = -1;
+  GLint clearcoatRoughnessFactor = -1;
+  TextureSlotUniforms clearcoatSlot, clearcoatRoughnessSlot, clearcoatNormalSlot;
+  GLint sheenColorFactor = -1;
+  GLint sheenRoughnessFactor = -1;
+  TextureSlotUniforms sheenColorSlot, sheenRoughnessSlot;
+  GLint transmissionFactor = -1;
+  TextureSlotUniforms transmissionSlot;
+  GLint thicknessFactor = -1;
+  TextureSlotUniforms thicknessSlot;
+  GLint attenuationDistance = -1;
+  GLint attenuationColor = -1;
+  GLint backdropMaxLod = -1;
+  GLint worldPerFileUnit = -1;
+  GLint iridescenceFactor = -1;
+  GLint iridescenceIor = -1;
+  GLint iridescenceThicknessMinimum = -1;
+  GLint iridescenceThicknessMaximum = -1;
+  TextureSlotUniforms iridescenceSlot, iridescenceThicknessSlot;
+  GLint anisotropyStrength = -1;
+  GLint anisotropyRotation = -1;
+  TextureSlotUniforms anisotropySlot;
   // Per draw: skinning and morphing.
   GLint skinned = -1;
   GLint twoInfluenceSets = -1;
@@ -70,11 +97,13 @@ struct MeshUniforms {
 inline constexpr int kShadedChannel = 0;
 
 struct MeshProgram {
-  static Result<MeshProgram> build();
+  // The program with the material layers `features` (MaterialFeatures.h) compiled in.
+  static Result<MeshProgram> build(unsigned features = 0);
   void use() const { program.use(); }
 
   ShaderProgram program;
   MeshUniforms u;
+  unsigned features = 0;
 };
 
 }  // namespace ombrix::engine::gl

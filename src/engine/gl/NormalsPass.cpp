@@ -29,8 +29,8 @@ void NormalsPass::lines(const Model& model, const std::vector<glm::mat4>& world,
     const std::size_t count = g.positions.size();
     if (count == 0 || g.normals.size() != count) continue;
 
-    positions = g.positions;
-    normals = g.normals;
+    positions.assign(g.positions.begin(), g.positions.end());
+    normals.assign(g.normals.begin(), g.normals.end());
     const std::vector<float>& weights = morphWeightsOf(model, n);
     for (std::size_t t = 0; t < g.morphTargets.size() && t < weights.size(); ++t) {
       const float w = weights[t];

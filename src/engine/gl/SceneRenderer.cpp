@@ -8,12 +8,15 @@
 #include "engine/gl/BoundsPass.h"
 #include "engine/gl/DrawList.h"
 #include "engine/gl/FlatProgram.h"
+#include "engine/gl/MaterialBinder.h"
+#include "engine/gl/MaterialFeatures.h"
 #include "engine/gl/MeshPass.h"
 #include "engine/gl/NormalsPass.h"
 #include "engine/gl/OutlinePass.h"
 #include "engine/gl/PivotsPass.h"
 #include "engine/gl/SceneResources.h"
 #include "engine/gl/SkyPass.h"
+#include "engine/gl/TransmissionBackdrop.h"
 #include "platform/Log.h"
 
 namespace ombrix::engine::gl {
@@ -35,6 +38,7 @@ struct SceneRenderer::Parts {
   NormalsPass normals;
   PivotsPass pivots;
   OutlinePass outline;
+  TransmissionBackdrop backdrop;
   std::vector<int> hidden, outlined, tinted;  // ascending
   glm::vec3 highlightColor{1};
   DrawList outlinedList, tintedList;
@@ -247,7 +251,27 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
     ++stats_.drawCalls;
     stats_.instances += item.worlds.size();
   };
-  for (const DrawItem& item : p.drawList.solid()) drawItem(item);
+  // Transmissive surfaces see what was drawn before them: the opaque rest of the scene first,
+  // then a copy of it as their backdrop, then they.
+  auto transmissive = [&](const DrawItem& item) {
+    return frame &&
+           (MaterialBinder::features(frame->looks.lookOf(*model_, item.node, item.material)) &
+            kFeatureTransmission);
+  };
+  bool anyTransmissive = false;
+  for (const DrawItem& item : p.drawList.solid()) {
+    if (transmissive(item))
+      anyTransmissive = true;
+    else
+      drawItem(item);
+  }
+  for (const DrawItem& item : p.drawList.blended()) anyTransmissive |= transmissive(item);
+  if (anyTransmissive) {
+    if (p.backdrop.capture())
+      p.mesh.setTransmissionBackdrop(p.backdrop.texture(), p.backdrop.maxLod());
+    for (const DrawItem& item : p.drawList.solid())
+      if (transmissive(item)) drawItem(item);
+  }
 
   // The grid is blended too, sorted with the model's blended parts (it is centred on the
   // origin).

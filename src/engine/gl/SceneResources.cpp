@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/MipChain.h"
 #include "engine/gl/DataTexture.h"
 #include "platform/Log.h"
 
@@ -33,6 +34,45 @@ std::uint64_t mipChainBytes(std::uint64_t width, std::uint64_t height) {
     if (width == 1 && height == 1) return bytes;
     width = std::max<std::uint64_t>(1, width / 2);
     height = std::max<std::uint64_t>(1, height / 2);
+  }
+}
+
+// Level 0 and the chain made beside the decoding, level by level; an image without a chain of
+// this space (made by a reader that does not make them, or refused) gets the driver's. With
+// immutable storage every level is allocated at once: on Mesa, levels given one by one with
+// glTexImage2D are copied again into one resource at first use, which costs more than the
+// driver making them.
+void uploadLevels(const Image& image, ColorSpace space) {
+  const GLenum format = space == ColorSpace::Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+  const std::vector<MipLevel> levels = mipLevels(image.width, image.height);
+  const std::vector<std::uint8_t>& chain = image.mips[static_cast<std::size_t>(space)];
+  const bool haveChain =
+      !levels.empty() && chain.size() == levels.back().offset + levels.back().bytes();
+  const auto w = static_cast<GLsizei>(image.width), h = static_cast<GLsizei>(image.height);
+  static const bool storage =
+      epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+  if (storage) {
+    glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(levels.size() + 1), format, w, h);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+  }
+  if (levels.empty()) return;
+  if (!haveChain) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    return;
+  }
+  GLint level = 1;
+  for (const MipLevel& l : levels) {
+    const auto lw = static_cast<GLsizei>(l.width), lh = static_cast<GLsizei>(l.height);
+    if (storage)
+      glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, lw, lh, GL_RGBA, GL_UNSIGNED_BYTE,
+                      chain.data() + l.offset);
+    else
+      glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(format), lw, lh, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, chain.data() + l.offset);
+    ++level;
   }
 }
 
@@ -84,11 +124,9 @@ void SceneResources::setModel(const Model* model) {
     geometries_.push_back(GpuGeometry::upload(g, maxTextureSize_));
   // Colour textures in sRGB, data textures linear; made now so the first frame does not stall.
   for (const Material& m : model->materials) {
-    if (m.baseColorTexture.present()) texture(*model, m.baseColorTexture.texture, ColorSpace::Srgb);
-    if (m.emissiveTexture.present()) texture(*model, m.emissiveTexture.texture, ColorSpace::Srgb);
-    for (const TextureRef* ref :
-         {&m.metallicRoughnessTexture, &m.normalTexture, &m.occlusionTexture})
-      if (ref->present()) texture(*model, ref->texture, ColorSpace::Linear);
+    forEachMaterialTexture(m, [&](const TextureRef& ref, TexelSpace space) {
+      if (ref.present()) texture(*model, ref.texture, space);
+    });
   }
   // Four texels per joint matrix.
   for (const Skin& skin : model->skins) {
@@ -137,10 +175,7 @@ GLuint SceneResources::texture(const Model& model, int index, ColorSpace space) 
   out = GlTexture::create();
   glBindTexture(GL_TEXTURE_2D, out.id());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, space == ColorSpace::Srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8,
-               static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, image.rgba.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  uploadLevels(image, space);
   textureBytes_ += mipChainBytes(image.width, image.height);
   Sampler sampler;
   if (t.sampler >= 0 && static_cast<std::size_t>(t.sampler) < model.samplers.size())

@@ -15,7 +15,7 @@
 
 namespace ombrix::engine::gl {
 
-enum class ColorSpace { Srgb, Linear };
+using ColorSpace = TexelSpace;
 
 class SceneResources {
  public:

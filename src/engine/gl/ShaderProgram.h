@@ -2,6 +2,7 @@
 // and keep them in a small struct of their own; draws then only set values.
 #pragma once
 
+#include <filesystem>
 #include <glm/glm.hpp>
 #include <string_view>
 
@@ -9,6 +10,25 @@
 #include "platform/Result.h"
 
 namespace ombrix::engine::gl {
+
+// Linked programs kept across runs as the driver's own binaries, one file per program in a
+// folder, named by a hash of the driver (GL_VENDOR, GL_RENDERER, GL_VERSION) and the program's
+// name and sources. A file that is damaged, made for other sources or refused by the driver is
+// ignored and the program compiled (and the file written anew). Without a folder (the default)
+// every program is compiled. Set from the interface thread before the first program is built.
+class ProgramCache {
+ public:
+  struct Counts {
+    int loaded = 0;    // programs taken from a file
+    int compiled = 0;  // programs compiled (no file, or one that could not be used)
+    int refused = 0;   // files that were there but could not be used
+  };
+  static void setFolder(std::filesystem::path folder);  // empty: no cache
+  // $XDG_CACHE_HOME/ombrix-viewer/programs, else ~/.cache/ombrix-viewer/programs; empty when
+  // neither is known.
+  static std::filesystem::path userFolder();
+  static Counts counts();
+};
 
 class ShaderProgram {
  public:

@@ -52,7 +52,9 @@ std::vector<glm::vec4> generateTangents(const Geometry& g) {
     } else {
       t /= length;
     }
-    const float w = glm::dot(glm::cross(normal, t), alongV[i]) < 0 ? -1.0f : 1.0f;
+    // glTF's images start at the top: a normal map's +Y (up in the picture) runs toward smaller
+    // v, and the file's bitangent cross(normal, tangent) * w follows it.
+    const float w = glm::dot(glm::cross(normal, t), alongV[i]) > 0 ? -1.0f : 1.0f;
     out[i] = glm::vec4(t, w);
   }
   return out;

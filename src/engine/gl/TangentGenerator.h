@@ -1,6 +1,8 @@
 // Per-vertex tangents for geometry that has normals and texture coordinates but no tangents, so
 // that normal maps shade the same with or without tangents in the file: the tangent follows +u,
-// w gives the side of +v, each vertex averaging the triangles that use it.
+// w puts cross(normal, tangent) * w on the side of -v (up in the picture, as glTF's tangents
+// and MikkTSpace's, read with glTF's top-left origin, have it), each vertex averaging the
+// triangles that use it.
 #pragma once
 
 #include <glm/glm.hpp>

@@ -19,6 +19,21 @@ enum class TextureUnit : GLint {
   EnvironmentIrradiance,  // cube
   EnvironmentSpecular,    // cube
   BrdfTable,
+  // The material layers' maps (bound only by programs that have the layer).
+  Specular,
+  SpecularColor,
+  Clearcoat,
+  ClearcoatRoughness,
+  ClearcoatNormal,
+  SheenColor,
+  SheenRoughness,
+  SheenAlbedo,
+  Transmission,
+  Thickness,
+  TransmissionBackdrop,
+  Iridescence,
+  IridescenceThickness,
+  Anisotropy,
 };
 
 inline GLint unitIndex(TextureUnit unit) {

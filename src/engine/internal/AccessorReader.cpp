@@ -231,6 +231,46 @@ std::vector<V> AccessorReader::read(std::uint32_t index, const std::string& use)
   return out;
 }
 
+template <class T>
+const T* AccessorReader::referable(std::uint32_t index) {
+  if (!referable_.owner) return nullptr;
+  const std::span<const std::uint8_t> bytes = contiguous(index);
+  if (bytes.empty()) return nullptr;
+  const std::uint8_t* first = referable_.bytes.data();
+  const std::uint8_t* last = first + referable_.bytes.size();
+  // Inside the file's bytes (a decoded meshopt view or an external buffer is not), and aligned
+  // for T, which a file whose chunks are not padded may not be.
+  if (bytes.data() < first || bytes.data() + bytes.size() > last) return nullptr;
+  if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(T) != 0) return nullptr;
+  return reinterpret_cast<const T*>(bytes.data());
+}
+
+template <class V>
+VertexArray<V> AccessorReader::array(std::uint32_t index, const std::string& use) {
+  constexpr std::uint32_t components = sizeof(V) / sizeof(float);
+  checkComponents(index, components, use);
+  const Accessor& a = doc_.accessors[index];
+  if (a.componentType == ComponentType::Float && !a.normalized) {
+    if (const V* first = referable<V>(index))
+      return VertexArray<V>::refer(referable_.owner, first, a.count);
+  }
+  return read<V>(index, use);
+}
+
+VertexArray<std::uint32_t> AccessorReader::indexArray(std::uint32_t index, const std::string& use) {
+  const Accessor& a = doc_.accessors.at(index);
+  if (componentCount(a.type) == 1 && !a.normalized &&
+      a.componentType == ComponentType::UnsignedInt) {
+    if (const auto* first = referable<std::uint32_t>(index))
+      return VertexArray<std::uint32_t>::refer(referable_.owner, first, a.count);
+  }
+  return uints(index, 1, use);
+}
+
+template VertexArray<glm::vec2> AccessorReader::array<glm::vec2>(std::uint32_t, const std::string&);
+template VertexArray<glm::vec3> AccessorReader::array<glm::vec3>(std::uint32_t, const std::string&);
+template VertexArray<glm::vec4> AccessorReader::array<glm::vec4>(std::uint32_t, const std::string&);
+
 template std::vector<glm::vec2> AccessorReader::read<glm::vec2>(std::uint32_t, const std::string&);
 template std::vector<glm::vec3> AccessorReader::read<glm::vec3>(std::uint32_t, const std::string&);
 template std::vector<glm::vec4> AccessorReader::read<glm::vec4>(std::uint32_t, const std::string&);

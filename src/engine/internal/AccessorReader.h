@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/VertexArray.h"
 #include "engine/internal/GltfDocument.h"
 #include "engine/internal/GltfError.h"
 
@@ -25,10 +27,24 @@ class BufferData {
   std::map<std::uint32_t, std::vector<std::uint8_t>> decoded_;
 };
 
+// Bytes an array may refer to instead of copying them, kept alive by `owner`.
+struct ReferableBytes {
+  std::shared_ptr<const void> owner;
+  std::span<const std::uint8_t> bytes;
+};
+
 class AccessorReader {
  public:
-  AccessorReader(const Document& doc, BufferData& data, Budget& budget)
-      : doc_(doc), data_(data), budget_(budget) {}
+  AccessorReader(const Document& doc, BufferData& data, Budget& budget,
+                 ReferableBytes referable = {})
+      : doc_(doc), data_(data), budget_(budget), referable_(std::move(referable)) {}
+
+  // Like read() and uints(), but an accessor whose elements already lie in the referable bytes
+  // as the result would hold them (floats, or 32-bit indices, tightly packed and aligned, not
+  // sparse) is referred to, not copied.
+  template <class V>
+  VertexArray<V> array(std::uint32_t accessor, const std::string& use);
+  VertexArray<std::uint32_t> indexArray(std::uint32_t accessor, const std::string& use);
 
   // count x components floats; normalized integers map to [0, 1] or [-1, 1], other integers
   // keep their value. The accessor must have exactly `components` components.
@@ -50,10 +66,14 @@ class AccessorReader {
   std::span<const std::uint8_t> contiguous(std::uint32_t accessor);
   void checkComponents(std::uint32_t accessor, std::uint32_t components,
                        const std::string& use) const;
+  // The accessor's contiguous bytes when they lie in the referable bytes and suit T's alignment.
+  template <class T>
+  const T* referable(std::uint32_t accessor);
 
   const Document& doc_;
   BufferData& data_;
   Budget& budget_;
+  ReferableBytes referable_;
 };
 
 }  // namespace ombrix::engine::internal

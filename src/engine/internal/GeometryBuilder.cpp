@@ -53,8 +53,8 @@ enum class Values : std::uint8_t {
 
 using Member =
     std::variant<std::monostate,  // read, so that it is checked, but not kept
-                 std::vector<glm::vec2> Geometry::*, std::vector<glm::vec3> Geometry::*,
-                 std::vector<glm::vec4> Geometry::*, std::vector<glm::u16vec4> Geometry::*>;
+                 VertexArray<glm::vec2> Geometry::*, VertexArray<glm::vec3> Geometry::*,
+                 VertexArray<glm::vec4> Geometry::*, VertexArray<glm::u16vec4> Geometry::*>;
 
 struct AttributeSlot {
   std::string_view name;  // exact, or the prefix of a family when it ends in '_'
@@ -108,9 +108,9 @@ struct AttributeSource {
     return reader.floats(accessor, components, use);
   }
   template <class V>
-  std::vector<V> vectors() {
+  VertexArray<V> vectors() {
     if (decoded) return toVectors<V>(*decoded);
-    return reader.read<V>(accessor, use);
+    return reader.array<V>(accessor, use);
   }
 };
 
@@ -125,7 +125,7 @@ void keep(Geometry& g, const AttributeSlot& slot, AttributeSource& source) {
             g.*member = toJoints(source.floats(), source.use);
           } else if constexpr (std::is_same_v<V, glm::vec4>) {
             const bool rgb = slot.values == Values::Colors && source.components == 3;
-            g.*member = rgb ? rgbToRgba(source.floats()) : source.vectors<V>();
+            g.*member = rgb ? VertexArray<V>(rgbToRgba(source.floats())) : source.vectors<V>();
           } else {
             g.*member = source.vectors<V>();
           }
@@ -169,7 +169,7 @@ std::optional<Aabb> declaredBounds(const Accessor& a) {
 }
 
 // Draco quantizes positions, so its vertices may lie slightly outside the declared box.
-Aabb boundsOf(const std::vector<glm::vec3>& positions, const Accessor& accessor, float tolerance,
+Aabb boundsOf(std::span<const glm::vec3> positions, const Accessor& accessor, float tolerance,
               const std::string& what) {
   bool finite = true;
   const Aabb data = vertexBounds(positions, &finite);
@@ -193,7 +193,7 @@ Aabb boundsOf(const std::vector<glm::vec3>& positions, const Accessor& accessor,
 
 }  // namespace
 
-Aabb vertexBounds(const std::vector<glm::vec3>& positions, bool* allFinite) {
+Aabb vertexBounds(std::span<const glm::vec3> positions, bool* allFinite) {
   // Fast pass: x - x is 0 for every finite x and NaN for infinities and NaN.
   glm::vec3 lo(std::numeric_limits<float>::infinity());
   glm::vec3 hi(-std::numeric_limits<float>::infinity());
@@ -270,7 +270,7 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
     g.indices = draco->indices();
     g.indexed = true;
   } else if (prim.indices) {
-    g.indices = reader.uints(*prim.indices, 1, what + " indices");
+    g.indices = reader.indexArray(*prim.indices, what + " indices");
     g.indexed = true;
   }
   // One pass for the largest index; the search for the message only runs on a broken file.
@@ -301,7 +301,8 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
   g.morphWeights.resize(g.morphTargets.size(), 0.0f);
 
   if (auto position = prim.attribute("POSITION")) {
-    g.localBounds = boundsOf(g.positions, doc.accessors[*position], draco ? 1e-2f : 1e-4f, what);
+    g.localBounds =
+        boundsOf(g.positions.span(), doc.accessors[*position], draco ? 1e-2f : 1e-4f, what);
   }
   return g;
 }

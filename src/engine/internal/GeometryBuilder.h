@@ -10,7 +10,7 @@ namespace ombrix::engine::internal {
 
 // The box of the finite positions (empty when there is none); allFinite tells whether every
 // position was finite.
-Aabb vertexBounds(const std::vector<glm::vec3>& positions, bool* allFinite = nullptr);
+Aabb vertexBounds(std::span<const glm::vec3> positions, bool* allFinite = nullptr);
 
 Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& data,
                        Budget& budget, std::uint32_t mesh, std::uint32_t primitive);

@@ -193,6 +193,9 @@ struct Document {
   std::vector<std::string> variantNames;  // KHR_materials_variants
   // Entries of the variants extension that were left out: the part, and the whole message.
   std::vector<std::pair<std::string, std::string>> variantFaults;
+  // Optional extensions the file uses that the viewer does not carry out (in the file's order,
+  // each once).
+  std::vector<std::string> extensionsNotDrawn;
 };
 
 }  // namespace ombrix::engine::internal

@@ -32,6 +32,22 @@ constexpr std::array kSupportedRequired = {
     std::string_view("EXT_texture_webp"),
     // KTX2 images are kept but not decoded yet; their textures stay empty with a warning.
     std::string_view("KHR_texture_basisu"),
+    std::string_view("KHR_materials_ior"),
+    std::string_view("KHR_materials_specular"),
+    std::string_view("KHR_materials_clearcoat"),
+    std::string_view("KHR_materials_sheen"),
+    std::string_view("KHR_materials_transmission"),
+    std::string_view("KHR_materials_volume"),
+    std::string_view("KHR_materials_iridescence"),
+    std::string_view("KHR_materials_anisotropy"),
+};
+
+// Optional extensions that change nothing we draw (metadata), or whose part the viewer carries
+// out on the model it is given (material variants): a file using them loads without a word.
+constexpr std::array kKnownOptional = {
+    std::string_view("KHR_materials_variants"),
+    std::string_view("KHR_xmp_json_ld"),
+    std::string_view("KHR_xmp"),
 };
 
 std::string str(std::uint64_t v) {
@@ -269,7 +285,13 @@ class DocumentParser {
       }
       return out;
     };
-    (void)strings("extensionsUsed");  // only checked: nothing depends on the list
+    for (const std::string& name : strings("extensionsUsed")) {
+      const auto known = [&](const auto& list) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+      };
+      if (!known(kSupportedRequired) && !known(kKnownOptional))
+        doc_.extensionsNotDrawn.push_back(name);
+    }
     for (const std::string& name : strings("extensionsRequired")) {
       if (std::find(kSupportedRequired.begin(), kSupportedRequired.end(), name) ==
           kSupportedRequired.end())
@@ -805,23 +827,84 @@ class DocumentParser {
       if (auto e = r.extension("KHR_materials_emissive_strength"))
         m.emissiveStrength = e->number("emissiveStrength", 1.0f);
       if (r.extension("KHR_materials_unlit")) m.unlit = true;
-      if (auto e = r.extension("KHR_materials_clearcoat")) {
-        m.clearcoatFactor = e->number("clearcoatFactor", 0.0f);
-        m.clearcoatRoughnessFactor = e->number("clearcoatRoughnessFactor", 0.0f);
-      }
-      if (auto e = r.extension("KHR_materials_sheen")) {
-        e->fixedNumbers<3>("sheenColorFactor", &m.sheenColorFactor.x);
-        m.sheenRoughnessFactor = e->number("sheenRoughnessFactor", 0.0f);
-      }
-      if (auto e = r.extension("KHR_materials_specular")) {
-        m.specularFactor = e->number("specularFactor", 1.0f);
-        e->fixedNumbers<3>("specularColorFactor", &m.specularColorFactor.x);
-      }
-      if (auto e = r.extension("KHR_materials_transmission"))
-        m.transmissionFactor = e->number("transmissionFactor", 0.0f);
-      if (auto e = r.extension("KHR_materials_ior")) m.ior = e->number("ior", 1.5f);
+      parseMaterialLayers(r, m);
       doc_.materials.push_back(std::move(m));
     });
+  }
+
+  // The KHR_materials_* layers. Values outside what an extension allows are brought to its
+  // nearest valid one (a factor above 1 draws as 1), so that no layer can add light.
+  void parseMaterialLayers(const Reader& r, Material& m) {
+    auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    auto colour = [](glm::vec3 c) { return glm::max(c, glm::vec3(0.0f)); };
+    if (auto e = r.extension("KHR_materials_ior")) {
+      const float ior = e->number("ior", 1.5f);
+      // Zero is the extension's own mode of a Fresnel term of one; other values below one have
+      // no meaning and draw as the vacuum's.
+      m.ior = ior == 0.0f ? 0.0f : std::max(ior, 1.0f);
+    }
+    if (auto e = r.extension("KHR_materials_specular")) {
+      Material::Specular x;
+      x.factor = unit(e->number("specularFactor", 1.0f));
+      x.texture = textureRef(*e, "specularTexture");
+      e->fixedNumbers<3>("specularColorFactor", &x.colorFactor.x);
+      x.colorFactor = colour(x.colorFactor);
+      x.colorTexture = textureRef(*e, "specularColorTexture");
+      m.specular = x;
+    }
+    if (auto e = r.extension("KHR_materials_clearcoat")) {
+      Material::Clearcoat x;
+      x.factor = unit(e->number("clearcoatFactor", 0.0f));
+      x.texture = textureRef(*e, "clearcoatTexture");
+      x.roughnessFactor = unit(e->number("clearcoatRoughnessFactor", 0.0f));
+      x.roughnessTexture = textureRef(*e, "clearcoatRoughnessTexture");
+      x.normalTexture = textureRef(*e, "clearcoatNormalTexture");
+      m.clearcoat = x;
+    }
+    if (auto e = r.extension("KHR_materials_sheen")) {
+      Material::Sheen x;
+      e->fixedNumbers<3>("sheenColorFactor", &x.colorFactor.x);
+      x.colorFactor = glm::clamp(x.colorFactor, glm::vec3(0.0f), glm::vec3(1.0f));
+      x.colorTexture = textureRef(*e, "sheenColorTexture");
+      x.roughnessFactor = unit(e->number("sheenRoughnessFactor", 0.0f));
+      x.roughnessTexture = textureRef(*e, "sheenRoughnessTexture");
+      m.sheen = x;
+    }
+    if (auto e = r.extension("KHR_materials_transmission")) {
+      Material::Transmission x;
+      x.factor = unit(e->number("transmissionFactor", 0.0f));
+      x.texture = textureRef(*e, "transmissionTexture");
+      m.transmission = x;
+    }
+    if (auto e = r.extension("KHR_materials_volume")) {
+      Material::Volume x;
+      x.thicknessFactor = std::max(e->number("thicknessFactor", 0.0f), 0.0f);
+      x.thicknessTexture = textureRef(*e, "thicknessTexture");
+      const float distance = e->number("attenuationDistance", 0.0f);
+      if (distance > 0.0f) x.attenuationDistance = distance;  // absent or not positive: none
+      e->fixedNumbers<3>("attenuationColor", &x.attenuationColor.x);
+      x.attenuationColor = glm::clamp(x.attenuationColor, glm::vec3(0.0f), glm::vec3(1.0f));
+      m.volume = x;
+    }
+    if (auto e = r.extension("KHR_materials_iridescence")) {
+      Material::Iridescence x;
+      x.factor = unit(e->number("iridescenceFactor", 0.0f));
+      x.texture = textureRef(*e, "iridescenceTexture");
+      x.ior = std::max(e->number("iridescenceIor", 1.3f), 1.0f);
+      x.thicknessMinimum = std::max(e->number("iridescenceThicknessMinimum", 100.0f), 0.0f);
+      x.thicknessMaximum = std::max(e->number("iridescenceThicknessMaximum", 400.0f), 0.0f);
+      x.thicknessTexture = textureRef(*e, "iridescenceThicknessTexture");
+      m.iridescence = x;
+    }
+    if (auto e = r.extension("KHR_materials_anisotropy")) {
+      Material::Anisotropy x;
+      x.strength = unit(e->number("anisotropyStrength", 0.0f));
+      x.rotation = e->number("anisotropyRotation", 0.0f);
+      x.texture = textureRef(*e, "anisotropyTexture");
+      m.anisotropy = x;
+    }
+    if (auto e = r.extension("KHR_materials_dispersion"))
+      m.dispersion = std::max(e->number("dispersion", 0.0f), 0.0f);
   }
 
   void parseCameras() {

@@ -34,6 +34,7 @@ enum class Fault : std::uint8_t {
   VertexJoints,
   SceneRootIsChild,
   VariantMapping,
+  ExtensionNotDrawn,
 };
 
 enum class Outcome : std::uint8_t { RefuseFile, DropPart };
@@ -89,6 +90,8 @@ inline constexpr Rule kRules[] = {
     {Fault::VariantMapping, Outcome::DropPart, "broken material variant",
      "a variant or mapping that names nothing changes nothing; the primitive keeps its own "
      "material there"},
+    {Fault::ExtensionNotDrawn, Outcome::DropPart, "extension not drawn",
+     "the file allows viewers without the extension; the model is drawn as if it were absent"},
 };
 // clang-format on
 

@@ -61,10 +61,11 @@ void generateSmoothNormals(Geometry& g, float creaseDegrees) {
   // Each corner gets its own normal; a vertex used by corners with different normals is split.
   std::vector<glm::vec3> normals(g.positions.size(), glm::vec3(0.0f));
   std::vector<bool> assigned(g.positions.size(), false);
+  const std::span<std::uint32_t> indices = g.indices.edit();
   for (std::size_t t = 0; t < triangles; ++t) {
     const glm::vec3 own = unit(faceNormal[t]);
     for (int k = 0; k < 3; ++k) {
-      std::uint32_t& index = g.indices[t * 3 + k];
+      std::uint32_t& index = indices[t * 3 + k];
       glm::vec3 sum(0.0f);
       const auto& faces = around[key(g.positions[index])];
       // A position shared by very many faces (a degenerate or hostile file) stays flat, so the

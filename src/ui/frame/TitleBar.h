@@ -32,6 +32,11 @@ class TitleBar {
   bool pressInDragRegion(double x, double y, double nowMs);
   // The bar less its controls group, as last drawn.
   bool inDragRegion(double x, double y) const;
+  // The window's width now (logical pixels): a press that comes after a resize and before the
+  // next frame finds the controls at the right edge where they will be drawn.
+  void followWidth(float width) {
+    if (width > bar_.x) bar_.w = width - bar_.x;
+  }
 
   bool isMaximized() const { return maximized_; }
   // The controls group's rectangle and each button's (0 minimize, 1 maximize, 2 close).

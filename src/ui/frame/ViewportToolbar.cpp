@@ -1,6 +1,7 @@
 #include "ui/frame/ViewportToolbar.h"
 
 #include <array>
+#include <vector>
 
 #include "ui/frame/OverlayWindow.h"
 #include "ui/kit/Draw.h"
@@ -29,13 +30,59 @@ const EnvironmentRow& environmentRow(std::string_view preset) {
 }
 
 constexpr float kButton = 36, kGap = 4, kPadding = 6, kDividerMargin = 4;
+// What the toolbar keeps clear on either side of the 3D view, so it never covers a side panel.
+constexpr float kSideRoom = 8;
 
 struct Slot {
   ToolbarButton button;  // None: a divider
   std::string_view icon;
 };
 
+float slotsWidth(const std::vector<Slot>& slots) {
+  float width = 2 * kPadding + static_cast<float>(slots.size() - 1) * kGap;
+  for (const Slot& s : slots)
+    width += s.button == ToolbarButton::None ? 1 + 2 * kDividerMargin : kButton;
+  return width;
+}
+
+// The slots that fit `room` logical pixels: buttons go, the last of the row first (every one has
+// its key), Open stays; a divider goes with the group it closed.
+std::vector<Slot> fittingSlots(std::vector<Slot> slots, float room) {
+  const auto tidy = [&] {
+    std::vector<Slot> out;
+    for (const Slot& s : slots) {
+      const bool divider = s.button == ToolbarButton::None;
+      if (divider && (out.empty() || out.back().button == ToolbarButton::None)) continue;
+      out.push_back(s);
+    }
+    while (!out.empty() && out.back().button == ToolbarButton::None) out.pop_back();
+    slots = std::move(out);
+  };
+  while (slotsWidth(slots) > room && slots.size() > 1) {
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it)
+      if (it->button != ToolbarButton::None) {
+        slots.erase(std::next(it).base());
+        break;
+      }
+    tidy();
+  }
+  return slots;
+}
+
 }  // namespace
+
+std::vector<ToolbarButton> toolbarButtonsFitting(float regionWidth) {
+  std::vector<Slot> slots;
+  for (ToolbarButton b :
+       {ToolbarButton::Open, ToolbarButton::None, ToolbarButton::Grid, ToolbarButton::Wireframe,
+        ToolbarButton::AutoRotate, ToolbarButton::None, ToolbarButton::Environment,
+        ToolbarButton::None, ToolbarButton::ResetView, ToolbarButton::Screenshot})
+    slots.push_back({b, {}});
+  std::vector<ToolbarButton> out;
+  for (const Slot& s : fittingSlots(std::move(slots), regionWidth - 2 * kSideRoom))
+    out.push_back(s.button);
+  return out;
+}
 
 std::string_view environmentLabel(std::string_view preset) {
   return environmentRow(preset).label;
@@ -72,7 +119,7 @@ ToolbarButton viewportToolbar(ImVec2 regionMin, ImVec2 regionMax, const ToolbarS
                               float opacity, float offsetY, ImTextureID backdrop,
                               ImVec2 backdropMin, ImVec2 backdropMax) {
   Kit& kit = Kit::current();
-  const std::array<Slot, 10> slots = {{
+  const std::vector<Slot> all = {{
       {ToolbarButton::Open, "folder-open"},
       {ToolbarButton::None, {}},
       {ToolbarButton::Grid, "grid-3x3"},
@@ -84,9 +131,10 @@ ToolbarButton viewportToolbar(ImVec2 regionMin, ImVec2 regionMax, const ToolbarS
       {ToolbarButton::ResetView, "rotate-ccw"},
       {ToolbarButton::Screenshot, "camera"},
   }};
-  float width = 2 * kPadding + (slots.size() - 1) * kGap;
-  for (const Slot& s : slots)
-    width += s.button == ToolbarButton::None ? 1 + 2 * kDividerMargin : kButton;
+  // A narrow 3D view (side panels open on a small window) keeps the buttons that fit.
+  const std::vector<Slot> slots =
+      fittingSlots(all, (regionMax.x - regionMin.x) / kit.scale() - 2 * kSideRoom);
+  const float width = slotsWidth(slots);
   const ImVec2 size = kit.px(ImVec2(width, kButton + 2 * kPadding));
   const float cx = (regionMin.x + regionMax.x) / 2;
   const ImVec2 min(std::round(cx - size.x / 2), std::round(regionMin.y + kit.px(16) + offsetY));

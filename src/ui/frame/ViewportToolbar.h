@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ombrix::ui::frame {
 
@@ -32,6 +33,9 @@ enum class ToolbarButton {
 // and its icon.
 std::string_view environmentLabel(std::string_view preset);
 std::string_view environmentIcon(std::string_view preset);
+// The buttons (None: a divider) the toolbar shows over a 3D view `regionWidth` logical pixels
+// wide: all of them, or on a narrow view those that fit, the last of the row leaving first.
+std::vector<ToolbarButton> toolbarButtonsFitting(float regionWidth);
 // The tooltip of a button in the given state.
 std::string toolbarTooltip(ToolbarButton button, const ToolbarState& state);
 

@@ -2,6 +2,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <string>
 
 #include "platform/NumberFormat.h"
@@ -10,6 +13,14 @@
 namespace ombrix::ui::inspector {
 
 using namespace ui::kit;
+
+std::optional<std::string> unitNote(const ModelInfo& info) {
+  std::string ending = std::filesystem::path(info.path).extension().string();
+  std::transform(ending.begin(), ending.end(), ending.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ending != ".stl") return std::nullopt;
+  return "STL files carry no unit: sizes are assumed to be in millimetres.";
+}
 
 void modelStatsTab(const OmbrixViewerStore& store) {
   const auto& info = store.state().modelInfo;
@@ -44,6 +55,17 @@ void modelStatsTab(const OmbrixViewerStore& store) {
     textOnLine(dl, value, max.x - kit.px(12) - measure(value, r.value).x, y, rowHeight, r.color,
                r.value);
     y += rowHeight + gapPx;
+  }
+  if (const auto note = unitNote(*info)) {
+    // Wrapped to the column: the tab can be as narrow as the panel allows.
+    ImFont* font = kit.font(Weight::Normal, 11);
+    const float wrap = width - 2 * pad - kit.px(24);
+    const ImVec2 size = font->CalcTextSizeA(font->FontSize, FLT_MAX, wrap, note->c_str());
+    const ImVec2 min(start.x + pad, y), max(start.x + width - pad, y + size.y + kit.px(16));
+    strokeRect(dl, min, max, color::kBorder, kit.px(radius::k8), kit.px(1));
+    dl->AddText(font, font->FontSize, ImVec2(min.x + kit.px(12), min.y + kit.px(8)),
+                color::kTextSecondary, note->c_str(), nullptr, wrap);
+    y = max.y + gapPx;
   }
   ImGui::Dummy(ImVec2(width, y - gapPx + pad - start.y));
 }

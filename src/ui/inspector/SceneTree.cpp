@@ -45,9 +45,17 @@ SceneTree::SceneTree(OmbrixViewerStore& store, InspectorLinks links)
 
 void SceneTree::restart() {
   expanded_ = {"root"};
-  marks_.clear();
   shownDirty_ = true;
   hovered_.reset();
+}
+
+void SceneTree::follow() {
+  auto outline = links_.outline ? links_.outline() : nullptr;
+  if (followed_ && outline == marksFor_) return;
+  // A new model (or none): its rows share ids with the last one's, so no mark may carry over.
+  followed_ = true;
+  marksFor_ = std::move(outline);
+  marks_.clear();
   reportHidden();
 }
 
@@ -274,6 +282,7 @@ void SceneTree::draw() {
   const int frame = ImGui::GetFrameCount();
   if (frame != lastFrame_ + 1) restart();
   lastFrame_ = frame;
+  follow();
 
   const auto& info = store_.state().modelInfo;
   const std::vector<int>& rows = shownRows();

@@ -1,9 +1,11 @@
 // SceneTree: the "Tree" tab: the loaded model's node hierarchy under a root row named after
 // the model, as a virtualised list (only the rows in view are laid out), with expand and
 // collapse, selection (Ctrl or Meta adds and removes), hover, an eye that hides a row's subtree
-// in the viewport, and double-click to frame a row. Its expanded set and visibility marks are
-// its own: they start over (only the root expanded, everything shown) whenever the tab's
-// content is created anew, that is when the tree is drawn after a frame without it.
+// in the viewport, and double-click to frame a row. Its expanded set is its own and starts over
+// (only the root expanded) whenever the tab's content is created anew, that is when the tree is
+// drawn after a frame without it. Its visibility marks belong to the model: they hold while
+// another tab is shown, so the eyes always tell what the viewport hides, and start over
+// (everything shown) when another model arrives.
 #pragma once
 
 #include <optional>
@@ -22,6 +24,8 @@ class SceneTree {
   SceneTree(OmbrixViewerStore& store, InspectorLinks links);
   // Draws into the current window (the tab's scrolling content).
   void draw();
+  // Every frame, drawn or not: the marks start over when the model changes.
+  void follow();
   // Expands the row's ancestors and scrolls it into view the next time the tree is drawn.
   void reveal(const std::string& id);
 
@@ -52,6 +56,9 @@ class SceneTree {
   std::vector<int> shown_;
   const SceneOutline* shownFor_ = nullptr;
   std::shared_ptr<const SceneOutline> outline_;
+  // The model the marks were made on.
+  std::shared_ptr<const SceneOutline> marksFor_;
+  bool followed_ = false;
   bool shownDirty_ = true;
   std::optional<std::string> hovered_;  // the row under the pointer, as last reported
   bool hoverSeen_ = false;

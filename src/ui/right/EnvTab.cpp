@@ -423,18 +423,24 @@ void EnvTab::toneMapping(const Environment& e) {
   rowControl(mode, size, [&] {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 pos = ImGui::GetCursorScreenPos();
-    if (ImGui::InvisibleButton("##toneMapping", size)) ImGui::OpenPopup("##toneMappingList");
+    const bool pressed = ImGui::InvisibleButton("##toneMapping", size);
+    // In the keyboard's focus order like every other control: Tab reaches it, Enter or Space
+    // opens the list, and the focus shows as the accent ring.
+    const ImGuiID id = ImGui::GetItemID();
+    kit.focusable(id);
+    if (pressed || kit.activatedByKey(id)) ImGui::OpenPopup("##toneMappingList");
     const bool hovered = ImGui::IsItemHovered();
     if (hovered) kit.setCursor(Cursor::Hand);
     const bool open = ImGui::IsPopupOpen("##toneMappingList");
+    const bool focused = open || kit.focused(id);
     const ImVec2 max = add(pos, size);
     fillRect(dl, pos, max, color::kBackground, kit.px(radius::k8));
     strokeRect(dl, pos, max,
-               open      ? color::kAccent
+               focused   ? color::kAccent
                : hovered ? color::kBorderHover
                          : color::kBorder,
                kit.px(radius::k8), kit.px(1));
-    if (open)
+    if (focused)
       dl->AddRect(add(pos, kit.px(ImVec2(-2, -2))), add(max, kit.px(ImVec2(2, 2))),
                   withAlpha(color::kAccent, 0.3f), kit.px(radius::k8 + 2), 0, kit.px(2));
     std::string_view shown = e.toneMapping;

@@ -217,37 +217,76 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
   const double frame = model_.displayedFrame();
   const bool several = clips->size() > 1;
   const float midY = std::round((bar.Min.y + kit.px(1) + bar.Max.y) / 2);
-  const float gap = kit.px(12);
 
   // Widths first: the time area takes what the rest leaves.
   ImFont* nameFont = kit.font(Weight::Medium, 12);
   const std::string name = clipName(clip);
-  const float selectorContent =
-      kit.px(12 + 8 + 8) + measure(nameFont, name).x + (several ? kit.px(8 + 14) : 0) + kit.px(12);
-  const float selectorW = std::round(std::clamp(selectorContent, kit.px(120), kit.px(180)));
+  const float selectorFixed = kit.px(12 + 8 + 8) + (several ? kit.px(8 + 14) : 0) + kit.px(12);
+  const float selectorContent = selectorFixed + measure(nameFont, name).x;
   const LoopModeEntry& loop = loopModeEntry(player.loopMode);
   ImFont* loopFont = kit.font(Weight::Semibold, 10, Spacing::Wide);
   const std::string loopLabel = upperText(loop.label);
   ImFont* speedFont = kit.font(Weight::Semibold, 12);
   const std::string speed = speedText(player.speed);
   const float speedTextW = std::round(std::max(kit.px(24), measure(speedFont, speed).x));
-  const float speedW = kit.px(10 + 16 + 6) + speedTextW + kit.px(4 + 12 + 10);
-  const float transportW = kit.px(32 + 8 + 40 + 8 + 32);
-  const auto loopWidth = [&](bool label) {
-    return std::round(kit.px(10 + 16 + 10) +
-                      (label ? kit.px(6) + measure(loopFont, loopLabel).x : 0));
-  };
-  const auto timeRoom = [&](float loopW) {
-    return bar.GetWidth() - 2 * kit.px(16) - kit.px(28) - selectorW - transportW - loopW - speedW -
-           3 * kit.px(1) - 8 * gap;
-  };
-  // The label needs a window of 640 px, and gives way before the time area goes below 180 px
-  // (the bar lies between the side panels, which keep their widths).
-  const bool showLabel = windowWidth >= 640 && timeRoom(loopWidth(true)) >= kit.px(180);
-  const float loopW = loopWidth(showLabel);
-  const float timeW = std::round(std::max(kit.px(42 + 42) + 2 * gap, timeRoom(loopW)));
+  ImFont* mono = kit.fonts().mono(Weight::Normal, 12);
+  const std::string elapsedText = formatFrames(span.elapsed(frame));
+  const std::string totalText = formatFrames(span.length);
+  const float elapsedW = std::round(std::max(kit.px(42), measure(mono, elapsedText).x));
+  const float totalW = std::round(std::max(kit.px(42), measure(mono, totalText).x));
 
-  float x = bar.Min.x + kit.px(16);
+  // The bar lies between the side panels, which keep their widths, so it can be far narrower
+  // than its parts. It gives way a step at a time, the least needed part first, until the track
+  // keeps a width a pointer can still aim at; whatever shows is whole, never cut off.
+  FullFit fit;
+  fit.selector = std::round(std::clamp(selectorContent, kit.px(120), kit.px(180)));
+  const auto loopWidth = [&](const FullFit& f) {
+    return std::round(kit.px(10 + 16 + 10) +
+                      (f.label ? kit.px(6) + measure(loopFont, loopLabel).x : 0));
+  };
+  const auto speedWidth = [&](const FullFit& f) {
+    return (f.speedIcon ? kit.px(10 + 16 + 6) : kit.px(10)) + speedTextW + kit.px(4 + 12 + 10);
+  };
+  // The time area's width for a fit: what the other parts leave.
+  const auto timeRoom = [&](const FullFit& f) {
+    const float gap = kit.px(f.gap);
+    float used = 2 * kit.px(f.pad) + kit.px(28) + 2 * gap + kit.px(1);
+    if (f.selector > 0) used += f.selector + 2 * gap + kit.px(1);
+    used += (f.steps ? kit.px(32 + 8 + 40 + 8 + 32) : kit.px(40)) + gap;
+    if (f.loop || f.speed) used += 2 * gap + kit.px(1);
+    if (f.loop) used += loopWidth(f) + (f.speed ? gap : 0);
+    if (f.speed) used += speedWidth(f);
+    return bar.GetWidth() - used;
+  };
+  const auto trackRoom = [&](const FullFit& f) {
+    const float gap = kit.px(f.gap);
+    return timeRoom(f) - (f.elapsed ? elapsedW + gap : 0) - (f.total ? totalW + gap : 0);
+  };
+  // The label needs a window of 640 px, and gives way before the time area goes below 180 px.
+  fit.label = windowWidth >= 640 && timeRoom(fit) >= kit.px(180);
+  const float minTrack = kit.px(kMinTrackWidth);
+  const auto fits = [&] { return trackRoom(fit) >= minTrack; };
+  if (!fits()) fit.pad = 12, fit.gap = 8;
+  if (!fits() && fit.selector > 0) {
+    // The clip name is cut shorter, down to a few letters.
+    const float least = std::min(fit.selector, selectorFixed + kit.px(32));
+    fit.selector = std::round(std::max(least, fit.selector - (minTrack - trackRoom(fit))));
+  }
+  bool FullFit::*const steps[] = {&FullFit::total, &FullFit::speedIcon, &FullFit::steps,
+                                  &FullFit::loop, &FullFit::speed};
+  for (bool FullFit::*step : steps)
+    if (!fits()) fit.*step = false;
+  if (!fits()) fit.selector = 0;
+  if (!fits()) fit.elapsed = false;
+
+  const float gap = kit.px(fit.gap);
+  const float selectorW = fit.selector;
+  const float loopW = loopWidth(fit);
+  const float speedW = speedWidth(fit);
+  const float timeW = std::round(std::max(0.f, timeRoom(fit)));
+  parts_ = Parts{};
+
+  float x = bar.Min.x + kit.px(fit.pad);
   // Minimize.
   {
     const Hit h = control("##minimize", ImVec2(x, midY - kit.px(14)), kit.px(ImVec2(28, 28)));
@@ -267,7 +306,7 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
   x += kit.px(1) + gap;
 
   // Clip selector.
-  {
+  if (fit.selector > 0) {
     const Hit h =
         control("##clipSelector", ImVec2(x, midY - kit.px(16)), ImVec2(selectorW, kit.px(32)));
     parts_.selector = h.rect;
@@ -301,9 +340,11 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
       }
     }
     x = h.rect.Max.x + gap;
+    divider(dl, x, midY);
+    x += kit.px(1) + gap;
+  } else {
+    clipMenu_ = false;
   }
-  divider(dl, x, midY);
-  x += kit.px(1) + gap;
 
   // Transport.
   const auto stepButton = [&](const char* id, const char* glyph, const char* hint, double delta) {
@@ -320,7 +361,7 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
     x = h.rect.Max.x + kit.px(8);
     return h.rect;
   };
-  parts_.previous = stepButton("##previous", "skip-back", "Previous Frame", -1);
+  if (fit.steps) parts_.previous = stepButton("##previous", "skip-back", "Previous Frame", -1);
   {
     const Hit h = control("##play", ImVec2(x, midY - kit.px(20)), kit.px(ImVec2(40, 40)));
     parts_.play = h.rect;
@@ -341,21 +382,20 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
     if (h.pressed) model_.togglePlay();
     x = h.rect.Max.x + kit.px(8);
   }
-  parts_.next = stepButton("##next", "skip-forward", "Next Frame", 1);
+  if (fit.steps) parts_.next = stepButton("##next", "skip-forward", "Next Frame", 1);
   x += gap - kit.px(8);
 
   // Time area: elapsed, track, total.
   {
-    ImFont* mono = kit.fonts().mono(Weight::Normal, 12);
-    const std::string elapsed = formatFrames(span.elapsed(frame));
-    const std::string total = formatFrames(span.length);
-    const float elapsedW = std::round(std::max(kit.px(42), measure(mono, elapsed).x));
-    const float totalW = std::round(std::max(kit.px(42), measure(mono, total).x));
-    parts_.elapsed = ImRect(ImVec2(x, midY - kit.px(8)), ImVec2(x + elapsedW, midY + kit.px(8)));
-    text(dl, mono, ImVec2(x + elapsedW - measure(mono, elapsed).x, midY - kit.px(8)), kit.px(16),
-         color::kAccent, elapsed);
-    const float trackX = x + elapsedW + gap;
-    const float trackW = std::max(0.f, timeW - elapsedW - totalW - 2 * gap);
+    float trackX = x;
+    if (fit.elapsed) {
+      parts_.elapsed = ImRect(ImVec2(x, midY - kit.px(8)), ImVec2(x + elapsedW, midY + kit.px(8)));
+      text(dl, mono, ImVec2(x + elapsedW - measure(mono, elapsedText).x, midY - kit.px(8)),
+           kit.px(16), color::kAccent, elapsedText);
+      trackX += elapsedW + gap;
+    }
+    const float trackW =
+        std::max(0.f, timeW - (fit.elapsed ? elapsedW + gap : 0) - (fit.total ? totalW + gap : 0));
     const ImRect track(ImVec2(trackX, midY - kit.px(4)), ImVec2(trackX + trackW, midY + kit.px(4)));
     const float r = kit.px(4);
     fillRect(dl, track.Min, track.Max, color::kBackground, r);
@@ -366,17 +406,21 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
       ImGui::PopClipRect();
     }
     trackInput(track, true);
-    const float totalX = track.Max.x + gap;
-    parts_.total =
-        ImRect(ImVec2(totalX, midY - kit.px(8)), ImVec2(totalX + totalW, midY + kit.px(8)));
-    text(dl, mono, ImVec2(totalX, midY - kit.px(8)), kit.px(16), color::kTextMuted, total);
+    if (fit.total) {
+      const float totalX = track.Max.x + gap;
+      parts_.total =
+          ImRect(ImVec2(totalX, midY - kit.px(8)), ImVec2(totalX + totalW, midY + kit.px(8)));
+      text(dl, mono, ImVec2(totalX, midY - kit.px(8)), kit.px(16), color::kTextMuted, totalText);
+    }
     x += timeW + gap;
   }
-  divider(dl, x, midY);
-  x += kit.px(1) + gap;
+  if (fit.loop || fit.speed) {
+    divider(dl, x, midY);
+    x += kit.px(1) + gap;
+  }
 
   // Loop mode.
-  {
+  if (fit.loop) {
     const Hit h = control("##loop", ImVec2(x, midY - kit.px(16)), ImVec2(loopW, kit.px(32)));
     parts_.loop = h.rect;
     const Look look = accentOr(player.loopMode != kLoopOnce, h.hovered);
@@ -385,7 +429,7 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
     strokeRect(dl, h.rect.Min, h.rect.Max, tween(h, "border", look.border), r, kit.px(1));
     const ImU32 ink = tween(h, "text", look.text);
     icon(dl, loop.icon, 16, ImVec2(h.rect.Min.x + kit.px(10 + 8), midY), ink);
-    if (showLabel)
+    if (fit.label)
       text(dl, loopFont, ImVec2(h.rect.Min.x + kit.px(10 + 16 + 6), midY - kit.px(7)), kit.px(14),
            ink, loopLabel);
     if (kit.showsFocusRing(h.id)) focusOutline(dl, h.rect.Min, h.rect.Max, r, kit.scale());
@@ -395,7 +439,7 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
   }
 
   // Speed.
-  {
+  if (fit.speed) {
     const Hit h = control("##speed", ImVec2(x, midY - kit.px(16)), ImVec2(speedW, kit.px(32)));
     parts_.speed = h.rect;
     const Look look = accentOr(player.speed != 1, h.hovered);
@@ -404,8 +448,10 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
     strokeRect(dl, h.rect.Min, h.rect.Max, tween(h, "border", look.border), r, kit.px(1));
     const ImU32 ink = tween(h, "text", look.text);
     float cx = h.rect.Min.x + kit.px(10);
-    icon(dl, "gauge", 16, ImVec2(cx + kit.px(8), midY), ink);
-    cx += kit.px(16 + 6);
+    if (fit.speedIcon) {
+      icon(dl, "gauge", 16, ImVec2(cx + kit.px(8), midY), ink);
+      cx += kit.px(16 + 6);
+    }
     text(dl, speedFont,
          ImVec2(cx + (speedTextW - measure(speedFont, speed).x) / 2, midY - kit.px(8)), kit.px(16),
          ink, speed);
@@ -419,6 +465,8 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
         speedMenuOpenedMs_ = kit.nowMs();
       }
     }
+  } else {
+    speedMenu_ = false;
   }
 }
 
@@ -435,6 +483,7 @@ void AnimationTimeline::drawMinimized(const ImRect& bar) {
   const float midY = std::round((bar.Min.y + kit.px(1) + bar.Max.y) / 2);
   const float gap = kit.px(8);
   float x = bar.Min.x + kit.px(12);
+  parts_ = Parts{};
 
   {
     const Hit h = control("##expand", ImVec2(x, midY - kit.px(12)), kit.px(ImVec2(24, 24)));
@@ -468,15 +517,30 @@ void AnimationTimeline::drawMinimized(const ImRect& bar) {
     if (h.pressed) model_.togglePlay();
     x = h.rect.Max.x + gap;
   }
+  // The name, then the total, then the elapsed time give way before the track gets too short to
+  // aim at.
   ImFont* nameFont = kit.font(Weight::Normal, 11);
-  const std::string name = fitted(nameFont, clipName(clip), kit.px(120));  // `clips` holds it
-  text(dl, nameFont, ImVec2(x, midY - kit.px(8)), kit.px(16), color::kTextSecondary, name);
-  x += measure(nameFont, name).x + gap;
-
   ImFont* mono = kit.fonts().mono(Weight::Normal, 10);
-  const std::string times = formatFrames(span.elapsed(frame)) + " / " + formatFrames(span.length);
-  const float timesW = measure(mono, times).x;
-  const float trackRight = bar.Max.x - kit.px(12) - timesW - gap;
+  const std::string elapsed = formatFrames(span.elapsed(frame));
+  const std::string both = elapsed + " / " + formatFrames(span.length);
+  const float right = bar.Max.x - kit.px(12);
+  const float minTrack = kit.px(kMinTrackWidth);
+  std::string times = both;
+  const auto timesW = [&] { return times.empty() ? 0.f : measure(mono, times).x + gap; };
+  // Room for the name beside a track of the least width, with the gap after the name.
+  const auto nameRoom = [&] { return right - x - minTrack - timesW() - gap; };
+  if (nameRoom() < kit.px(32)) times = elapsed;
+  const bool showName = nameRoom() >= kit.px(32);
+  if (!showName && right - x - minTrack - timesW() < 0) times.clear();
+  // `clips` holds the clip's group, and with it the name.
+  const std::string name =
+      showName ? fitted(nameFont, clipName(clip), std::min(kit.px(120), nameRoom())) : "";
+  if (!name.empty()) {
+    text(dl, nameFont, ImVec2(x, midY - kit.px(8)), kit.px(16), color::kTextSecondary, name);
+    x += measure(nameFont, name).x + gap;
+  }
+
+  const float trackRight = right - timesW();
   const ImRect track(ImVec2(x, midY - kit.px(3)),
                      ImVec2(std::max(x, trackRight), midY + kit.px(3)));
   fillRect(dl, track.Min, track.Max, color::kBackground, kit.px(3));
@@ -487,9 +551,12 @@ void AnimationTimeline::drawMinimized(const ImRect& bar) {
     ImGui::PopClipRect();
   }
   trackInput(track, false);
-  parts_.elapsed = parts_.total = ImRect(ImVec2(track.Max.x + gap, midY - kit.px(7)),
-                                         ImVec2(bar.Max.x - kit.px(12), midY + kit.px(7)));
-  text(dl, mono, ImVec2(track.Max.x + gap, midY - kit.px(7)), kit.px(14), color::kTextMuted, times);
+  if (!times.empty()) {
+    const ImRect at(ImVec2(track.Max.x + gap, midY - kit.px(7)), ImVec2(right, midY + kit.px(7)));
+    parts_.elapsed = at;
+    if (times == both) parts_.total = at;
+    text(dl, mono, at.Min, kit.px(14), color::kTextMuted, times);
+  }
 }
 
 void AnimationTimeline::drawClipMenu() {

@@ -16,6 +16,8 @@ class AnimationTimeline {
  public:
   static constexpr float kFullHeight = 56;
   static constexpr float kMinimizedHeight = 36;
+  // The narrowest track the bar keeps before it lets go of other parts (logical pixels).
+  static constexpr float kMinTrackWidth = 40;
 
   AnimationTimeline(OmbrixViewerStore& store, TimelineModel& model);
 
@@ -33,9 +35,18 @@ class AnimationTimeline {
     ImRect minimize, selector, previous, play, next, track, loop, speed, clipMenu, speedMenu;
     ImRect elapsed, total;
   };
+  // Parts that do not fit are left out and have empty rectangles.
   const Parts& parts() const { return parts_; }
 
  private:
+  // What of the full form fits the bar's width, and its spacing (logical pixels).
+  struct FullFit {
+    float pad = 16, gap = 12;
+    float selector = 0;  // its width in ImGui's pixels; 0 leaves it out
+    bool label = true, total = true, speedIcon = true, steps = true, loop = true, speed = true;
+    bool elapsed = true;
+  };
+
   void drawFull(const ImRect& bar, float windowWidth);
   void drawMinimized(const ImRect& bar);
   void drawClipMenu();

@@ -29,7 +29,7 @@ Model sphereModel(const Material& material) {
     for (int s = 0; s < kSegments; ++s) {
       const auto a = static_cast<std::uint32_t>(r * (kSegments + 1) + s);
       const auto b = a + kSegments + 1;
-      g.indices.insert(g.indices.end(), {a, a + 1, b, a + 1, b + 1, b});
+      g.indices.append({a, a + 1, b, a + 1, b + 1, b});
     }
   g.indexed = true;
   m.geometries.push_back(std::move(g));

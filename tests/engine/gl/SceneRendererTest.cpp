@@ -162,6 +162,10 @@ TEST_F(SceneRendererTest, DiagnosticChannelsShowTheirValues) {
   m.baseColorFactor = {0.5f, 0.25f, 1, 1};
   m.emissiveFactor = {1, 0, 0};
   m.emissiveStrength = 0.5f;
+  // The layers change the shading only: the view modes show the base channels.
+  m.clearcoat = Material::Clearcoat{.factor = 1};
+  m.sheen = Material::Sheen{.colorFactor = glm::vec3(1)};
+  m.transmission = Material::Transmission{.factor = 1};
   Model model = quadModel({{0.0f, m}}, 3);
   renderer_->setModel(&model);
   GridSettings noGrid;

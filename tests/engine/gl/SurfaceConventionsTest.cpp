@@ -58,9 +58,12 @@ TEST_F(SurfaceConventionsTest, NormalMapsTiltAlongTangentAndBitangentUnderMirror
         if (mirrored) mirror(model);
         const glm::vec3 tn = glm::vec3(tilt.r, tilt.g, tilt.b) / 255.0f * 2.0f - 1.0f;
         const float sx = mirrored ? -1.0f : 1.0f;
-        // Tangent (+u), bitangent (+v) and normal, in glTF's world.
+        // The file's frame puts the bitangent along +v; tangents made from the texture
+        // coordinates follow the picture's up, which is -v with glTF's top-left texture origin.
+        const float sv = frame == Frame::GeneratedTangents ? -1.0f : 1.0f;
+        // Tangent (+u), bitangent and normal, in glTF's world.
         const glm::vec3 expected = normalsColour(
-            glm::vec3(sx, 0, 0) * tn.x + glm::vec3(0, 0, 1) * tn.y + glm::vec3(0, 1, 0) * tn.z);
+            glm::vec3(sx, 0, 0) * tn.x + glm::vec3(0, 0, sv) * tn.y + glm::vec3(0, 1, 0) * tn.z);
         renderer_->setModel(&model);
         showChannel(DiagnosticChannel::Normals);
         const Pixel p = centre(3);

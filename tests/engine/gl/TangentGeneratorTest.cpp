@@ -12,13 +12,13 @@ Geometry square(bool flipV) {
   g.normals.assign(4, {0, 0, 1});
   g.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   if (flipV)
-    for (auto& uv : g.uv0) uv.y = 1 - uv.y;
+    for (auto& uv : g.uv0.edit()) uv.y = 1 - uv.y;
   g.indexed = true;
   g.indices = {0, 1, 2, 0, 2, 3};
   return g;
 }
 
-TEST(TangentGeneratorTest, TangentFollowsUAndWTheSideOfV) {
+TEST(TangentGeneratorTest, TangentFollowsUAndTheBitangentPointsUpThePicture) {
   for (bool flipV : {false, true}) {
     const auto t = generateTangents(square(flipV));
     ASSERT_EQ(t.size(), 4u);
@@ -26,8 +26,9 @@ TEST(TangentGeneratorTest, TangentFollowsUAndWTheSideOfV) {
       EXPECT_NEAR(v.x, 1, 1e-6);
       EXPECT_NEAR(v.y, 0, 1e-6);
       EXPECT_NEAR(v.z, 0, 1e-6);
-      // cross(normal, tangent) is +Y: +v runs along it unless the UVs are flipped.
-      EXPECT_EQ(v.w, flipV ? -1 : 1);
+      // cross(normal, tangent) is +Y. The picture's up (smaller v) is -Y here, +Y with the UVs
+      // flipped (the usual layout of a glTF quad).
+      EXPECT_EQ(v.w, flipV ? 1 : -1);
     }
   }
 }

@@ -58,6 +58,26 @@ TEST(ViewportOverlays, ToolbarTooltipsFollowTheState) {
   EXPECT_EQ(environmentIcon("neon"), "moon");
 }
 
+// Between two open side panels the 3D view can be narrower than the toolbar: it keeps what
+// fits, the last buttons leaving first, and never covers the panels.
+TEST(ViewportOverlays, ANarrowViewKeepsTheToolbarButtonsThatFit) {
+  using B = ToolbarButton;
+  const std::vector<B> all = {B::Open, B::None,        B::Grid, B::Wireframe, B::AutoRotate,
+                              B::None, B::Environment, B::None, B::ResetView, B::Screenshot};
+  const std::pair<float, std::vector<B>> rows[] = {
+      {1000, all},
+      {343, all},  // 327 px and 8 px either side
+      {342,
+       {B::Open, B::None, B::Grid, B::Wireframe, B::AutoRotate, B::None, B::Environment, B::None,
+        B::ResetView}},
+      {250, {B::Open, B::None, B::Grid, B::Wireframe, B::AutoRotate, B::None, B::Environment}},
+      {192, {B::Open, B::None, B::Grid, B::Wireframe}},  // 800 px with both panels
+      {40, {B::Open}},
+  };
+  for (const auto& [width, buttons] : rows)
+    EXPECT_EQ(toolbarButtonsFitting(width), buttons) << width;
+}
+
 TEST(ViewportOverlays, WelcomeLayoutBreakpoints) {
   struct Row {
     float w, h;

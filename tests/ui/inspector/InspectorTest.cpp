@@ -8,6 +8,7 @@
 #include "engine/GlbBuilder.h"
 #include "engine/GltfImporter.h"
 #include "ui/inspector/MaterialsTab.h"
+#include "ui/inspector/ModelStatsTab.h"
 #include "ui/inspector/PropertiesPanel.h"
 #include "ui/inspector/SceneTree.h"
 #include "ui/kit/KitHarness.h"
@@ -36,6 +37,30 @@ std::shared_ptr<const SceneOutline> smallOutline() {
       R"("rotation":[0,0.7071068,0,0.7071068]},)"
       R"({"name":"left","mesh":0},{"name":"right","mesh":1,"translation":[3,0,0]},{"mesh":0},{}],)"
       R"("scenes":[{"nodes":[0,3,4]}]})";
+  auto model = engine::importGlb(test::makeGlb(json, bin.bytes()));
+  if (!model) throw std::runtime_error(model.error());
+  return std::make_shared<const SceneOutline>(SceneOutline::build(*model));
+}
+
+// "body" is skinned to "hipL" and "hipR", two roots of the scene with no common parent, so the
+// skin "rig" gets a row of its own.
+std::shared_ptr<const SceneOutline> orphanSkinOutline() {
+  test::Bin bin;
+  bin.add<float>({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}).add<std::uint16_t>({0, 1, 2, 0, 2, 3});
+  bin.add<std::uint8_t>({0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+  bin.add<float>({1, 0, 0, 0, 0.5f, 0.5f, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+  const std::string json =
+      R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":140}],)"
+      R"("bufferViews":[{"buffer":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":12},)"
+      R"({"buffer":0,"byteOffset":60,"byteLength":16},{"buffer":0,"byteOffset":76,"byteLength":64}],)"
+      R"("accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},)"
+      R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"},)"
+      R"({"bufferView":2,"componentType":5121,"count":4,"type":"VEC4"},)"
+      R"({"bufferView":3,"componentType":5126,"count":4,"type":"VEC4"}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":2,"WEIGHTS_0":3},"indices":1}]}],)"
+      R"("skins":[{"name":"rig","joints":[1,2]}],)"
+      R"("nodes":[{"name":"body","mesh":0,"skin":0},{"name":"hipL"},{"name":"hipR"}],)"
+      R"("scenes":[{"nodes":[0,1,2]}]})";
   auto model = engine::importGlb(test::makeGlb(json, bin.bytes()));
   if (!model) throw std::runtime_error(model.error());
   return std::make_shared<const SceneOutline>(SceneOutline::build(*model));
@@ -202,6 +227,110 @@ TEST_F(InspectorTest, RowsTakeClicksAfterTheTabStrip) {
   h_.frame(page);
   h_.click(at(2), page);
   EXPECT_EQ(selected(), std::vector<std::string>{"node_3"});
+}
+
+// The eyes belong to the model, not to the tab: while another tab is shown the viewport keeps
+// hiding what the eyes hide, the tree shows the same eyes when it comes back, and only another
+// model starts them over (its rows reuse the ids, so nothing may carry over).
+TEST_F(InspectorTest, HiddenRowsHoldAcrossTabsAndStartOverWithAnotherModel) {
+  std::string active = "tree";
+  static constexpr kit::Tab kTabs[] = {{"tree", "layers", "Tree"}, {"stats", "box", "Stats"}};
+  ImVec2 tabs[2];
+  auto page = [&] {
+    const ImVec2 strip = ImGui::GetCursorScreenPos();
+    tabs[0] = ImVec2(strip.x + 20, strip.y + 18);
+    tabs[1] = ImVec2(strip.x + ImGui::GetContentRegionAvail().x * 0.75f, strip.y + 18);
+    if (auto chosen = kit::tabStrip("tabs", kTabs, active)) active = std::string(*chosen);
+    kit::beginTabContent("tabs", active);
+    if (active == "tree") {
+      origin_ = ImGui::GetCursorScreenPos();
+      width_ = ImGui::GetContentRegionAvail().x;
+      tree_->draw();
+    }
+    kit::endTabContent();
+    tree_->follow();  // as the main window does every frame
+  };
+  h_.frame(page);
+  h_.click(at(2, Part::Eye), page);
+  ASSERT_EQ(hidden_, std::vector<std::string>{"node_3"});
+
+  h_.click(tabs[1], page);
+  ASSERT_EQ(active, "stats");
+  for (int i = 0; i < 3; ++i) h_.frame(page);
+  EXPECT_EQ(hidden_, std::vector<std::string>{"node_3"}) << "another tab shows nothing again";
+  h_.click(tabs[0], page);
+  h_.frame(page);
+  EXPECT_FALSE(tree_->visible("node_3")) << "the eye agrees with the viewport";
+  EXPECT_EQ(hidden_, std::vector<std::string>{"node_3"});
+  h_.click(at(2, Part::Eye), page);
+  EXPECT_EQ(hidden_, std::vector<std::string>{}) << "and still shows the row again";
+  h_.click(at(1, Part::Eye), page);
+  ASSERT_EQ(hidden_, std::vector<std::string>{"node_0"});
+
+  // Another model arrives while the tree is not shown: nothing of it is hidden.
+  h_.click(tabs[1], page);
+  outline_ = smallOutline();
+  h_.frame(page);
+  EXPECT_EQ(hidden_, std::vector<std::string>{});
+  h_.click(tabs[0], page);
+  h_.frame(page);
+  EXPECT_TRUE(tree_->visible("node_0"));
+}
+
+// A skin whose joints share no root is a row of its own, last under the root: a skeleton that
+// selects, and whose eye hides the mesh it deforms.
+TEST_F(InspectorTest, SkinWithoutCommonRootHasItsOwnRow) {
+  outline_ = orphanSkinOutline();
+  draw();
+  ASSERT_EQ(rows(), (std::vector<std::string>{"root", "node_0", "node_1", "node_2", "skin_0"}));
+  const OutlineNode& skin = outline_->nodes()[static_cast<std::size_t>(outline_->find("skin_0"))];
+  EXPECT_EQ(skin.name, "rig");
+  EXPECT_EQ(skin.kind, OutlineKind::Skeleton);
+  EXPECT_EQ(skin.depth, 1);
+  for (const char* joint : {"node_1", "node_2"})
+    EXPECT_EQ(outline_->nodes()[static_cast<std::size_t>(outline_->find(joint))].kind,
+              OutlineKind::Bone);
+  const int body = outline_->find("node_0");
+  const int skinRow = outline_->find("skin_0");
+  EXPECT_EQ(outline_->drawnBy({skinRow}), outline_->drawnBy({body}));
+  EXPECT_FALSE(outline_->drawnBy({skinRow}).empty());
+
+  click(at(4));
+  EXPECT_EQ(selected(), std::vector<std::string>{"skin_0"});
+  click(at(4, Part::Eye));
+  EXPECT_EQ(hidden_, std::vector<std::string>{"skin_0"});
+  EXPECT_EQ(selected(), std::vector<std::string>{"skin_0"});
+}
+
+// STL files carry no unit: the Stats tab says that their sizes are taken as millimetres, for
+// that ending only, whatever its case, and draws the note below the counts.
+TEST_F(InspectorTest, StatsNoteTheUnitAnStlFileLeavesOpen) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/m/Part.stl", true}, {"/m/PART.STL", true},     {"Bracket.Stl", true},
+      {"/m/Fox.glb", false}, {"/stl/box.obj", false},   {"/m/stl", false},
+      {"", false},           {"/m/part.stl.glb", false}};
+  for (const auto& [path, noted] : cases) {
+    ModelInfo i = info();
+    i.path = path;
+    EXPECT_EQ(unitNote(i).has_value(), noted) << path;
+  }
+  ModelInfo i = info();
+  i.path = "/m/Part.stl";
+  EXPECT_NE(unitNote(i)->find("millimetres"), std::string::npos);
+
+  // The tab is taller by the note.
+  const auto height = [&] {
+    float h = 0;
+    h_.frame([&] {
+      const float top = ImGui::GetCursorScreenPos().y;
+      modelStatsTab(store_);
+      h = ImGui::GetCursorScreenPos().y - top;
+    });
+    return h;
+  };
+  const float plain = height();
+  store_.setModelInfo(i);
+  EXPECT_GT(height(), plain + 20);
 }
 
 TEST_F(InspectorTest, RevealExpandsTheAncestors) {

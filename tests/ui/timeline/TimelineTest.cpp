@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "support/FakeAnimationGroup.h"
 #include "ui/kit/KitHarness.h"
 #include "viewer/AnimationController.h"
@@ -32,7 +35,7 @@ class TimelineTest : public ::testing::Test {
 
   void load(std::vector<AnimationClip> clips) { store.setAnimations(std::move(clips)); }
   void frame() {
-    harness.frame([&] { bar.draw(ImRect(0, 600 - bar.height(), 800, 600), windowWidth); });
+    harness.frame([&] { bar.draw(ImRect(0, 600 - bar.height(), barWidth, 600), windowWidth); });
     harness.clock.advance(16);
   }
   void frames(int n) {
@@ -41,7 +44,7 @@ class TimelineTest : public ::testing::Test {
   void click(ImVec2 at) {
     harness.pointer(at);
     frame();
-    harness.click(at, [&] { bar.draw(ImRect(0, 600 - bar.height(), 800, 600), windowWidth); });
+    harness.click(at, [&] { bar.draw(ImRect(0, 600 - bar.height(), barWidth, 600), windowWidth); });
   }
   const AnimationTimeline::Parts& parts() const { return bar.parts(); }
   const AnimationPlayerState& player() const { return *store.state().playerState; }
@@ -52,6 +55,7 @@ class TimelineTest : public ::testing::Test {
   TimelineModel model{store};
   AnimationTimeline bar{store, model};
   float windowWidth = 800;
+  float barWidth = 800;
   std::shared_ptr<FakeAnimationGroup> walk = std::make_shared<FakeAnimationGroup>("Walk");
   std::shared_ptr<FakeAnimationGroup> run = std::make_shared<FakeAnimationGroup>("Run");
 };
@@ -206,6 +210,60 @@ TEST_F(TimelineTest, ShownFrameFollowsTheGroupAndStartsOverWithNewClips) {
   late.actualEnd = 42;
   load({late});
   EXPECT_EQ(model.displayedFrame(), 12);
+}
+
+// Between two open side panels the bar can be far narrower than its parts: it leaves parts out,
+// the least needed first, and what it shows lies whole inside the bar without overlapping.
+TEST_F(TimelineTest, NarrowBarsLeavePartsOutInsteadOfCuttingThem) {
+  auto long_ = std::make_shared<FakeAnimationGroup>("Survey_of_the_whole_scene_at_dusk");
+  load({clip(long_, 7200), clip(run, 96)});
+  windowWidth = 1280;
+  using Rect = ImRect AnimationTimeline::Parts::*;
+  const std::vector<std::pair<const char*, Rect>> named = {
+      {"minimize", &AnimationTimeline::Parts::minimize},
+      {"selector", &AnimationTimeline::Parts::selector},
+      {"previous", &AnimationTimeline::Parts::previous},
+      {"play", &AnimationTimeline::Parts::play},
+      {"next", &AnimationTimeline::Parts::next},
+      {"elapsed", &AnimationTimeline::Parts::elapsed},
+      {"track", &AnimationTimeline::Parts::track},
+      {"total", &AnimationTimeline::Parts::total},
+      {"loop", &AnimationTimeline::Parts::loop},
+      {"speed", &AnimationTimeline::Parts::speed}};
+  for (const bool minimized : {false, true}) {
+    store.setBottomPanelMinimized(minimized);
+    std::set<std::string> wider;
+    for (const float width : {1000.f, 672.f, 560.f, 480.f, 400.f, 320.f, 260.f, 192.f}) {
+      SCOPED_TRACE(std::string(minimized ? "minimized, " : "full, ") + std::to_string(width));
+      barWidth = width;
+      frames(2);
+      std::set<std::string> shown;
+      std::vector<ImRect> rects;
+      for (const auto& [name, rect] : named) {
+        const ImRect r = parts().*rect;
+        if (r.GetWidth() <= 0 || (name == std::string("total") && minimized)) continue;
+        shown.insert(name);
+        EXPECT_GE(r.Min.x, 0) << name;
+        EXPECT_LE(r.Max.x, width) << name;
+        for (const ImRect& other : rects)
+          EXPECT_FALSE(r.Overlaps(other)) << name << " overlaps another part";
+        rects.push_back(r);
+      }
+      for (const char* always : {"minimize", "play", "track"}) EXPECT_TRUE(shown.count(always));
+      EXPECT_GE(parts().track.GetWidth(), AnimationTimeline::kMinTrackWidth);
+      // A part left out at one width stays out at every narrower one.
+      for (const std::string& name : shown) {
+        if (!wider.empty()) {
+          EXPECT_TRUE(wider.count(name)) << name;
+        }
+      }
+      wider = shown;
+      const std::size_t all = minimized ? 4u : named.size();
+      if (width == 1000) {
+        EXPECT_EQ(shown.size(), all);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // Metallic-roughness shading after the glTF 2.0 BRDF: Lambert diffuse, GGX distribution,
 // height-correlated Smith visibility and Schlick Fresnel. A light of intensity I gives the
 // irradiance pi * I, so a white diffuse surface facing a light of intensity 1 shows white.
+// The material layers (index of refraction and specular, clear coat, sheen, transmission and
+// volume, iridescence, anisotropy) are compiled in one by one: the program builder puts a
+// FEATURE_* line after the version line for each layer a material uses.
 in vec3 v_worldPosition;
 in vec3 v_normal;
 in vec4 v_tangent;
@@ -88,6 +91,72 @@ uniform mat3 u_environmentRotation;  // world direction -> environment direction
 uniform float u_environmentIntensity;
 uniform float u_environmentMaxLod;
 
+// The material layers' inputs, each compiled in only when a material uses the layer.
+#if defined(FEATURE_SPECULAR)
+uniform float u_ior;  // 0: a Fresnel term of one throughout
+uniform float u_specularFactor;
+uniform vec3 u_specularColorFactor;
+uniform TextureSlot u_specularSlot;
+uniform TextureSlot u_specularColorSlot;
+uniform sampler2D u_specularTexture;
+uniform sampler2D u_specularColorTexture;
+#endif
+#if defined(FEATURE_CLEARCOAT)
+uniform float u_clearcoatFactor;
+uniform float u_clearcoatRoughnessFactor;
+uniform TextureSlot u_clearcoatSlot;
+uniform TextureSlot u_clearcoatRoughnessSlot;
+uniform TextureSlot u_clearcoatNormalSlot;
+uniform sampler2D u_clearcoatTexture;
+uniform sampler2D u_clearcoatRoughnessTexture;
+uniform sampler2D u_clearcoatNormalTexture;
+#endif
+#if defined(FEATURE_SHEEN)
+uniform vec3 u_sheenColorFactor;
+uniform float u_sheenRoughnessFactor;
+uniform TextureSlot u_sheenColorSlot;
+uniform TextureSlot u_sheenRoughnessSlot;
+uniform sampler2D u_sheenColorTexture;
+uniform sampler2D u_sheenRoughnessTexture;
+// The sheen's directional albedo E(cos theta, sheen roughness), integrated on the CPU.
+uniform sampler2D u_sheenAlbedo;
+#endif
+#if defined(FEATURE_TRANSMISSION)
+uniform float u_transmissionFactor;
+uniform TextureSlot u_transmissionSlot;
+uniform sampler2D u_transmissionTexture;
+uniform float u_thicknessFactor;
+uniform TextureSlot u_thicknessSlot;
+uniform sampler2D u_thicknessTexture;
+uniform float u_attenuationDistance;  // 0: nothing is absorbed
+uniform vec3 u_attenuationColor;
+// What the frame showed before transmissive surfaces were drawn, as the scene target keeps it,
+// with mipmaps for rough surfaces.
+uniform sampler2D u_transmissionBackdrop;
+uniform float u_backdropMaxLod;
+uniform mat4 u_viewProjection;
+// World units per unit of the file's own (the viewer scales models to fit): the attenuation
+// distance is in the file's units.
+uniform float u_worldPerFileUnit;
+in float v_modelScale;
+#endif
+#if defined(FEATURE_IRIDESCENCE)
+uniform float u_iridescenceFactor;
+uniform float u_iridescenceIor;
+uniform float u_iridescenceThicknessMinimum;
+uniform float u_iridescenceThicknessMaximum;
+uniform TextureSlot u_iridescenceSlot;
+uniform TextureSlot u_iridescenceThicknessSlot;
+uniform sampler2D u_iridescenceTexture;
+uniform sampler2D u_iridescenceThicknessTexture;
+#endif
+#if defined(FEATURE_ANISOTROPY)
+uniform float u_anisotropyStrength;
+uniform vec2 u_anisotropyRotation;  // (cos, sin)
+uniform TextureSlot u_anisotropySlot;
+uniform sampler2D u_anisotropyTexture;
+#endif
+
 vec2 slotUv(TextureSlot slot) {
   vec2 uv = slot.texCoord == 1 ? v_uv1 : v_uv0;
   return (slot.transform * vec3(uv, 1.0)).xy;
@@ -105,6 +174,16 @@ vec3 encodeLight(vec3 c) {
   return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
 }
 
+// The inverse of encodeLight.
+vec3 decodeLight(vec3 c) {
+  c = max(c, vec3(0.0));
+  return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
+}
+
+float max3(vec3 c) {
+  return max(max(c.r, c.g), c.b);
+}
+
 float distributionGgx(float nh, float a2) {
   float d = nh * nh * (a2 - 1.0) + 1.0;
   return a2 / (PI * d * d);
@@ -117,8 +196,8 @@ float visibilitySmith(float nl, float nv, float a2) {
   return g > 0.0 ? 0.5 / g : 0.0;
 }
 
-vec3 fresnelSchlick(vec3 f0, float vh) {
-  return f0 + (vec3(1.0) - f0) * pow(clamp(1.0 - vh, 0.0, 1.0), 5.0);
+vec3 fresnelSchlick(vec3 f0, vec3 f90, float vh) {
+  return f0 + (f90 - f0) * pow(clamp(1.0 - vh, 0.0, 1.0), 5.0);
 }
 
 // The direction from a surface point toward light i, and the share of the light's strength that
@@ -143,6 +222,266 @@ float lightArrival(int i, vec3 position, out vec3 l) {
   }
   return arrival;
 }
+
+// A tangent frame (t, b, n) for a map read at `uv`: the vertex tangents when there are any,
+// else from the screen-space derivatives of position and UV: the gradients of u and v along the
+// surface, each times n . (dpdx x dpdy), whose sign the frame's handedness gives (n faces the
+// viewer here).
+mat3 tangentFrame(vec3 n, vec2 uv, vec3 dpdx, vec3 dpdy) {
+  vec3 t, b;
+  if (u_hasTangents && dot(v_tangent.xyz, v_tangent.xyz) > 0.0) {
+    t = normalize(v_tangent.xyz - n * dot(n, v_tangent.xyz));
+    b = cross(n, t) * v_tangent.w;
+    if (!gl_FrontFacing) { t = -t; b = -b; }
+  } else {
+    vec2 duvx = dFdx(uv);
+    vec2 duvy = dFdy(uv);
+    vec3 px = cross(dpdy, n);
+    vec3 py = cross(n, dpdx);
+    t = px * duvx.x + py * duvy.x;
+    b = px * duvx.y + py * duvy.y;
+    float scale = -u_frameHandedness * inversesqrt(max(dot(t, t), dot(b, b)) + 1e-20);
+    t *= scale;
+    b *= scale;
+  }
+  return mat3(t, b, n);
+}
+
+// A normal map's normal around `n`.
+vec3 mappedNormal(vec3 n, TextureSlot slot, sampler2D map, vec3 dpdx, vec3 dpdy) {
+  vec2 uv = slotUv(slot);
+  vec3 tn = texture(map, uv).xyz * 2.0 - 1.0;
+  tn.xy *= slot.scale;
+  return normalize(tangentFrame(n, uv, dpdx, dpdy) * tn);
+}
+
+#if defined(FEATURE_SHEEN)
+// The "Charlie" sheen distribution and visibility (Conty and Kulla); alpha is the sheen
+// roughness, kept off zero where the exponent 1 / alpha would blow up.
+float sheenDistribution(float nh, float alpha) {
+  float invR = 1.0 / alpha;
+  float sin2h = max(1.0 - nh * nh, 0.0);
+  return (2.0 + invR) * pow(sin2h, invR * 0.5) / (2.0 * PI);
+}
+
+float sheenL(float x, float alpha) {
+  float t = (1.0 - alpha) * (1.0 - alpha);
+  float a = mix(21.5473, 25.3245, t);
+  float b = mix(3.82987, 3.32435, t);
+  float c = mix(0.19823, 0.16801, t);
+  float d = mix(-1.97760, -1.27393, t);
+  float e = mix(-4.32054, -4.85967, t);
+  return a / (1.0 + b * pow(x, c)) + d * x + e;
+}
+
+float sheenLambda(float cosTheta, float alpha) {
+  return abs(cosTheta) < 0.5 ? exp(sheenL(cosTheta, alpha))
+                             : exp(2.0 * sheenL(0.5, alpha) - sheenL(1.0 - cosTheta, alpha));
+}
+
+float sheenVisibility(float nl, float nv, float alpha) {
+  return 1.0 / ((1.0 + sheenLambda(nv, alpha) + sheenLambda(nl, alpha)) * (4.0 * nv * nl));
+}
+
+float sheenAlbedo(float cosTheta, float roughness) {
+  return texture(u_sheenAlbedo, vec2(cosTheta, roughness)).r;
+}
+#endif
+
+#if defined(FEATURE_IRIDESCENCE)
+// Thin-film interference after Belcour and Barla in the approximation the iridescence extension
+// gives: Schlick reflectances at both interfaces and an analytic spectral integration.
+const mat3 XYZ_TO_REC709 = mat3(3.2404542, -0.9692660, 0.0556434, -1.5371385, 1.8760108,
+                                -0.2040259, -0.4985314, 0.0415560, 1.0572252);
+
+float sq(float x) {
+  return x * x;
+}
+vec3 sq(vec3 x) {
+  return x * x;
+}
+
+vec3 fresnel0ToIor(vec3 f0) {
+  vec3 s = sqrt(f0);
+  return (vec3(1.0) + s) / (vec3(1.0) - s);
+}
+
+vec3 iorToFresnel0(vec3 transmitted, float incident) {
+  return sq((transmitted - vec3(incident)) / (transmitted + vec3(incident)));
+}
+
+float iorToFresnel0(float transmitted, float incident) {
+  return sq((transmitted - incident) / (transmitted + incident));
+}
+
+vec3 evalSensitivity(float opd, vec3 shift) {
+  float phase = 2.0 * PI * opd * 1.0e-9;
+  vec3 val = vec3(5.4856e-13, 4.4201e-13, 5.2481e-13);
+  vec3 pos = vec3(1.6810e+06, 1.7953e+06, 2.2084e+06);
+  vec3 var = vec3(4.3278e+09, 9.3046e+09, 6.6121e+09);
+  vec3 xyz = val * sqrt(2.0 * PI * var) * cos(pos * phase + shift) * exp(-sq(phase) * var);
+  xyz.x += 9.7470e-14 * sqrt(2.0 * PI * 4.5282e+09) * cos(2.2399e+06 * phase + shift[0]) *
+           exp(-4.5282e+09 * sq(phase));
+  xyz /= 1.0685e-7;
+  return XYZ_TO_REC709 * xyz;
+}
+
+vec3 iridescentFresnel(float outsideIor, float filmIor, vec3 baseF0, float thickness,
+                       float cosTheta1) {
+  float sinTheta2Sq = sq(outsideIor / filmIor) * (1.0 - sq(cosTheta1));
+  float cosTheta2Sq = 1.0 - sinTheta2Sq;
+  if (cosTheta2Sq < 0.0) return vec3(1.0);  // total internal reflection
+  float cosTheta2 = sqrt(cosTheta2Sq);
+
+  float r0 = iorToFresnel0(filmIor, outsideIor);
+  float r12 = r0 + (1.0 - r0) * pow(1.0 - cosTheta1, 5.0);
+  float t121 = 1.0 - r12;
+  float phi12 = filmIor < outsideIor ? PI : 0.0;
+  float phi21 = PI - phi12;
+
+  vec3 baseIor = fresnel0ToIor(baseF0 + 0.0001);  // kept off 1
+  vec3 r1 = iorToFresnel0(baseIor, filmIor);
+  vec3 r23 = r1 + (vec3(1.0) - r1) * pow(1.0 - cosTheta2, 5.0);
+  vec3 phi23 = vec3(baseIor.r < filmIor ? PI : 0.0, baseIor.g < filmIor ? PI : 0.0,
+                    baseIor.b < filmIor ? PI : 0.0);
+
+  float opd = 2.0 * filmIor * thickness * cosTheta2;
+  vec3 phi = vec3(phi21) + phi23;
+  vec3 r123 = clamp(r12 * r23, 1e-5, 0.9999);
+  vec3 sr123 = sqrt(r123);
+  vec3 rs = sq(t121) * r23 / (vec3(1.0) - r123);
+  vec3 intensity = r12 + rs;
+  vec3 cm = rs - t121;
+  for (int m = 1; m <= 2; ++m) {
+    cm *= sr123;
+    intensity += cm * 2.0 * evalSensitivity(float(m) * opd, float(m) * phi);
+  }
+  return max(intensity, vec3(0.0));
+}
+#endif
+
+#if defined(FEATURE_ANISOTROPY)
+// Anisotropic GGX: alpha `at` along the anisotropy direction t, `ab` across it (along b).
+float distributionGgxAnisotropic(float nh, float th, float bh, float at, float ab) {
+  float a2 = at * ab;
+  vec3 f = vec3(ab * th, at * bh, a2 * nh);
+  float w2 = a2 / dot(f, f);
+  return a2 * w2 * w2 / PI;
+}
+
+float visibilityGgxAnisotropic(float nl, float nv, float bv, float tv, float tl, float bl,
+                               float at, float ab) {
+  float gv = nl * length(vec3(at * tv, ab * bv, nv));
+  float gl = nv * length(vec3(at * tl, ab * bl, nl));
+  return clamp(0.5 / (gv + gl), 0.0, 1.0);
+}
+#endif
+
+// The surface at this pixel, as every light reads it.
+vec3 s_n;
+vec3 s_v;
+float s_nv;
+float s_a2;
+vec3 s_cDiff;
+vec3 s_f0;
+vec3 s_f90;
+float s_transmission;
+#if defined(FEATURE_IRIDESCENCE)
+float s_iridescence;
+vec3 s_iridescenceF;
+#endif
+#if defined(FEATURE_ANISOTROPY)
+vec3 s_anisotropyT;
+vec3 s_anisotropyB;
+float s_at;
+float s_ab;
+#endif
+#if defined(FEATURE_SHEEN)
+vec3 s_sheenColor;
+float s_sheenRoughness;
+float s_sheenAlpha;
+float s_sheenScaleView;
+#endif
+#if defined(FEATURE_CLEARCOAT)
+vec3 s_clearcoatN;
+float s_clearcoatNv;
+float s_clearcoatA2;
+float s_clearcoatWeight;
+#endif
+
+// What one light adds: it arrives from direction `l` (toward the light) with these diffuse and
+// specular colours (intensity included).
+vec3 shadeLight(vec3 l, vec3 diffuseLight, vec3 specularLight) {
+  vec3 result = vec3(0.0);
+  vec3 h = normalize(l + s_v);
+  float nl = dot(s_n, l);
+  if (nl > 0.0) {
+    float nh = max(dot(s_n, h), 0.0);
+    float vh = max(dot(s_v, h), 0.0);
+    vec3 f = fresnelSchlick(s_f0, s_f90, vh);
+    vec3 diffuseWeight = vec3(1.0) - f;
+#if defined(FEATURE_IRIDESCENCE)
+    // The film's colour takes Schlick's place by its strength; the base keeps what its
+    // strongest channel leaves.
+    vec3 filmF = mix(f, s_iridescenceF, s_iridescence);
+    diffuseWeight = mix(diffuseWeight, vec3(1.0 - max3(filmF)), s_iridescence);
+    f = filmF;
+#endif
+#if defined(FEATURE_ANISOTROPY)
+    float d = distributionGgxAnisotropic(nh, dot(s_anisotropyT, h), dot(s_anisotropyB, h), s_at,
+                                         s_ab);
+    float vis = visibilityGgxAnisotropic(nl, s_nv, dot(s_anisotropyB, s_v),
+                                         dot(s_anisotropyT, s_v), dot(s_anisotropyT, l),
+                                         dot(s_anisotropyB, l), s_at, s_ab);
+#else
+    float d = distributionGgx(nh, s_a2);
+    float vis = visibilitySmith(nl, s_nv, s_a2);
+#endif
+    vec3 diffuse = diffuseWeight * s_cDiff * (1.0 - s_transmission) / PI;
+    result = PI * nl * (diffuse * diffuseLight + f * d * vis * specularLight);
+#if defined(FEATURE_SHEEN)
+    float scale = min(s_sheenScaleView,
+                      1.0 - max3(s_sheenColor) * sheenAlbedo(nl, s_sheenRoughness));
+    result = result * scale + PI * nl * s_sheenColor * sheenDistribution(nh, s_sheenAlpha) *
+                                  sheenVisibility(nl, s_nv, s_sheenAlpha) * specularLight;
+#endif
+  }
+#if defined(FEATURE_CLEARCOAT)
+  result *= 1.0 - s_clearcoatWeight;
+  float cnl = dot(s_clearcoatN, l);
+  if (cnl > 0.0) {
+    float cnh = max(dot(s_clearcoatN, h), 0.0);
+    result += s_clearcoatWeight * PI * cnl * distributionGgx(cnh, s_clearcoatA2) *
+              visibilitySmith(cnl, s_clearcoatNv, s_clearcoatA2) * specularLight;
+  }
+#endif
+  return result;
+}
+
+#if defined(FEATURE_TRANSMISSION)
+// The light that comes through the surface: the backdrop behind it, read where the refracted
+// ray leaves the volume (thin walls: straight behind), blurred by the roughness, tinted by the
+// (non-metal part of the) base colour and absorbed along the way.
+vec3 transmittedLight(vec3 n, vec3 v, float roughness, vec3 baseColor, float ior) {
+  float thickness = u_thicknessFactor;
+  if (u_thicknessSlot.present) thickness *= texture(u_thicknessTexture, slotUv(u_thicknessSlot)).g;
+  float path = thickness * v_modelScale;
+  vec3 exitPoint = v_worldPosition;
+  if (path > 0.0) {
+    vec3 ray = refract(-v, n, 1.0 / max(ior, 1.0));
+    if (dot(ray, ray) == 0.0) ray = -v;
+    exitPoint += normalize(ray) * path;
+  }
+  vec4 clip = u_viewProjection * vec4(exitPoint, 1.0);
+  vec2 uv = clip.w > 0.0 ? clip.xy / clip.w * 0.5 + 0.5 : gl_FragCoord.xy;
+  vec3 light = decodeLight(textureLod(u_transmissionBackdrop, uv, roughness * u_backdropMaxLod).rgb);
+  // Beer's law: the attenuation colour is what is left after the attenuation distance.
+  if (u_attenuationDistance > 0.0 && path > 0.0)
+    light *= pow(max(u_attenuationColor, vec3(1e-6)),
+                 vec3(path / (u_worldPerFileUnit * u_attenuationDistance)));
+  return light * baseColor;
+}
+#endif
 
 void main() {
   vec4 base = u_baseColorFactor * v_color;
@@ -181,32 +520,9 @@ void main() {
   vec3 n = u_hasNormals ? normalize(v_normal)
                         : normalize(cross(dpdx, dpdy)) * -u_frameHandedness;
   if (u_hasNormals && !gl_FrontFacing) n = -n;
-
-  if (u_normalSlot.present) {
-    vec2 uv = slotUv(u_normalSlot);
-    vec3 t, b;
-    if (u_hasTangents && dot(v_tangent.xyz, v_tangent.xyz) > 0.0) {
-      t = normalize(v_tangent.xyz - n * dot(n, v_tangent.xyz));
-      b = cross(n, t) * v_tangent.w;
-      if (!gl_FrontFacing) { t = -t; b = -b; }
-    } else {
-      // Tangent frame from the screen-space derivatives of position and UV: the gradients of u
-      // and v along the surface, each times n . (dpdx x dpdy), whose sign the frame's
-      // handedness gives (n faces the viewer here).
-      vec2 duvx = dFdx(uv);
-      vec2 duvy = dFdy(uv);
-      vec3 px = cross(dpdy, n);
-      vec3 py = cross(n, dpdx);
-      t = px * duvx.x + py * duvy.x;
-      b = px * duvx.y + py * duvy.y;
-      float scale = -u_frameHandedness * inversesqrt(max(dot(t, t), dot(b, b)) + 1e-20);
-      t *= scale;
-      b *= scale;
-    }
-    vec3 tn = texture(u_normalTexture, uv).xyz * 2.0 - 1.0;
-    tn.xy *= u_normalSlot.scale;
-    n = normalize(mat3(t, b, n) * tn);
-  }
+  // The clear coat keeps this normal unless it has a normal map of its own.
+  vec3 surfaceNormal = n;
+  if (u_normalSlot.present) n = mappedNormal(n, u_normalSlot, u_normalTexture, dpdx, dpdy);
   if (u_channel == 6) {
     fragColor = vec4(0.5 + 0.5 * normalize(u_normalToGltf * n), 1.0);
     return;
@@ -240,50 +556,169 @@ void main() {
     return;
   }
   float a = max(roughness * roughness, 0.002);
-  float a2 = a * a;
+  s_n = n;
+  s_v = normalize(u_cameraPosition - v_worldPosition);
+  s_nv = max(abs(dot(n, s_v)), 1e-4);
+  s_a2 = a * a;
+  vec3 v = s_v;
+  float nv = s_nv;
 
-  vec3 cDiff = mix(base.rgb, vec3(0.0), metallic);
-  vec3 f0 = mix(vec3(0.04), base.rgb, metallic);
-  vec3 v = normalize(u_cameraPosition - v_worldPosition);
-  float nv = max(abs(dot(n, v)), 1e-4);
+  // The dielectric's reflectance at normal and grazing incidence: glass's (0.04, 1) unless the
+  // material gives its index of refraction or specular strength and colour.
+  vec3 dielectricF0 = vec3(0.04);
+  float specularWeight = 1.0;
+  float ior = 1.5;
+#if defined(FEATURE_SPECULAR)
+  vec3 specularColor = u_specularColorFactor;
+  if (u_specularColorSlot.present)
+    specularColor *= texture(u_specularColorTexture, slotUv(u_specularColorSlot)).rgb;
+  specularWeight = u_specularFactor;
+  if (u_specularSlot.present)
+    specularWeight *= texture(u_specularTexture, slotUv(u_specularSlot)).a;
+  ior = u_ior;
+  float iorF0 = ior == 0.0 ? 1.0 : pow((ior - 1.0) / (ior + 1.0), 2.0);
+  dielectricF0 = min(vec3(iorF0) * specularColor, vec3(1.0)) * specularWeight;
+#endif
+  s_cDiff = mix(base.rgb, vec3(0.0), metallic);
+  s_f0 = mix(dielectricF0, base.rgb, metallic);
+  s_f90 = vec3(mix(specularWeight, 1.0, metallic));
+
+#if defined(FEATURE_TRANSMISSION)
+  s_transmission = u_transmissionFactor;
+  if (u_transmissionSlot.present)
+    s_transmission *= texture(u_transmissionTexture, slotUv(u_transmissionSlot)).r;
+  s_transmission = clamp(s_transmission, 0.0, 1.0);
+#else
+  s_transmission = 0.0;
+#endif
+
+#if defined(FEATURE_IRIDESCENCE)
+  s_iridescence = u_iridescenceFactor;
+  if (u_iridescenceSlot.present)
+    s_iridescence *= texture(u_iridescenceTexture, slotUv(u_iridescenceSlot)).r;
+  float filmThickness = u_iridescenceThicknessMaximum;
+  if (u_iridescenceThicknessSlot.present)
+    filmThickness = mix(u_iridescenceThicknessMinimum, u_iridescenceThicknessMaximum,
+                        texture(u_iridescenceThicknessTexture,
+                                slotUv(u_iridescenceThicknessSlot)).g);
+  s_iridescenceF = iridescentFresnel(1.0, u_iridescenceIor, s_f0, filmThickness, nv);
+#endif
+
+  vec3 reflectionNormal = n;
+#if defined(FEATURE_ANISOTROPY)
+  float anisotropy = u_anisotropyStrength;
+  vec2 direction = vec2(1.0, 0.0);
+  vec2 anisotropyUv = u_anisotropySlot.present ? slotUv(u_anisotropySlot) : v_uv0;
+  if (u_anisotropySlot.present) {
+    vec3 t = texture(u_anisotropyTexture, anisotropyUv).rgb;
+    direction = t.rg * 2.0 - 1.0;
+    anisotropy *= t.b;
+  }
+  direction = mat2(u_anisotropyRotation.x, u_anisotropyRotation.y, -u_anisotropyRotation.y,
+                   u_anisotropyRotation.x) *
+              direction;
+  s_anisotropyT = normalize(tangentFrame(n, anisotropyUv, dpdx, dpdy) * vec3(direction, 0.0));
+  s_anisotropyB = normalize(cross(n, s_anisotropyT));
+  s_at = mix(a, 1.0, anisotropy * anisotropy);
+  s_ab = a;
+  // Reflections of the environment from a normal bent across the anisotropy direction.
+  vec3 bentT = cross(s_anisotropyB, v);
+  vec3 bentN = cross(bentT, s_anisotropyB);
+  float bend = pow(1.0 - anisotropy * (1.0 - roughness), 4.0);
+  reflectionNormal = normalize(mix(bentN, n, bend));
+#endif
+
+#if defined(FEATURE_SHEEN)
+  s_sheenColor = u_sheenColorFactor;
+  if (u_sheenColorSlot.present)
+    s_sheenColor *= texture(u_sheenColorTexture, slotUv(u_sheenColorSlot)).rgb;
+  s_sheenRoughness = u_sheenRoughnessFactor;
+  if (u_sheenRoughnessSlot.present)
+    s_sheenRoughness *= texture(u_sheenRoughnessTexture, slotUv(u_sheenRoughnessSlot)).a;
+  s_sheenRoughness = clamp(s_sheenRoughness, 0.0, 1.0);
+  s_sheenAlpha = max(s_sheenRoughness, 0.07);
+  s_sheenScaleView = 1.0 - max3(s_sheenColor) * sheenAlbedo(nv, s_sheenRoughness);
+#endif
+
+#if defined(FEATURE_CLEARCOAT)
+  float clearcoat = u_clearcoatFactor;
+  if (u_clearcoatSlot.present)
+    clearcoat *= texture(u_clearcoatTexture, slotUv(u_clearcoatSlot)).r;
+  float clearcoatRoughness = u_clearcoatRoughnessFactor;
+  if (u_clearcoatRoughnessSlot.present)
+    clearcoatRoughness *=
+        texture(u_clearcoatRoughnessTexture, slotUv(u_clearcoatRoughnessSlot)).g;
+  clearcoatRoughness = clamp(clearcoatRoughness, 0.0, 1.0);
+  s_clearcoatN = surfaceNormal;
+  if (u_clearcoatNormalSlot.present)
+    s_clearcoatN = mappedNormal(surfaceNormal, u_clearcoatNormalSlot, u_clearcoatNormalTexture,
+                                dpdx, dpdy);
+  float clearcoatA = max(clearcoatRoughness * clearcoatRoughness, 0.002);
+  s_clearcoatA2 = clearcoatA * clearcoatA;
+  s_clearcoatNv = max(abs(dot(s_clearcoatN, v)), 1e-4);
+  // The coat covers the base by its strength times its Fresnel term at the viewing angle.
+  s_clearcoatWeight = clamp(clearcoat, 0.0, 1.0) * (0.04 + 0.96 * pow(1.0 - s_clearcoatNv, 5.0));
+#endif
 
   vec3 color = vec3(0.0);
   for (int i = 0; i < MAX_LIGHTS; ++i) {
     if (i >= u_lightCount) break;
     vec3 l;
     float arrival = lightArrival(i, v_worldPosition, l);
-    float nl = dot(n, l);
-    if (nl <= 0.0 || arrival <= 0.0) continue;
-    vec3 h = normalize(l + v);
-    float nh = max(dot(n, h), 0.0);
-    float vh = max(dot(v, h), 0.0);
-    vec3 f = fresnelSchlick(f0, vh);
-    vec3 diffuse = (vec3(1.0) - f) * cDiff / PI;
-    vec3 specular = f * distributionGgx(nh, a2) * visibilitySmith(nl, nv, a2);
-    color += PI * nl * arrival * (diffuse * u_lightColor[i] + specular * u_lightSpecular[i]);
+    if (arrival <= 0.0) continue;
+    color += arrival * shadeLight(l, u_lightColor[i], u_lightSpecular[i]);
   }
 
+  // The surroundings: the environment, or the hemispheric light's sky and ground.
+  vec3 ambient = vec3(0.0);
   if (u_environmentOn) {
-    vec3 r = reflect(-v, n);
+    vec3 r = reflect(-v, reflectionNormal);
     vec3 diffuseLight = texture(u_environmentIrradiance, u_environmentRotation * n).rgb;
     vec3 specularLight = textureLod(u_environmentSpecular, u_environmentRotation * r,
                                     roughness * u_environmentMaxLod).rgb;
     vec2 split = texture(u_brdfTable, vec2(nv, roughness)).rg;
-    color += u_environmentIntensity * (cDiff * diffuseLight + specularLight * (f0 * split.x + split.y));
+    vec3 specularAlbedo = s_f0 * split.x + s_f90 * split.y;
+#if defined(FEATURE_IRIDESCENCE)
+    specularAlbedo = mix(specularAlbedo, s_iridescenceF * (split.x + split.y), s_iridescence);
+#endif
+    ambient = u_environmentIntensity *
+              (s_cDiff * (1.0 - s_transmission) * diffuseLight + specularLight * specularAlbedo);
+#if defined(FEATURE_SHEEN)
+    ambient = ambient * s_sheenScaleView + u_environmentIntensity * s_sheenColor *
+                                               sheenAlbedo(nv, s_sheenRoughness) * diffuseLight;
+#endif
+#if defined(FEATURE_CLEARCOAT)
+    vec3 rc = reflect(-v, s_clearcoatN);
+    vec3 coatLight = textureLod(u_environmentSpecular, u_environmentRotation * rc,
+                                clearcoatRoughness * u_environmentMaxLod).rgb;
+    vec2 coatSplit = texture(u_brdfTable, vec2(s_clearcoatNv, clearcoatRoughness)).rg;
+    ambient = ambient * (1.0 - s_clearcoatWeight) + u_environmentIntensity * s_clearcoatWeight *
+                                                        coatLight * (coatSplit.x + coatSplit.y);
+#endif
   } else {
-    // The hemispheric light: a blend of sky and ground by the normal, plus a highlight from its
-    // direction.
     float hemi = 0.5 + 0.5 * dot(n, normalize(u_hemiDirection));
-    color += cDiff * mix(u_hemiGround, u_hemiSky, hemi);
-    vec3 l = normalize(u_hemiDirection);
-    float nl = dot(n, l);
-    if (nl > 0.0) {
-      vec3 h = normalize(l + v);
-      vec3 f = fresnelSchlick(f0, max(dot(v, h), 0.0));
-      color += PI * nl * f * distributionGgx(max(dot(n, h), 0.0), a2) *
-               visibilitySmith(nl, nv, a2) * u_hemiSpecular;
-    }
+    vec3 hemiLight = mix(u_hemiGround, u_hemiSky, hemi);
+    ambient = s_cDiff * (1.0 - s_transmission) * hemiLight;
+#if defined(FEATURE_SHEEN)
+    ambient = ambient * s_sheenScaleView + s_sheenColor * sheenAlbedo(nv, s_sheenRoughness) * hemiLight;
+#endif
+#if defined(FEATURE_CLEARCOAT)
+    ambient *= 1.0 - s_clearcoatWeight;
+#endif
+    // Its highlight, from its direction (the coat and sheen see it too).
+    ambient += shadeLight(normalize(u_hemiDirection), vec3(0.0), u_hemiSpecular);
   }
+  color += ambient;
+
+#if defined(FEATURE_TRANSMISSION)
+  // Light through the surface: what the dielectric does not reflect, by the transmission.
+  vec3 throughWeight = s_transmission * (vec3(1.0) - fresnelSchlick(s_f0, s_f90, nv));
+  vec3 through = throughWeight * transmittedLight(n, v, roughness, s_cDiff, ior);
+#if defined(FEATURE_CLEARCOAT)
+  through *= 1.0 - s_clearcoatWeight;
+#endif
+  color += through;
+#endif
 
   if (u_occlusionSlot.present) {
     float ao = texture(u_occlusionTexture, slotUv(u_occlusionSlot)).r;
@@ -292,6 +727,9 @@ void main() {
 
   vec3 emissive = u_emissive;
   if (u_emissiveSlot.present) emissive *= texture(u_emissiveTexture, slotUv(u_emissiveSlot)).rgb;
+#if defined(FEATURE_CLEARCOAT)
+  emissive *= 1.0 - s_clearcoatWeight;
+#endif
   color += emissive;
 
   fragColor = vec4(encodeLight(color), alpha);

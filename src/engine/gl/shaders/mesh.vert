@@ -36,6 +36,11 @@ out vec4 v_tangent;
 out vec2 v_uv0;
 out vec2 v_uv1;
 out vec4 v_color;
+#if defined(FEATURE_TRANSMISSION)
+// How much the draw's transform scales lengths: a volume's thickness is given in the mesh's own
+// units.
+out float v_modelScale;
+#endif
 
 vec4 dataTexel(sampler2D list, int index) {
   int width = textureSize(list, 0).x;
@@ -92,6 +97,9 @@ void main() {
   v_uv0 = a_uv0;
   v_uv1 = a_uv1;
   v_color = a_color;
+#if defined(FEATURE_TRANSMISSION)
+  v_modelScale = (length(model[0].xyz) + length(model[1].xyz) + length(model[2].xyz)) / 3.0;
+#endif
   gl_Position = u_viewProjection * world;
   gl_PointSize = 1.0;
 }

@@ -1,0 +1,64 @@
+// The viewport's file-set routine on a headless GL context with a clock the test moves: a set's
+// image goes on the materials 100 ms after its model is in place, not a moment sooner.
+#include "app/ViewportView.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/gl/EglHeadless.h"
+#include "support/TempDir.h"
+
+namespace ombrix::app {
+namespace {
+
+class NoSaver final : public FileSaver {
+ public:
+  Result<std::filesystem::path> save(std::string_view, std::span<const std::uint8_t>) override {
+    return std::filesystem::path();
+  }
+};
+
+TEST(ViewportViewTest, TheSetsImageWaitsAHundredMillisecondsAfterTheModel) {
+  auto context = engine::gl::EglHeadless::create();
+  if (!context) GTEST_SKIP() << context.error();
+  OmbrixViewerStore store;
+  ui::CommandTable commands;
+  EventBus events;
+  NoSaver saver;
+  ManualClock clock(5000);
+  ViewportView view(store, commands, events, saver, &clock);
+  ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
+
+  // An image that cannot be decoded: the moment it is applied shows as the banner's message.
+  TempDir dir;
+  const auto image = dir.path() / "skin.png";
+  std::ofstream(image) << "not a picture";
+  view.loadFileSet({std::filesystem::path(OMBRIX_CORPUS_DIR) / "models/Fox.glb", image});
+  // Finish the load at a frozen time: the wait starts when the model is in place.
+  for (int i = 0; i < 100 && (store.state().isLoading || !store.state().modelInfo); ++i) {
+    view.core().waitForIdle();
+    view.render(160, 100);
+  }
+  ASSERT_TRUE(store.state().modelInfo) << "Fox did not load";
+  ASSERT_FALSE(store.state().isLoading);
+  const auto settle = [&] {
+    view.render(160, 100);
+    view.core().waitForIdle();
+    view.render(160, 100);
+  };
+  settle();
+  EXPECT_FALSE(store.state().error) << "applied before its time";
+  clock.advance(99.5);
+  settle();
+  EXPECT_FALSE(store.state().error) << "applied before its time";
+  EXPECT_TRUE(view.needsFrame()) << "a waiting image keeps the frames coming";
+  clock.advance(0.5);
+  settle();
+  ASSERT_TRUE(store.state().error) << "not applied after 100 ms";
+  EXPECT_NE(store.state().error->find("skin.png"), std::string::npos) << *store.state().error;
+}
+
+}  // namespace
+}  // namespace ombrix::app

@@ -1,0 +1,311 @@
+// The material layers against a CPU reference of the same formulas: a quad seen from straight
+// above, the light from the camera, so that every angle in the BRDF is known.
+#include <gtest/gtest.h>
+
+#include "RenderFixture.h"
+#include "engine/gl/SheenAlbedo.h"
+
+namespace ombrix::engine::gl::rendertest {
+namespace {
+
+// GGX with height-correlated Smith visibility, as the glTF BRDF appendix gives them.
+float ggx(float nh, float roughness) {
+  const float a2 = std::pow(std::max(roughness * roughness, 0.002f), 2.0f);
+  const float d = nh * nh * (a2 - 1) + 1;
+  return a2 / (kPi * d * d);
+}
+float smith(float nl, float nv, float roughness) {
+  const float a2 = std::pow(std::max(roughness * roughness, 0.002f), 2.0f);
+  return 0.5f / (nl * std::sqrt(nv * nv * (1 - a2) + a2) + nv * std::sqrt(nl * nl * (1 - a2) + a2));
+}
+// Light and view along the normal at angle cos theta = c: what a light of intensity 1 gives.
+float specularAlong(float f, float c, float roughness) {
+  return kPi * c * f * ggx(1, roughness) * smith(c, c, roughness);
+}
+
+int encoded(float linear) {
+  return static_cast<int>(std::lround(srgbEncode(linear) * 255));
+}
+
+class MaterialLayersTest : public SceneRendererTest {
+ protected:
+  // The centre pixel of `model` seen from 3 above, lit by one light of intensity 1 from the
+  // camera (none with `lit` false).
+  Pixel centre(const Model& model, bool lit = true) {
+    renderer_->setModel(&model);
+    SceneLighting light = noLights();
+    if (lit) light.directional.push_back({.direction = {0, -1, 0}, .intensity = 1});
+    renderer_->render(target_, topView(3), light, GridSettings{.visible = false}, {});
+    const auto px = target_.readPixels();
+    renderer_->setModel(nullptr);
+    return at(px, 32, 32);
+  }
+
+  // The same with a light of intensity 1 travelling along `direction`.
+  Pixel centreLitFrom(const Model& model, glm::vec3 direction) {
+    renderer_->setModel(&model);
+    SceneLighting light = noLights();
+    light.directional.push_back({.direction = glm::normalize(direction), .intensity = 1});
+    renderer_->render(target_, topView(3), light, GridSettings{.visible = false}, {});
+    const auto px = target_.readPixels();
+    renderer_->setModel(nullptr);
+    return at(px, 32, 32);
+  }
+
+  static Material black(float roughness) {
+    Material m;
+    m.baseColorFactor = {0, 0, 0, 1};
+    m.metallicFactor = 0;
+    m.roughnessFactor = roughness;
+    return m;
+  }
+};
+
+TEST_F(MaterialLayersTest, IorAndSpecularSetTheDielectricReflectance) {
+  // A black dielectric shows only its reflection: at normal incidence F = f0.
+  struct Case {
+    float ior;
+    std::optional<Material::Specular> specular;
+    glm::vec3 f0;
+  };
+  Material::Specular tinted;
+  tinted.factor = 0.5f;
+  tinted.colorFactor = {2, 1, 0};
+  const Case cases[] = {
+      {1.5f, std::nullopt, glm::vec3(0.04f)},
+      {2.0f, std::nullopt, glm::vec3(1 / 9.0f)},
+      {1.0f, std::nullopt, glm::vec3(0)},
+      {0.0f, std::nullopt, glm::vec3(1)},  // the extension's Fresnel-of-one mode
+      {1.5f, tinted, glm::vec3(0.04f, 0.02f, 0) * 1.0f},
+  };
+  for (const Case& c : cases) {
+    Material m = black(0.7f);
+    m.ior = c.ior;
+    m.specular = c.specular;
+    const Pixel p = centre(quadModel({{0.0f, m}}, 3));
+    const glm::vec3 expected = c.f0 * specularAlong(1, 1, 0.7f);
+    EXPECT_NEAR(p.r, encoded(expected.r), 2) << c.ior;
+    EXPECT_NEAR(p.g, encoded(expected.g), 2) << c.ior;
+    EXPECT_NEAR(p.b, encoded(expected.b), 2) << c.ior;
+  }
+}
+
+TEST_F(MaterialLayersTest, ClearcoatLaysItsFresnelWeightedHighlightOverTheBase) {
+  for (float factor : {1.0f, 0.5f}) {
+    Material m = black(1);
+    m.emissiveFactor = {0, 0, 0.5f};
+    Material::Clearcoat coat;
+    coat.factor = factor;
+    coat.roughnessFactor = 0.5f;
+    m.clearcoat = coat;
+    const Pixel p = centre(quadModel({{0.0f, m}}, 3));
+    // Weight: the strength times the coat's Fresnel at normal incidence, 0.04. The coat's BRDF
+    // carries no Fresnel of its own; the base and the emission keep the rest.
+    const float weight = factor * 0.04f;
+    const float base = specularAlong(0.04f, 1, 1);
+    const float lit = base * (1 - weight) + weight * specularAlong(1, 1, 0.5f);
+    EXPECT_NEAR(p.r, encoded(lit), 2) << factor;
+    EXPECT_NEAR(p.b, encoded(lit + 0.5f * (1 - weight)), 2) << factor;
+  }
+}
+
+TEST_F(MaterialLayersTest, SheenBrightensGrazingAnglesAndScalesTheBaseByItsAlbedo) {
+  // The quad turned 75 degrees away from the camera: light and view at cos theta = c to the
+  // normal, the half vector along them.
+  const float c = std::cos(75 * kPi / 180);
+  auto tilted = [&](const Material& m) {
+    Model model = quadModel({{0.0f, m}}, 3);
+    model.nodes[1].transform.rotation = glm::angleAxis(75 * kPi / 180, glm::vec3(1, 0, 0));
+    return model;
+  };
+  Material grey = black(1);
+  grey.baseColorFactor = {0.5f, 0.5f, 0.5f, 1};
+  auto base = [&](float f) {  // diffuse (1 - F) c / pi plus specular, at vh = 1
+    return kPi * c * ((1 - f) * 0.5f / kPi) + specularAlong(f, c, 1);
+  };
+  const Pixel plain = centre(tilted(grey));
+  EXPECT_NEAR(plain.r, encoded(base(0.04f)), 2);
+
+  for (float roughness : {0.3f, 0.8f}) {
+    Material m = grey;
+    Material::Sheen sheen;
+    sheen.colorFactor = {1, 0.5f, 0};
+    sheen.roughnessFactor = roughness;
+    m.sheen = sheen;
+    const Pixel p = centre(tilted(m));
+    const float alpha = std::max(roughness, kMinSheenAlpha);
+    const float lobe = kPi * c * sheenDistribution(c, alpha) * sheenVisibility(c, c, alpha);
+    const float scale = 1 - 1.0f * sheenAlbedo(c, roughness);  // the strongest channel: 1
+    EXPECT_NEAR(p.r, encoded(base(0.04f) * scale + lobe), 3) << roughness;
+    EXPECT_NEAR(p.g, encoded(base(0.04f) * scale + 0.5f * lobe), 3) << roughness;
+    EXPECT_NEAR(p.b, encoded(base(0.04f) * scale), 3) << roughness;
+    EXPECT_GT(p.r, plain.r);
+  }
+}
+
+TEST_F(MaterialLayersTest, SheenAlbedoTableMatchesItsIntegral) {
+  // A sharp lobe reflects little head-on; E stays within [0, 1] and the table holds the same
+  // values as the one-off integral at its cell centres.
+  const auto table = sheenAlbedoTable(8);
+  for (int r = 0; r < 8; ++r)
+    for (int m = 0; m < 8; ++m) {
+      const float e = table[static_cast<std::size_t>(r * 8 + m)];
+      EXPECT_GE(e, 0.0f);
+      EXPECT_LE(e, 1.0f);
+      EXPECT_FLOAT_EQ(e, sheenAlbedo((m + 0.5f) / 8, (r + 0.5f) / 8));
+    }
+  EXPECT_LT(sheenAlbedo(1.0f, 0.3f), sheenAlbedo(0.1f, 0.3f));
+}
+
+TEST_F(MaterialLayersTest, TransmissionShowsTheBackdropThroughTheSlabWithItsAbsorption) {
+  // An unlit grey floor under a clear slab, no light at all: the slab shows the floor through
+  // it, less what its Fresnel term reflects at normal incidence (0.04), times what the volume
+  // absorbs over its thickness (Beer's law with the attenuation colour after the attenuation
+  // distance).
+  Material floor;
+  floor.unlit = true;
+  floor.baseColorFactor = {0.8f, 0.8f, 0.8f, 1};
+  struct Case {
+    std::optional<Material::Volume> volume;
+    glm::vec3 through;
+  };
+  Material::Volume halfRed;
+  halfRed.thicknessFactor = 0.5f;
+  halfRed.attenuationDistance = 0.25f;
+  halfRed.attenuationColor = {0.5f, 1, 1};
+  const Case cases[] = {{std::nullopt, glm::vec3(1)},  // thin walls: nothing absorbed
+                        {halfRed, glm::vec3(0.25f, 1, 1)}};
+  for (const Case& c : cases) {
+    Material glass = black(0);
+    glass.baseColorFactor = {1, 1, 1, 1};
+    glass.transmission = Material::Transmission{1.0f, {}};
+    glass.volume = c.volume;
+    const Pixel p = centre(quadModel({{-1.0f, floor}, {0.0f, glass}}, 3), false);
+    const glm::vec3 expected = 0.96f * 0.8f * c.through;
+    EXPECT_NEAR(p.r, encoded(expected.r), 2);
+    EXPECT_NEAR(p.g, encoded(expected.g), 2);
+    EXPECT_NEAR(p.b, encoded(expected.b), 2);
+  }
+  // The viewer's scale to fit (on the root) changes nothing: thickness and attenuation
+  // distance are both in the file's units.
+  {
+    Material glass = black(0);
+    glass.baseColorFactor = {1, 1, 1, 1};
+    glass.transmission = Material::Transmission{1.0f, {}};
+    glass.volume = halfRed;
+    Model scaled = quadModel({{-0.5f, floor}, {0.0f, glass}}, 1.5f);
+    scaled.nodes[0].transform.scale = {2, 2, -2};
+    const Pixel p = centre(scaled, false);
+    EXPECT_NEAR(p.r, encoded(0.96f * 0.8f * 0.25f), 2);
+  }
+  // Half transmission: the other half is the (black) base's diffuse.
+  Material half = black(0);
+  half.baseColorFactor = {1, 1, 1, 1};
+  half.transmission = Material::Transmission{0.5f, {}};
+  const Pixel p = centre(quadModel({{-1.0f, floor}, {0.0f, half}}, 3), false);
+  EXPECT_NEAR(p.g, encoded(0.5f * 0.96f * 0.8f), 2);
+}
+
+// The thin film's Fresnel colour as the iridescence extension approximates Belcour and Barla.
+glm::vec3 iridescentFresnel(float filmIor, float baseF0, float thickness, float cosTheta1) {
+  auto sq = [](auto x) { return x * x; };
+  const float sinTheta2Sq = sq(1 / filmIor) * (1 - sq(cosTheta1));
+  const float cosTheta2 = std::sqrt(1 - sinTheta2Sq);
+  const float r0 = sq((filmIor - 1) / (filmIor + 1));
+  const float r12 = r0 + (1 - r0) * std::pow(1 - cosTheta1, 5.0f);
+  const float t121 = 1 - r12;
+  const float phi21 = kPi - (filmIor < 1 ? kPi : 0);
+  const float s = std::sqrt(baseF0 + 0.0001f);
+  const float baseIor = (1 + s) / (1 - s);
+  const float r1 = sq((baseIor - filmIor) / (baseIor + filmIor));
+  const float r23 = r1 + (1 - r1) * std::pow(1 - cosTheta2, 5.0f);
+  const float phi = phi21 + (baseIor < filmIor ? kPi : 0);
+  const float opd = 2 * filmIor * thickness * cosTheta2;
+  const float r123 = std::clamp(r12 * r23, 1e-5f, 0.9999f);
+  const float rs = sq(t121) * r23 / (1 - r123);
+  glm::vec3 intensity(r12 + rs);
+  float cm = rs - t121;
+  const glm::mat3 xyzToRec709(3.2404542f, -0.9692660f, 0.0556434f, -1.5371385f, 1.8760108f,
+                              -0.2040259f, -0.4985314f, 0.0415560f, 1.0572252f);
+  for (int m = 1; m <= 2; ++m) {
+    cm *= std::sqrt(r123);
+    const float phase = 2 * kPi * (m * opd) * 1e-9f;
+    const glm::vec3 val(5.4856e-13f, 4.4201e-13f, 5.2481e-13f);
+    const glm::vec3 pos(1.6810e+06f, 1.7953e+06f, 2.2084e+06f);
+    const glm::vec3 var(4.3278e+09f, 9.3046e+09f, 6.6121e+09f);
+    glm::vec3 xyz;
+    for (int k = 0; k < 3; ++k)
+      xyz[k] = val[k] * std::sqrt(2 * kPi * var[k]) * std::cos(pos[k] * phase + m * phi) *
+               std::exp(-sq(phase) * var[k]);
+    xyz.x += 9.7470e-14f * std::sqrt(2 * kPi * 4.5282e+09f) *
+             std::cos(2.2399e+06f * phase + m * phi) * std::exp(-4.5282e+09f * sq(phase));
+    xyz /= 1.0685e-7f;
+    intensity += cm * 2.0f * (xyzToRec709 * xyz);
+  }
+  return glm::max(intensity, glm::vec3(0));
+}
+
+TEST_F(MaterialLayersTest, IridescenceColoursTheReflectionByTheFilmsThickness) {
+  // A black dielectric under a full-strength film, seen and lit head-on: the reflection is the
+  // film's Fresnel colour; thicker films shift its hue.
+  std::vector<Pixel> seen;
+  for (float thickness : {250.0f, 400.0f, 550.0f}) {
+    Material m = black(0.6f);
+    Material::Iridescence film;
+    film.factor = 1;
+    film.ior = 1.5f;
+    film.thicknessMaximum = thickness;
+    m.iridescence = film;
+    const Pixel p = centre(quadModel({{0.0f, m}}, 3));
+    const glm::vec3 expected =
+        iridescentFresnel(1.5f, 0.04f, thickness, 1) * specularAlong(1, 1, 0.6f);
+    EXPECT_NEAR(p.r, encoded(expected.r), 3) << thickness;
+    EXPECT_NEAR(p.g, encoded(expected.g), 3) << thickness;
+    EXPECT_NEAR(p.b, encoded(expected.b), 3) << thickness;
+    seen.push_back(p);
+  }
+  EXPECT_NE(seen[0].r - seen[0].b, seen[2].r - seen[2].b);
+}
+
+TEST_F(MaterialLayersTest, AnisotropyStretchesTheHighlightAlongItsDirection) {
+  // The quad's u runs along world x (the derived tangent); the anisotropy stretches the lobe
+  // along it, so a light tilted along x keeps more of the highlight than one tilted along z.
+  const float roughness = 0.5f, strength = 0.6f;
+  const float a = roughness * roughness;
+  const float at = a + (1 - a) * strength * strength, ab = a;
+  auto expected = [&](glm::vec3 l) {  // l toward the light; view and normal along +Y
+    const glm::vec3 v(0, 1, 0), t(1, 0, 0), b(0, 0, 1);
+    const glm::vec3 h = glm::normalize(l + v);
+    const float a2 = at * ab;
+    const glm::vec3 f(ab * glm::dot(t, h), at * glm::dot(b, h), a2 * h.y);
+    const float w2 = a2 / glm::dot(f, f);
+    const float d = a2 * w2 * w2 / kPi;
+    const float gv = l.y * glm::length(glm::vec3(at * 0, ab * 0, 1.0f));
+    const float gl = 1.0f * glm::length(glm::vec3(at * glm::dot(t, l), ab * glm::dot(b, l), l.y));
+    const float vis = 0.5f / (gv + gl);
+    const float fresnel = 0.04f + 0.96f * std::pow(1 - glm::dot(v, h), 5.0f);
+    return kPi * l.y * fresnel * d * vis;
+  };
+  Material m = black(roughness);
+  Material::Anisotropy brushed;
+  brushed.strength = strength;
+  m.anisotropy = brushed;
+  const Model model = quadModel({{0.0f, m}}, 3);
+  const float tilt = 40 * kPi / 180;
+  const glm::vec3 alongX(std::sin(tilt), std::cos(tilt), 0),
+      alongZ(0, std::cos(tilt), std::sin(tilt));
+  const Pixel head = centreLitFrom(model, {0, -1, 0});
+  const Pixel x = centreLitFrom(model, -alongX);
+  const Pixel z = centreLitFrom(model, -alongZ);
+  EXPECT_NEAR(head.r, encoded(expected({0, 1, 0})), 2);
+  EXPECT_NEAR(x.r, encoded(expected(alongX)), 2);
+  EXPECT_NEAR(z.r, encoded(expected(alongZ)), 2);
+  EXPECT_GT(x.r, z.r + 10);
+  // Turned a quarter, the stretch runs along z instead.
+  Model turned = model;
+  turned.materials[0].anisotropy->rotation = kPi / 2;
+  EXPECT_NEAR(centreLitFrom(turned, -alongZ).r, x.r, 2);
+}
+
+}  // namespace
+}  // namespace ombrix::engine::gl::rendertest
