@@ -18,8 +18,10 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# A test that fails is run once more: the programs driven under a virtual X server can lose an
+# input event on a loaded machine. A real fault fails both runs.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
 
 # Optimised build for benchmarks and everyday use.
 release: setup

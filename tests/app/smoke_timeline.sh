@@ -61,24 +61,27 @@ shot bar 1
 [[ $(pixel bar $((selector_x + 16)) $mid) == "92,92,102" ]] || fail "the clip plays before it was asked: $(pixel bar $((selector_x + 16)) $mid)"
 
 click $((selector_x + 50)) $mid
-shot menu
 # Three rows of 46 px (44 and a 2 px gap) in 6 px of padding, 8 px above the selector.
 menu_bottom=$((mid - 16 - 8))
 run_row=$((menu_bottom - 6 - 22))
-changed bar menu "$selector_x" $((menu_bottom - 148)) 240 148 500 || fail "the clip menu did not open"
+# A loaded machine may take seconds from a click to the frame that shows it: wait on the picture.
+menu_open() { shot menu 0.3; changed bar menu "$selector_x" $((menu_bottom - 148)) 240 148 500; }
+wait_for 20 menu_open || fail "the clip menu did not open"
 click $((selector_x + 120)) $run_row
-shot playing 0.5
-shot later 0.8
-[[ $(pixel later $((selector_x + 16)) $mid) == "0,201,80" ]] || fail "the chosen clip is not playing: $(pixel later $((selector_x + 16)) $mid)"
+status_is() { shot "$1" 0.3; [[ $(pixel "$1" $((selector_x + 16)) $mid) == "$2" ]]; }
+wait_for 20 status_is playing "0,201,80" || fail "the chosen clip is not playing: $(pixel playing $((selector_x + 16)) $mid)"
 changed menu playing "$selector_x" $((menu_bottom - 148)) 240 140 500 || fail "the clip menu did not close"
-changed playing later "$bar_x" 80 "$bar_w" 580 300 || fail "the model does not move"
-changed playing later "$elapsed_x" $((mid - 8)) 42 16 || fail "the elapsed time does not advance"
+moved() {
+  shot later 0.3
+  changed playing later "$bar_x" 80 "$bar_w" 580 300 && changed playing later "$elapsed_x" $((mid - 8)) 42 16
+}
+wait_for 20 moved || fail "the model does not move or the elapsed time does not advance"
 
 # The play button (40 px, after "Previous Frame") pauses: nothing moves any more.
 click $((selector_x + selector_w + 12 + 1 + 12 + 32 + 8 + 20)) $mid
+wait_for 20 status_is paused "92,92,102" || fail "the play button did not pause"
 shot paused 0.5
 shot still 0.8
-[[ $(pixel still $((selector_x + 16)) $mid) == "92,92,102" ]] || fail "the play button did not pause"
 changed paused still "$elapsed_x" $((mid - 8)) 42 16 && fail "the elapsed time runs while paused"
 changed paused still "$bar_x" 80 "$bar_w" 580 300 && fail "the model moves while paused"
 

@@ -45,6 +45,18 @@ differs() {
   echo "smoke: $1 -> $2: $n pixels differ"
   (($(printf '%.0f' "$n") > ${3:-10240}))
 }
+# changes_from A B [PIXELS] [SECONDS]: shoots B until it differs from A. A loaded machine may
+# take seconds from a key press to the frame that shows it (a new shader program is compiled on
+# the CPU), so a fixed pause is never enough; only the last comparison is printed.
+changes_from() {
+  local limit=${4:-20} start
+  start=$(now)
+  while true; do
+    shot "$2" 0.3
+    differs "$1" "$2" "${3:-10240}" >"$out/.differs" && { cat "$out/.differs"; return 0; }
+    (($(echo "$(elapsed "$start") > $limit" | bc))) && { cat "$out/.differs"; return 1; }
+  done
+}
 
 # Without a model the welcome screen shows its title (white) and the amber OpenGL pill.
 welcome_shown() {
@@ -60,23 +72,22 @@ pill_shown() {
 wait_for 10 pill_shown || fail "no backend pill on the welcome screen"
 "$drop" "$main" "$cx" "$cy" "$model" || fail "the drop did not go through"
 wait_for 30 grep -q "Loaded $(basename "$model")" "$out/viewer.log" || fail "the dropped model was not loaded"
-shot loaded 1.5
-differs welcome loaded || fail "the model does not show"
-# The toolbar's Grid button is on (accent) and the badge's dot is amber.
-(($(pixels loaded 400x80+440+60 '#6366f1') > 20)) || fail "no toolbar over the model"
-# The badge sits at the viewport's bottom left, above the player bar when the model has clips.
-(($(pixels loaded 200x140+300+650 '#f59e0b') > 5)) || fail "no backend badge"
+changes_from welcome loaded || fail "the model does not show"
+# The toolbar's Grid button is on (accent) and the badge's dot is amber; the badge sits at the
+# viewport's bottom left, above the player bar when the model has clips. Both fade in.
+toolbar_shown() { shot loaded 0.3; (($(pixels loaded 400x80+440+60 '#6366f1') > 20)); }
+wait_for 20 toolbar_shown || fail "no toolbar over the model"
+badge_shown() { shot loaded 0.3; (($(pixels loaded 200x140+300+650 '#f59e0b') > 5)); }
+wait_for 20 badge_shown || fail "no backend badge"
 
 xdotool mousemove "$cx" "$cy" mousedown 1
 for dx in 40 80 120 160 200; do xdotool mousemove $((cx + dx)) "$cy"; sleep 0.05; done
 xdotool mouseup 1
-shot orbited 2
-differs loaded orbited || fail "dragging did not orbit the camera"
+changes_from loaded orbited || fail "dragging did not orbit the camera"
 
 xdotool key g
-shot nogrid
 # The grid is thin lines in the viewport region between the panels: fewer pixels than a model.
-differs orbited nogrid 3000 || fail "G did not toggle the grid"
+changes_from orbited nogrid 3000 || fail "G did not toggle the grid"
 settings=$XDG_CONFIG_HOME/ombrix-viewer/ombrix-viewer-v5
 wait_for 10 grep -q '"showGrid":false' "$settings" || fail "the stored grid is not hidden: $(cat "$settings")"
 
@@ -87,24 +98,27 @@ wait_for 10 test -s "$XDG_DOWNLOAD_DIR/Fox.png" || fail "S saved no Fox.png in $
 # Space plays the first clip: the fox moves from one shot to the next.
 xdotool key space
 shot playing 0.3
-shot later 0.7
-differs playing later 300 || fail "Space did not play the animation"
+changes_from playing later 300 || fail "Space did not play the animation"
 
 # Display settings go through the store: 2 picks the "wireframe" view mode, P the next preset.
 xdotool key space
+# The fox stands still once the pause has reached the screen.
+still() { shot paused 0.3; shot paused2 0.3; ! differs paused paused2 0 >/dev/null; }
+wait_for 20 still || fail "Space did not pause the animation"
 xdotool key 2
-shot normals
-differs later normals || fail "2 did not switch to the wireframe view"
+changes_from paused normals || fail "2 did not switch to the wireframe view"
 xdotool key p
-shot studio
-differs normals studio || fail "P did not change the background"
+changes_from normals studio || fail "P did not change the background"
 
 # T makes the background transparent: the window's own background colour shows behind the model
 # (sampled in the viewport's top-left corner, right of the inspector and under the menu bar).
 xdotool key t
-shot transparent
-corner=$(convert "$out/transparent.png" -format '%[fx:int(255*p{310,72}.r)],%[fx:int(255*p{310,72}.g)],%[fx:int(255*p{310,72}.b)]' info:)
-[[ $corner == 9,9,11 ]] || fail "transparent background shows $corner, not the window's #09090b"
+corner_colour() {
+  shot transparent 0.3
+  convert "$out/transparent.png" -format '%[fx:int(255*p{310,72}.r)],%[fx:int(255*p{310,72}.g)],%[fx:int(255*p{310,72}.b)]' info:
+}
+transparent_shown() { [[ $(corner_colour) == 9,9,11 ]]; }
+wait_for 20 transparent_shown || fail "transparent background shows $(corner_colour), not the window's #09090b"
 
 test -s "$settings" || fail "no settings record was written"
 grep -q '"preset":"studio"' "$settings" || fail "the preset was not kept: $(cat "$settings")"
@@ -112,7 +126,10 @@ grep -q '"preset":"studio"' "$settings" || fail "the preset was not kept: $(cat 
 # A dropped text file is no model: the error banner (red) says why.
 printf 'notes\n' >"$out/notes.txt"
 "$drop" "$main" "$cx" "$cy" "$out/notes.txt" || fail "the text file's drop did not go through"
-shot banner 1
-(($(pixels banner 500x80+390+110 '#ef4444') > 30)) || fail "no error banner for a text file"
+banner_shown() {
+  shot banner 0.3
+  (($(pixels banner 500x80+390+110 '#ef4444') > 30))
+}
+wait_for 20 banner_shown || fail "no error banner for a text file"
 
 close_and_expect_clean_exit "$main" "$viewer_pid"
