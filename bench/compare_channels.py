@@ -12,9 +12,10 @@ shows the model's pixels in grey and those off by more than the tolerance in red
 one of the two renderers does not open is reported and skipped. Not part of `make test`: it
 needs Chromium and minutes.
 
-  bench/compare_channels.py [--reuse] OMBRIX_RENDER HARNESS_DIR OUT_DIR MODEL.glb...
+  bench/compare_channels.py [--reuse] [--modes LIST] OMBRIX_RENDER HARNESS_DIR OUT_DIR MODEL.glb...
   (HARNESS_DIR: a writable copy of the reference harness with `npm install` done in it;
-   --reuse: keep the cameras and reference images already in OUT_DIR, render only the missing)
+   --reuse: keep the cameras and reference images already in OUT_DIR, render only the missing;
+   --modes: our view modes to compare, comma-separated (default: all of them))
 """
 import json
 import subprocess
@@ -94,6 +95,14 @@ def main():
     args = sys.argv[1:]
     reuse = "--reuse" in args
     args = [a for a in args if a != "--reuse"]
+    modes = dict(MODES)
+    if "--modes" in args:
+        at = args.index("--modes")
+        if at + 1 >= len(args) or any(m not in MODES for m in args[at + 1].split(",")):
+            print(f"--modes takes a comma-separated list of: {', '.join(MODES)}")
+            return 2
+        modes = {m: MODES[m] for m in args[at + 1].split(",")}
+        del args[at:at + 2]
     if len(args) < 4:
         print(__doc__)
         return 2
@@ -120,7 +129,7 @@ def main():
         eye = [centre[0] + 0.9 * size, centre[1] + 0.6 * size, centre[2] + 1.5 * size]
         with_camera = out / f"{model.stem}-camera.glb"
         camera_json = out / f"{model.stem}-cam.json"
-        channels = [ref for ref, _ in MODES.values()]
+        channels = [ref for ref, _ in modes.values()]
         if not (reuse and camera_json.exists() and with_camera.exists()):
             added = subprocess.run(
                 ["node", harness / "add-camera.mjs", model, with_camera, "--yfov", "0.8",
@@ -143,7 +152,7 @@ def main():
                 continue
             if len(missing) == 1:  # one channel is written without its name
                 (out / f"{model.stem}-ref.png").rename(out / f"{model.stem}-ref-{missing[0]}.png")
-        for mode, (channel, curve) in MODES.items():
+        for mode, (channel, curve) in modes.items():
             ours = out / f"{model.stem}-{mode}.png"
             problem = run([tool, with_camera, "--out", ours, "--size", f"{SIZE[0]}x{SIZE[1]}",
                            "--camera", str(camera), "--view-mode", mode, "--grid", "off",

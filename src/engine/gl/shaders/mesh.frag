@@ -200,6 +200,20 @@ vec3 fresnelSchlick(vec3 f0, vec3 f90, float vh) {
   return f0 + (f90 - f0) * pow(clamp(1.0 - vh, 0.0, 1.0), 5.0);
 }
 
+// What a GGX surface of reflectance f0 (f90 = weight) reflects of light from its whole
+// surroundings, from the split sum's table (scale, bias) = split: the single bounce with a
+// Fresnel term made rough, plus the light that bounces between the microfacets before it leaves,
+// which the single bounce loses (Fdez-Aguera 2019: the missing share 1 - (scale + bias) comes
+// back as a geometric series of the mean Fresnel). Without it a rough metal lost up to half of
+// what it reflects.
+vec3 surroundingsReflectance(vec3 f0, float weight, float nv, float roughness, vec2 split) {
+  vec3 fr = max(vec3(1.0 - roughness), f0) - f0;
+  vec3 singleBounce = weight * ((f0 + fr * pow(1.0 - nv, 5.0)) * split.x + split.y);
+  float missing = 1.0 - (split.x + split.y);
+  vec3 meanFresnel = weight * (f0 + (1.0 - f0) / 21.0);
+  return singleBounce + missing * singleBounce * meanFresnel / (1.0 - meanFresnel * missing);
+}
+
 // The direction from a surface point toward light i, and the share of the light's strength that
 // arrives there.
 float lightArrival(int i, vec3 position, out vec3 l) {
@@ -565,7 +579,7 @@ void main() {
 
   // The dielectric's reflectance at normal and grazing incidence: glass's (0.04, 1) unless the
   // material gives its index of refraction or specular strength and colour.
-  vec3 dielectricF0 = vec3(0.04);
+  vec3 dielectricColor = vec3(0.04);  // the dielectric's F0 before the specular strength
   float specularWeight = 1.0;
   float ior = 1.5;
 #if defined(FEATURE_SPECULAR)
@@ -577,8 +591,9 @@ void main() {
     specularWeight *= texture(u_specularTexture, slotUv(u_specularSlot)).a;
   ior = u_ior;
   float iorF0 = ior == 0.0 ? 1.0 : pow((ior - 1.0) / (ior + 1.0), 2.0);
-  dielectricF0 = min(vec3(iorF0) * specularColor, vec3(1.0)) * specularWeight;
+  dielectricColor = min(vec3(iorF0) * specularColor, vec3(1.0));
 #endif
+  vec3 dielectricF0 = dielectricColor * specularWeight;
   s_cDiff = mix(base.rgb, vec3(0.0), metallic);
   s_f0 = mix(dielectricF0, base.rgb, metallic);
   s_f90 = vec3(mix(specularWeight, 1.0, metallic));
@@ -677,12 +692,19 @@ void main() {
     vec3 specularLight = textureLod(u_environmentSpecular, u_environmentRotation * r,
                                     roughness * u_environmentMaxLod).rgb;
     vec2 split = texture(u_brdfTable, vec2(nv, roughness)).rg;
-    vec3 specularAlbedo = s_f0 * split.x + s_f90 * split.y;
+    // The dielectric and the metal apart, then mixed by metalness: the dielectric's diffuse
+    // keeps what its reflection leaves.
+    vec3 dielectricF = surroundingsReflectance(dielectricColor, specularWeight, nv, roughness,
+                                               split);
+    vec3 metalF = surroundingsReflectance(base.rgb, 1.0, nv, roughness, split);
 #if defined(FEATURE_IRIDESCENCE)
-    specularAlbedo = mix(specularAlbedo, s_iridescenceF * (split.x + split.y), s_iridescence);
+    vec3 filmF = s_iridescenceF * (split.x + split.y);
+    dielectricF = mix(dielectricF, filmF, s_iridescence);
+    metalF = mix(metalF, filmF, s_iridescence);
 #endif
-    ambient = u_environmentIntensity *
-              (s_cDiff * (1.0 - s_transmission) * diffuseLight + specularLight * specularAlbedo);
+    vec3 dielectric = mix(base.rgb * (1.0 - s_transmission) * diffuseLight, specularLight,
+                          dielectricF);
+    ambient = u_environmentIntensity * mix(dielectric, specularLight * metalF, metallic);
 #if defined(FEATURE_SHEEN)
     ambient = ambient * s_sheenScaleView + u_environmentIntensity * s_sheenColor *
                                                sheenAlbedo(nv, s_sheenRoughness) * diffuseLight;
