@@ -1,6 +1,6 @@
 // Image-based lighting: every built-in environment lights a metal sphere in its own colours,
-// a picture of light replaces it, and the sky shows behind the scene unless the background is
-// transparent.
+// a picture of light replaces it, white surfaces in uniform white light keep all of it, and the
+// sky shows behind the scene unless the background is transparent.
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
@@ -120,6 +120,52 @@ TEST_F(EnvironmentLightingTest, APictureOfLightReplacesTheEnvironment) {
   wrong.height = 4;
   EXPECT_FALSE(renderer_->useEnvironment("wrong", wrong));  // no pixels for its size
   EXPECT_FALSE(renderer_->hasEnvironment("wrong"));
+}
+
+// A white surface that absorbs nothing, in light of radiance 1 from every direction, sends back
+// radiance 1 however rough it is: a rough metal loses half of that when the light bouncing
+// between its microfacets is left out, and a dielectric's diffuse and reflection must share it.
+TEST_F(EnvironmentLightingTest, WhiteSurfacesInUniformWhiteLightKeepAllOfIt) {
+  const auto file = testing::radianceFile(
+      64, 32,
+      [](int, int) {
+        return std::tuple{1.0f, 1.0f, 1.0f};
+      },
+      true);
+  auto picture = decodeRadiance(file);
+  ASSERT_TRUE(picture) << picture.error();
+  ASSERT_TRUE(renderer_->useEnvironment("white", *picture));
+  struct Case {
+    float metallic, roughness;
+  };
+  for (const Case c : {Case{1, 1}, Case{1, 0.6f}, Case{1, 0.3f}, Case{0, 1}, Case{0, 0.3f}}) {
+    Material m;
+    m.baseColorFactor = {1, 1, 1, 1};
+    m.metallicFactor = c.metallic;
+    m.roughnessFactor = c.roughness;
+    const Model model = sphereModel(m);
+    renderer_->setModel(&model);
+    const auto frame = sphereFrame();
+    // The middle faces the camera; 12 px out (of about 19) the view meets it at about 45 degrees.
+    for (const Pixel p : {at(frame, 32, 32), at(frame, 44, 32), at(frame, 32, 20)})
+      EXPECT_GE(std::min({p.r, p.g, p.b}), 247)
+          << "metallic " << c.metallic << ", roughness " << c.roughness << ": " << p.r << "," << p.g
+          << "," << p.b;
+  }
+  // A coloured metal keeps its full channel full; every bounce between microfacets takes its
+  // colour again, so the others may only come out deeper than its reflectance, never paler.
+  Material gold;
+  gold.baseColorFactor = {1.0f, 0.78f, 0.34f, 1};
+  gold.metallicFactor = 1;
+  gold.roughnessFactor = 1;
+  const Model model = sphereModel(gold);
+  renderer_->setModel(&model);
+  const Pixel p = at(sphereFrame(), 32, 32);
+  EXPECT_GE(p.r, 247);
+  EXPECT_LE(p.g, 255 * srgbEncode(0.78f) + 3);
+  EXPECT_GT(p.g, 170);
+  EXPECT_LE(p.b, 255 * srgbEncode(0.34f) + 3);
+  EXPECT_LT(p.b, p.g - 50);
 }
 
 TEST_F(EnvironmentLightingTest, SkyShowsBehindTheSceneUnlessTheBackgroundIsTransparent) {
