@@ -399,6 +399,10 @@ float s_a2;
 vec3 s_cDiff;
 vec3 s_f0;
 vec3 s_f90;
+// What the lights' single-bounce GGX term gives back of the energy that multiple scattering
+// keeps (1 + F0 (1 / E - 1), E the single bounce's albedo from the split-sum table); one where
+// there is no table (no environment).
+vec3 s_specularEnergy;
 float s_transmission;
 #if defined(FEATURE_IRIDESCENCE)
 float s_iridescence;
@@ -452,7 +456,7 @@ vec3 shadeLight(vec3 l, vec3 diffuseLight, vec3 specularLight) {
     float vis = visibilitySmith(nl, s_nv, s_a2);
 #endif
     vec3 diffuse = diffuseWeight * s_cDiff * (1.0 - s_transmission) / PI;
-    result = PI * nl * (diffuse * diffuseLight + f * d * vis * specularLight);
+    result = PI * nl * (diffuse * diffuseLight + s_specularEnergy * f * d * vis * specularLight);
 #if defined(FEATURE_SHEEN)
     float scale = min(s_sheenScaleView,
                       1.0 - max3(s_sheenColor) * sheenAlbedo(nl, s_sheenRoughness));
@@ -597,6 +601,11 @@ void main() {
   s_cDiff = mix(base.rgb, vec3(0.0), metallic);
   s_f0 = mix(dielectricF0, base.rgb, metallic);
   s_f90 = vec3(mix(specularWeight, 1.0, metallic));
+  s_specularEnergy = vec3(1.0);
+  if (u_environmentOn) {
+    vec2 split = texture(u_brdfTable, vec2(nv, roughness)).rg;
+    s_specularEnergy += s_f0 * (1.0 / max(split.x + split.y, 0.05) - 1.0);
+  }
 
 #if defined(FEATURE_TRANSMISSION)
   s_transmission = u_transmissionFactor;
