@@ -36,11 +36,11 @@ MODES = {
     "shaded": ("shaded", True),
 }
 # The shaded image, lit alike on both sides: the reference's uniform white environment (radiance
-# 1 from every direction, no punctual lights in these files' place) and no tone mapping; ours
-# loads the same environment as a picture and has its fixed lights off.
+# 1 from every direction) without the file's own lights and no tone mapping; ours loads the same
+# environment as a picture and has its fixed lights off (the file's lights are off by default).
 UNIFORM_HDR = "uniform-white.hdr"
 OURS_SHADED = ["--lights", "off", "--tone-mapping", "none"]
-REF_OPTIONS = ["--env", "uniform", "--tonemap", "none"]
+REF_OPTIONS = ["--env", "uniform", "--tonemap", "none", "--no-punctual"]
 
 
 def write_uniform_hdr(path):

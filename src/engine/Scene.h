@@ -197,7 +197,7 @@ struct Material {
   std::optional<Volume> volume;
   std::optional<Iridescence> iridescence;
   std::optional<Anisotropy> anisotropy;
-  float dispersion = 0.0f;  // KHR_materials_dispersion: read, not drawn
+  float dispersion = 0.0f;  // KHR_materials_dispersion: 20 / Abbe number, through volumes
 };
 
 // How a texture's bytes are read: colour in sRGB (filtered in linear light), data as they are.

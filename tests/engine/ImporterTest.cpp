@@ -517,7 +517,7 @@ TEST(Importer, MaterialLayersKeepTheirValuesTexturesAndDefaults) {
   std::vector<std::string> parts;
   for (const ImportWarning& w : model.warnings)
     if (w.group == "extension not drawn") parts.push_back(w.part);
-  EXPECT_THAT(parts, ElementsAre("KHR_materials_dispersion", "EXT_future"));
+  EXPECT_THAT(parts, ElementsAre("EXT_future"));
 }
 
 TEST(Importer, MaterialLayerTexturesAreCheckedLikeTheCoreOnes) {

@@ -72,6 +72,7 @@ void bindLayers(const MeshUniforms& u, unsigned features, const Model& model,
     setUniform(u.attenuationDistance,
                std::isfinite(volume.attenuationDistance) ? volume.attenuationDistance : 0.0f);
     setUniform(u.attenuationColor, volume.attenuationColor);
+    setUniform(u.dispersion, m.dispersion);
   }
   if (features & kFeatureIridescence) {
     const Material::Iridescence& i = *m.iridescence;

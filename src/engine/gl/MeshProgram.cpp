@@ -89,6 +89,7 @@ Result<MeshProgram> MeshProgram::build(unsigned features) {
   u.thicknessSlot = slot(p, "u_thicknessSlot");
   u.attenuationDistance = p.location("u_attenuationDistance");
   u.attenuationColor = p.location("u_attenuationColor");
+  u.dispersion = p.location("u_dispersion");
   u.backdropMaxLod = p.location("u_backdropMaxLod");
   u.worldPerFileUnit = p.location("u_worldPerFileUnit");
   u.iridescenceFactor = p.location("u_iridescenceFactor");

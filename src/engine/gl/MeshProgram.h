@@ -74,6 +74,7 @@ struct MeshUniforms {
   TextureSlotUniforms thicknessSlot;
   GLint attenuationDistance = -1;
   GLint attenuationColor = -1;
+  GLint dispersion = -1;
   GLint backdropMaxLod = -1;
   GLint worldPerFileUnit = -1;
   GLint iridescenceFactor = -1;

@@ -40,6 +40,7 @@ constexpr std::array kSupportedRequired = {
     std::string_view("KHR_materials_volume"),
     std::string_view("KHR_materials_iridescence"),
     std::string_view("KHR_materials_anisotropy"),
+    std::string_view("KHR_materials_dispersion"),
 };
 
 // Optional extensions that change nothing we draw (metadata), or whose part the viewer carries

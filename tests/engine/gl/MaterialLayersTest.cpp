@@ -206,6 +206,45 @@ TEST_F(MaterialLayersTest, TransmissionShowsTheBackdropThroughTheSlabWithItsAbso
   EXPECT_NEAR(p.g, encoded(0.5f * 0.96f * 0.8f), 2);
 }
 
+TEST_F(MaterialLayersTest, DispersionSplitsTheColoursOfWhatAThickVolumeBendsTowardItsEdges) {
+  // An unlit floor, dark on one side of a line off the middle and white on the other, under a
+  // thick clear slab: seen through it, the line moves toward the middle by the refraction. With
+  // dispersion, red (lower index) and blue (higher) move by different amounts, so along the
+  // line a pixel sees one colour on the white and the other on the dark side; without it, the
+  // slab shows greys only.
+  Material floor;
+  floor.unlit = true;
+  floor.baseColorTexture.texture = 0;
+  auto across = [&](float dispersion) {
+    Model model = quadModel({{-1.0f, floor}, {0.0f, black(0)}}, 3);
+    Image lines{"line", "image/png", 30, 1, {}};
+    for (int x = 0; x < 30; ++x) {
+      const std::uint8_t v = x < 19 ? 20 : 255;
+      lines.rgba.insert(lines.rgba.end(), {v, v, v, 255});
+    }
+    model.images.push_back(lines);
+    model.textures.push_back({"line", 0, -1});
+    Material& glass = model.materials[1];
+    glass.baseColorFactor = {1, 1, 1, 1};
+    glass.transmission = Material::Transmission{1.0f, {}};
+    glass.volume = Material::Volume{};
+    glass.volume->thicknessFactor = 10;
+    glass.dispersion = dispersion;
+    renderer_->setModel(&model);
+    renderer_->render(target_, topView(3), noLights(), GridSettings{.visible = false}, {});
+    const auto px = target_.readPixels();
+    renderer_->setModel(nullptr);
+    int widest = 0;
+    for (int x = 0; x < 64; ++x) {
+      const Pixel p = at(px, x, 32);
+      widest = std::max(widest, std::abs(p.r - p.b));
+    }
+    return widest;
+  };
+  EXPECT_LE(across(0), 2);
+  EXPECT_GT(across(20), 40);
+}
+
 // The thin film's Fresnel colour as the iridescence extension approximates Belcour and Barla.
 glm::vec3 iridescentFresnel(float filmIor, float baseF0, float thickness, float cosTheta1) {
   auto sq = [](auto x) { return x * x; };

@@ -130,6 +130,8 @@ uniform TextureSlot u_thicknessSlot;
 uniform sampler2D u_thicknessTexture;
 uniform float u_attenuationDistance;  // 0: nothing is absorbed
 uniform vec3 u_attenuationColor;
+// 20 / Abbe number: how far apart red, green and blue refract through a volume (0: together).
+uniform float u_dispersion;
 // What the frame showed before transmissive surfaces were drawn, as the scene target keeps it,
 // with mipmaps for rough surfaces.
 uniform sampler2D u_transmissionBackdrop;
@@ -477,13 +479,9 @@ vec3 shadeLight(vec3 l, vec3 diffuseLight, vec3 specularLight) {
 }
 
 #if defined(FEATURE_TRANSMISSION)
-// The light that comes through the surface: the backdrop behind it, read where the refracted
-// ray leaves the volume (thin walls: straight behind), blurred by the roughness, tinted by the
-// (non-metal part of the) base colour and absorbed along the way.
-vec3 transmittedLight(vec3 n, vec3 v, float roughness, vec3 baseColor, float ior) {
-  float thickness = u_thicknessFactor;
-  if (u_thicknessSlot.present) thickness *= texture(u_thicknessTexture, slotUv(u_thicknessSlot)).g;
-  float path = thickness * v_modelScale;
+// What the backdrop shows where a ray refracted with `ior` leaves the volume after `path`
+// (straight behind for thin walls), blurred by the roughness.
+vec3 backdropThrough(vec3 n, vec3 v, float path, float ior, float roughness) {
   vec3 exitPoint = v_worldPosition;
   if (path > 0.0) {
     vec3 ray = refract(-v, n, 1.0 / max(ior, 1.0));
@@ -492,7 +490,24 @@ vec3 transmittedLight(vec3 n, vec3 v, float roughness, vec3 baseColor, float ior
   }
   vec4 clip = u_viewProjection * vec4(exitPoint, 1.0);
   vec2 uv = clip.w > 0.0 ? clip.xy / clip.w * 0.5 + 0.5 : gl_FragCoord.xy;
-  vec3 light = decodeLight(textureLod(u_transmissionBackdrop, uv, roughness * u_backdropMaxLod).rgb);
+  return decodeLight(textureLod(u_transmissionBackdrop, uv, roughness * u_backdropMaxLod).rgb);
+}
+
+// The light that comes through the surface: the backdrop behind it, read where the refracted
+// ray leaves the volume, tinted by the (non-metal part of the) base colour and absorbed along
+// the way.
+vec3 transmittedLight(vec3 n, vec3 v, float roughness, vec3 baseColor, float ior) {
+  float thickness = u_thicknessFactor;
+  if (u_thicknessSlot.present) thickness *= texture(u_thicknessTexture, slotUv(u_thicknessSlot)).g;
+  float path = thickness * v_modelScale;
+  vec3 light = backdropThrough(n, v, path, ior, roughness);
+  // Dispersion: red and blue leave where their own index of refraction bends them, spread by
+  // (ior - 1) 0.025 dispersion either side of green's.
+  float spread = path > 0.0 ? (max(ior, 1.0) - 1.0) * 0.025 * u_dispersion : 0.0;
+  if (spread > 0.0) {
+    light.r = backdropThrough(n, v, path, ior - spread, roughness).r;
+    light.b = backdropThrough(n, v, path, ior + spread, roughness).b;
+  }
   // Beer's law: the attenuation colour is what is left after the attenuation distance.
   if (u_attenuationDistance > 0.0 && path > 0.0)
     light *= pow(max(u_attenuationColor, vec3(1e-6)),
