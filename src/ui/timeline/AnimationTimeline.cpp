@@ -57,6 +57,23 @@ void icon(ImDrawList* dl, std::string_view name, float size, ImVec2 centre, ImU3
            kit.icon(name));
 }
 
+// A square icon button whose surface shows only under the pointer, with its focus ring and
+// tooltip. `size` and `radius` are in unscaled pixels.
+Hit ghostButton(ImDrawList* dl, const char* name, ImVec2 min, float size, float radius,
+                std::string_view glyph, ImU32 idleInk, const char* hint) {
+  Kit& kit = Kit::current();
+  const Hit h = control(name, min, kit.px(ImVec2(size, size)));
+  fillRect(dl, h.rect.Min, h.rect.Max,
+           tween(h, "fill", h.hovered ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0)),
+           kit.px(radius));
+  icon(dl, glyph, 16, h.rect.GetCenter(),
+       tween(h, "text", h.hovered ? color::kTextPrimary : idleInk));
+  if (kit.showsFocusRing(h.id))
+    focusOutline(dl, h.rect.Min, h.rect.Max, kit.px(radius), kit.scale());
+  tooltip(hint);
+  return h;
+}
+
 // A chevron that turns upside down (over the colour transition's time) while `turned`.
 void chevron(ImDrawList* dl, const Hit& h, std::string_view name, float size, ImVec2 centre,
              ImU32 color, bool turned) {
@@ -289,16 +306,9 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
   float x = bar.Min.x + kit.px(fit.pad);
   // Minimize.
   {
-    const Hit h = control("##minimize", ImVec2(x, midY - kit.px(14)), kit.px(ImVec2(28, 28)));
+    const Hit h = ghostButton(dl, "##minimize", ImVec2(x, midY - kit.px(14)), 28, radius::k6,
+                              "chevrons-down", color::kTextMuted, "Minimize Player");
     parts_.minimize = h.rect;
-    fillRect(
-        dl, h.rect.Min, h.rect.Max,
-        tween(h, "fill", h.hovered ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0)),
-        kit.px(radius::k6));
-    icon(dl, "chevrons-down", 16, h.rect.GetCenter(),
-         tween(h, "text", h.hovered ? color::kTextPrimary : color::kTextMuted));
-    if (kit.showsFocusRing(h.id)) focusOutline(dl, h.rect.Min, h.rect.Max, kit.px(6), kit.scale());
-    tooltip("Minimize Player");
     if (h.pressed) store_.setBottomPanelMinimized(true);
     x = h.rect.Max.x + gap;
   }
@@ -348,15 +358,8 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
 
   // Transport.
   const auto stepButton = [&](const char* id, const char* glyph, const char* hint, double delta) {
-    const Hit h = control(id, ImVec2(x, midY - kit.px(16)), kit.px(ImVec2(32, 32)));
-    fillRect(
-        dl, h.rect.Min, h.rect.Max,
-        tween(h, "fill", h.hovered ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0)),
-        kit.px(radius::k8));
-    icon(dl, glyph, 16, h.rect.GetCenter(),
-         tween(h, "text", h.hovered ? color::kTextPrimary : color::kTextSecondary));
-    if (kit.showsFocusRing(h.id)) focusOutline(dl, h.rect.Min, h.rect.Max, kit.px(8), kit.scale());
-    tooltip(hint);
+    const Hit h = ghostButton(dl, id, ImVec2(x, midY - kit.px(16)), 32, radius::k8, glyph,
+                              color::kTextSecondary, hint);
     if (h.pressed) model_.step(delta);
     x = h.rect.Max.x + kit.px(8);
     return h.rect;
@@ -486,16 +489,9 @@ void AnimationTimeline::drawMinimized(const ImRect& bar) {
   parts_ = Parts{};
 
   {
-    const Hit h = control("##expand", ImVec2(x, midY - kit.px(12)), kit.px(ImVec2(24, 24)));
+    const Hit h = ghostButton(dl, "##expand", ImVec2(x, midY - kit.px(12)), 24, radius::k6,
+                              "chevrons-up", color::kTextMuted, "Expand Player");
     parts_.minimize = h.rect;
-    fillRect(
-        dl, h.rect.Min, h.rect.Max,
-        tween(h, "fill", h.hovered ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0)),
-        kit.px(radius::k6));
-    icon(dl, "chevrons-up", 16, h.rect.GetCenter(),
-         tween(h, "text", h.hovered ? color::kTextPrimary : color::kTextMuted));
-    if (kit.showsFocusRing(h.id)) focusOutline(dl, h.rect.Min, h.rect.Max, kit.px(6), kit.scale());
-    tooltip("Expand Player");
     if (h.pressed) store_.setBottomPanelMinimized(false);
     x = h.rect.Max.x + gap;
   }
