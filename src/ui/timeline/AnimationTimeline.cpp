@@ -86,19 +86,6 @@ void chevron(ImDrawList* dl, const Hit& h, std::string_view name, float size, Im
   if (angle != 0) rotateVertices(dl, first, centre, angle);
 }
 
-// The text cut with an ellipsis to fit `width` pixels.
-std::string fitted(ImFont* font, std::string text, float width) {
-  if (measure(font, text).x <= width) return text;
-  while (!text.empty() && measure(font, text + "…").x > width) {
-    text.pop_back();
-    // Never cut a UTF-8 sequence in half.
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xc0) == 0x80)
-      text.pop_back();
-    if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xc0) == 0xc0) text.pop_back();
-  }
-  return text + "…";
-}
-
 void text(ImDrawList* dl, ImFont* font, ImVec2 at, float lineHeight, ImU32 color,
           std::string_view s) {
   textOnLine(dl, font, std::round(at.x), std::round(at.y), lineHeight, color, s);
@@ -338,7 +325,7 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
     cx += kit.px(8 + 8);
     const float nameRoom = h.rect.Max.x - kit.px(12) - (several ? kit.px(14 + 8) : 0) - cx;
     text(dl, nameFont, ImVec2(cx, midY - kit.px(8)), kit.px(16), color::kTextPrimary,
-         fitted(nameFont, name, nameRoom));
+         fitText(nameFont, name, nameRoom));
     if (several)
       chevron(dl, h, "chevron-down", 14, ImVec2(h.rect.Max.x - kit.px(12 + 7), midY),
               color::kTextMuted, clipMenu_);
@@ -530,7 +517,7 @@ void AnimationTimeline::drawMinimized(const ImRect& bar) {
   if (!showName && right - x - minTrack - timesW() < 0) times.clear();
   // `clips` holds the clip's group, and with it the name.
   const std::string name =
-      showName ? fitted(nameFont, clipName(clip), std::min(kit.px(120), nameRoom())) : "";
+      showName ? fitText(nameFont, clipName(clip), std::min(kit.px(120), nameRoom())) : "";
   if (!name.empty()) {
     text(dl, nameFont, ImVec2(x, midY - kit.px(8)), kit.px(16), color::kTextSecondary, name);
     x += measure(nameFont, name).x + gap;
@@ -626,7 +613,7 @@ void AnimationTimeline::drawClipMenu() {
     const float textX = badge.Max.x + kit.px(10);
     const float room = h.rect.Max.x - kit.px(8) - textX;
     text(dl, nameFont, ImVec2(textX, h.rect.Min.y + kit.px(6)), kit.px(16), ink,
-         fitted(nameFont, clipName(clips[i]), room));
+         fitText(nameFont, clipName(clips[i]), room));
     const double frames = std::max(0.0, clips[i].totalFrames);
     char count[64];
     std::snprintf(count, sizeof count, "%.10g", std::isfinite(frames) ? frames : 0.0);
