@@ -11,21 +11,15 @@ set -euo pipefail
 
 viewer=$1 drop=$2 model=$3 out=$4
 mkdir -p "$out"
-for tool in Xvfb openbox xprop xwininfo xdotool wmctrl bc import compare; do
-  command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (run scripts/setup)"; exit 1; }
-done
 source "$(dirname "$0")/../support/x_session.sh"
+need_tools Xvfb openbox xprop xwininfo xdotool wmctrl bc import compare
 start_x_session 1600 1000
 start_window_manager
 export XDG_DOWNLOAD_DIR=$out/downloads
 rm -rf "$XDG_DOWNLOAD_DIR"
 mkdir -p "$XDG_DOWNLOAD_DIR"
 
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$viewer" </dev/null >"$out/viewer.log" 2>&1 &
-viewer_pid=$!
-pids+=($viewer_pid)
-
-main_window() { shown_window_of_width "$viewer_pid" 1280; }
+start_viewer "$viewer"
 wait_for 30 main_window || fail "the main window never showed"
 main=$(main_window)
 read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
