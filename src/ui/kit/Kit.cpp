@@ -1,5 +1,7 @@
 #include "ui/kit/Kit.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cassert>
 
@@ -102,6 +104,9 @@ bool Kit::focusable(ImGuiID id, bool inTabOrder) {
     focus(id, false);
     claimedClick_ = true;
   }
+  // The keyboard brought the focus here: a control scrolled out of its panel comes into view.
+  if (focusVisible_ && focusGained(id) && ImGui::GetItemID() != 0)
+    ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
   return focused(id);
 }
 
