@@ -24,19 +24,19 @@ namespace {
 constexpr int kGroups = 100, kPerGroup = 99;
 
 // A GLB whose JSON holds the hierarchy: every leaf draws the same small quad.
-std::vector<std::uint8_t> tenThousandNodes() {
+std::vector<std::uint8_t> generatedNodes(int groups) {
   test::Bin bin;
   bin.add<float>({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}).add<std::uint16_t>({0, 1, 2, 0, 2, 3});
   std::string nodes, roots;
-  int next = kGroups;
-  for (int g = 0; g < kGroups; ++g) {
+  int next = groups;
+  for (int g = 0; g < groups; ++g) {
     std::string children;
     for (int c = 0; c < kPerGroup; ++c) children += (c ? "," : "") + std::to_string(next++);
     nodes += (g ? "," : "") + std::string(R"({"name":"group )") + std::to_string(g) +
              R"(","children":[)" + children + "]}";
     roots += (g ? "," : "") + std::to_string(g);
   }
-  for (int n = kGroups; n < next; ++n)
+  for (int n = groups; n < next; ++n)
     nodes += R"(,{"name":"part )" + std::to_string(n) + R"(","mesh":0,"translation":[)" +
              std::to_string(n % 100) + "," + std::to_string(n / 100) + ",0]}";
   const std::string json =
@@ -49,13 +49,16 @@ std::vector<std::uint8_t> tenThousandNodes() {
   return test::makeGlb(json, bin.bytes());
 }
 
-const engine::Model& model() {
-  static const engine::Model m = [] {
-    auto imported = engine::importGlb(tenThousandNodes());
+// The model of `groups` groups, imported once (never inside a timed loop).
+const engine::Model& model(int groups = kGroups) {
+  static std::map<int, engine::Model> made;
+  auto it = made.find(groups);
+  if (it == made.end()) {
+    auto imported = engine::importGlb(generatedNodes(groups));
     if (!imported) throw std::runtime_error(imported.error());
-    return std::move(*imported);
-  }();
-  return m;
+    it = made.emplace(groups, std::move(*imported)).first;
+  }
+  return it->second;
 }
 
 // The inspector's column: 300 px wide, the height of an 800 px window's panel.
@@ -115,10 +118,28 @@ void BM_Anchor_FlatList(benchmark::State& state) {
 }
 BENCHMARK(BM_Anchor_FlatList)->Unit(benchmark::kMicrosecond);
 
+// At several sizes (groups of 99 meshes), so that the time per node shows whether the build
+// grows faster than the model.
 void BM_Tree_BuildOutline(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(SceneOutline::build(model()));
+  const int groups = static_cast<int>(state.range(0));
+  const engine::Model& m = model(groups);
+  for (auto _ : state) benchmark::DoNotOptimize(SceneOutline::build(m));
+  state.counters["us/node"] = benchmark::Counter(
+      static_cast<double>(m.nodes.size()) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
-BENCHMARK(BM_Tree_BuildOutline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tree_BuildOutline)
+    ->Arg(25)
+    ->Arg(kGroups)
+    ->Arg(4 * kGroups)
+    ->Unit(benchmark::kMicrosecond);
+
+// The import of the same model, for scale: what a load costs before the outline is built.
+void BM_Tree_ImportModel(benchmark::State& state) {
+  const std::vector<std::uint8_t> glb = generatedNodes(kGroups);
+  for (auto _ : state) benchmark::DoNotOptimize(engine::importGlb(glb));
+}
+BENCHMARK(BM_Tree_ImportModel)->Unit(benchmark::kMicrosecond);
 
 // Making the shown rows after Expand and Collapse: the walk of the whole hierarchy.
 void BM_Tree_ExpandAllRows(benchmark::State& state) {

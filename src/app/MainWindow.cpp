@@ -107,6 +107,8 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   io.LogFilename = nullptr;
   // The kit sets the pointer shapes itself.
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  // A click that raises the window also acts, as elsewhere on the desktop.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   ImGui_ImplSDL2_InitForOpenGL(window_, SDL_GL_GetCurrentContext());
   ImGui_ImplOpenGL3_Init("#version 330 core");
   cursors_ = std::make_unique<ui::kit::SdlCursors>();
@@ -499,6 +501,17 @@ void MainWindow::drawDialogs() {
   }
 }
 
+void MainWindow::followPointer() {
+  // The backend reads the pointer from the screen-wide position, which SDL refreshes on X11
+  // only when XInput2 reports raw motion; synthetic pointers (XTEST, remote desktops) send
+  // none, so a click could land where the pointer was long before. The window's own motion
+  // events are always current while the pointer is over it or a button holds it.
+  int x = 0, y = 0;
+  const Uint32 buttons = SDL_GetMouseState(&x, &y);
+  if (SDL_GetMouseFocus() == window_ || buttons != 0)
+    ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+}
+
 void MainWindow::frame(int drawableWidth, int drawableHeight) {
   ImGui::SetCurrentContext(imgui_);
   // A new interface scale: everything drawn in logical pixels follows, fonts rasterised anew.
@@ -511,6 +524,7 @@ void MainWindow::frame(int drawableWidth, int drawableHeight) {
   tools_->frame();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  followPointer();
   kit_->beginFrame();
   ImGui::NewFrame();
   const ImGuiIO& io = ImGui::GetIO();

@@ -48,6 +48,7 @@ class MainWindow final : public host::WindowView {
   bool wantsFrame() const override;
 
  private:
+  void followPointer();
   void key(const SDL_KeyboardEvent& key, bool down);
   void openModelDialog();
   void openFilesDialog();

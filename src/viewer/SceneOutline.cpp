@@ -239,6 +239,7 @@ SceneOutline SceneOutline::build(const Model& model) {
   out.rowOfEngine_.assign(count, -1);
   if (count == 0) return out;
 
+  out.nodes_.reserve(count + model.skins.size());
   std::vector<char> joint(count, 0);
   for (const engine::Skin& skin : model.skins)
     for (int j : skin.joints)
@@ -283,7 +284,7 @@ SceneOutline SceneOutline::build(const Model& model) {
   }
 
   // Each drawn engine node adds its primitive to its row.
-  std::vector<std::set<int>> materialsOf(out.nodes_.size());
+  std::vector<char> usesDefaultMaterial(out.nodes_.size(), 0);
   for (std::size_t n = 1; n < count; ++n) {
     const SceneNode& node = model.nodes[n];
     const int row = out.rowOfEngine_[n];
@@ -299,9 +300,9 @@ SceneOutline SceneOutline::build(const Model& model) {
       if (node.kind == engine::NodeKind::Instance && valid(node.sourceMesh, count))
         o.instanceOf = out.rowOfEngine_[static_cast<std::size_t>(node.sourceMesh)];
     }
-    materialsOf[static_cast<std::size_t>(row)].insert(node.material);
-    if (valid(node.material, model.materials.size()) &&
-        std::find(o.materials.begin(), o.materials.end(), node.material) == o.materials.end())
+    if (!valid(node.material, model.materials.size()))
+      usesDefaultMaterial[static_cast<std::size_t>(row)] = 1;
+    else if (std::find(o.materials.begin(), o.materials.end(), node.material) == o.materials.end())
       o.materials.push_back(node.material);
     o.vertexCount += g.vertexCount();
     o.triangleCount += engine::drawnTriangles(g);
@@ -321,34 +322,46 @@ SceneOutline SceneOutline::build(const Model& model) {
       for (const glm::mat4& t : node.instanceTransforms) addBox(world[n] * t);
   }
 
-  // Kinds; a skin's root joint is its skeleton.
+  // Kinds; a skin's root joint is its skeleton: the joint above all its other joints. Each
+  // node's topmost joint of the skin among itself and its ancestors is found once per skin and
+  // kept, so a skin of many joints in a long chain costs its nodes, not joints times depth.
   std::vector<char> skeleton(count, 0);
   std::vector<int> orphanSkins;
+  std::vector<int> inSkin(count, -1), seenFor(count, -1), topOf(count, -1);
+  std::vector<int> path;
   for (std::size_t s = 0; s < model.skins.size(); ++s) {
+    const int skin = static_cast<int>(s);
     std::vector<int> joints;
     for (int j : model.skins[s].joints)
-      if (valid(j, count)) joints.push_back(j);
+      if (valid(j, count)) {
+        joints.push_back(j);
+        inSkin[static_cast<std::size_t>(j)] = skin;
+      }
     if (joints.empty()) continue;
-    int top = -1;
-    for (int candidate : joints) {
-      bool coversAll = true;
-      for (int j : joints) {
-        int at = j;
-        while (at >= 0 && at != candidate) at = model.nodes[static_cast<std::size_t>(at)].parent;
-        if (at != candidate) {
-          coversAll = false;
-          break;
-        }
+    const auto topJoint = [&](int from) {
+      path.clear();
+      int at = from;
+      // Up to a node already answered for this skin, or above the root.
+      while (valid(at, count) && seenFor[static_cast<std::size_t>(at)] != skin) {
+        seenFor[static_cast<std::size_t>(at)] = skin;
+        topOf[static_cast<std::size_t>(at)] = -1;
+        path.push_back(at);
+        at = model.nodes[static_cast<std::size_t>(at)].parent;
       }
-      if (coversAll) {
-        top = candidate;
-        break;
+      int top = valid(at, count) ? topOf[static_cast<std::size_t>(at)] : -1;
+      for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        if (top < 0 && inSkin[static_cast<std::size_t>(*it)] == skin) top = *it;
+        topOf[static_cast<std::size_t>(*it)] = top;
       }
-    }
-    if (top >= 0)
+      return topOf[static_cast<std::size_t>(from)];
+    };
+    const int top = topJoint(joints.front());
+    const bool one =
+        std::all_of(joints.begin(), joints.end(), [&](int j) { return topJoint(j) == top; });
+    if (one && top >= 0)
       skeleton[static_cast<std::size_t>(top)] = 1;
     else
-      orphanSkins.push_back(static_cast<int>(s));
+      orphanSkins.push_back(skin);
   }
   for (OutlineNode& o : out.nodes_) {
     if (o.kind == OutlineKind::Root) continue;
@@ -366,9 +379,10 @@ SceneOutline SceneOutline::build(const Model& model) {
     else
       o.kind = OutlineKind::Empty;
   }
-  for (std::size_t r = 0; r < out.nodes_.size(); ++r) {
-    const auto& set = materialsOf[r];
-    out.nodes_[r].otherMaterials = set.empty() ? 0 : static_cast<int>(set.size()) - 1;
+  for (std::size_t r = 0; r < usesDefaultMaterial.size(); ++r) {
+    OutlineNode& o = out.nodes_[r];
+    const auto distinct = o.materials.size() + static_cast<std::size_t>(usesDefaultMaterial[r]);
+    o.otherMaterials = distinct == 0 ? 0 : static_cast<int>(distinct) - 1;
   }
 
   // Subtree ends and totals: parents come before their children, so one backward pass does.
@@ -388,6 +402,11 @@ SceneOutline SceneOutline::build(const Model& model) {
 
   // A skin whose joints share no root gets a row of its own under the root; its eye and its
   // selection reach the meshes it deforms.
+  std::vector<std::vector<int>> meshRowsOfSkin(orphanSkins.empty() ? 0 : model.skins.size());
+  if (!orphanSkins.empty())
+    for (std::size_t r = 0; r < out.nodes_.size(); ++r)
+      if (const OutlineNode& n = out.nodes_[r]; n.kind == OutlineKind::Mesh && n.skin)
+        meshRowsOfSkin[static_cast<std::size_t>(*n.skin)].push_back(static_cast<int>(r));
   for (int s : orphanSkins) {
     OutlineNode o;
     o.id = "skin_" + std::to_string(s);
@@ -397,12 +416,12 @@ SceneOutline SceneOutline::build(const Model& model) {
     o.parent = 0;
     o.depth = 1;
     o.skin = s;
-    for (const OutlineNode& r : out.nodes_)
-      if (r.kind == OutlineKind::Mesh && r.skin == s) {
-        o.drawn.insert(o.drawn.end(), r.drawn.begin(), r.drawn.end());
-        o.worldBounds.extend(r.worldBounds);
-        o.modelBounds.extend(r.modelBounds);
-      }
+    for (int row : meshRowsOfSkin[static_cast<std::size_t>(s)]) {
+      const OutlineNode& r = out.nodes_[static_cast<std::size_t>(row)];
+      o.drawn.insert(o.drawn.end(), r.drawn.begin(), r.drawn.end());
+      o.worldBounds.extend(r.worldBounds);
+      o.modelBounds.extend(r.modelBounds);
+    }
     const int row = static_cast<int>(out.nodes_.size());
     o.subtreeEnd = row + 1;
     out.nodes_[0].children.push_back(row);
@@ -410,15 +429,18 @@ SceneOutline SceneOutline::build(const Model& model) {
   }
   if (!out.nodes_.empty()) out.nodes_[0].subtreeEnd = static_cast<int>(out.nodes_.size());
 
+  out.rowOfId_.reserve(out.nodes_.size());
+  for (std::size_t r = 0; r < out.nodes_.size(); ++r)
+    out.rowOfId_.emplace(out.nodes_[r].id, static_cast<int>(r));
+
   out.materials_.reserve(model.materials.size());
   for (const engine::Material& m : model.materials) out.materials_.push_back(summarize(model, m));
   return out;
 }
 
 int SceneOutline::find(std::string_view id) const {
-  for (std::size_t i = 0; i < nodes_.size(); ++i)
-    if (nodes_[i].id == id) return static_cast<int>(i);
-  return -1;
+  const auto it = rowOfId_.find(id);
+  return it == rowOfId_.end() ? -1 : it->second;
 }
 
 int SceneOutline::rowOfEngineNode(int node) const {

@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Scene.h"
@@ -130,6 +132,12 @@ std::string materialTypeText(const OutlineMaterial& m);
 std::string alphaModeText(const OutlineMaterial& m);
 std::vector<std::string_view> textureSlots(const OutlineMaterial& m);
 
+// Lets the id index be searched with a string_view.
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 class SceneOutline {
  public:
   // Reads the model as it stands (its current transforms and materials).
@@ -152,6 +160,8 @@ class SceneOutline {
   std::vector<OutlineNode> nodes_;
   std::vector<OutlineMaterial> materials_;
   std::vector<int> rowOfEngine_;
+  // Ids to rows: a selection of thousands of rows is looked up once per id.
+  std::unordered_map<std::string, int, StringHash, std::equal_to<>> rowOfId_;
 };
 
 }  // namespace ombrix

@@ -69,13 +69,8 @@ sleep 0.5
 xdotool mousemove "$bx" "$by"
 sleep 0.5
 xdotool click 1
-# Known fault under investigation: since the player bar and the viewport's drag watch came in,
-# this click after a restore does not reach the minimize button under Xvfb. Reported, not fatal.
-if wait_for 10 sh -c "xprop -id $main _NET_WM_STATE | grep -q HIDDEN"; then
-  echo "smoke: the minimize button minimized"
-else
-  echo "smoke: KNOWN FAULT: the minimize button did not minimize after a restore"
-fi
+wait_for 10 sh -c "xprop -id $main _NET_WM_STATE | grep -q HIDDEN" ||
+  fail "the minimize button did not minimize after a restore"
 xdotool windowmap "$main" windowactivate --sync "$main" 2>/dev/null || wmctrl -i -a "$main"
 sleep 1
 

@@ -253,5 +253,39 @@ TEST(SceneOutlineTest, SkinnedCorpusModelHasItsJointsAndFittedBounds) {
   EXPECT_NEAR(std::max({size.x, size.y, size.z}), engine::kFitSize, 1e-3);
 }
 
+// A skin whose joints are a long chain, listed from the leaf up, finds its root joint; a skin
+// whose joints share no root gets a row of its own; every id finds its row.
+TEST(SceneOutlineTest, LongJointChainsAndSkinsWithoutACommonRoot) {
+  constexpr int kChain = 3000;
+  std::string nodes, joints;
+  for (int n = 0; n < kChain; ++n) {
+    nodes += R"({"name":"j)" + std::to_string(n) + "\"" +
+             (n + 1 < kChain ? R"(,"children":[)" + std::to_string(n + 1) + "]" : "") + "},";
+    joints += (n ? "," : "") + std::to_string(kChain - 1 - n);
+  }
+  nodes += R"({"name":"left"},{"name":"right"})";
+  const std::string json = R"({"asset":{"version":"2.0"},"nodes":[)" + nodes +
+                           R"(],"skins":[{"joints":[)" + joints + R"(]},{"joints":[)" +
+                           std::to_string(kChain) + "," + std::to_string(kChain + 1) +
+                           R"(]}],"scenes":[{"nodes":[0,)" + std::to_string(kChain) + "," +
+                           std::to_string(kChain + 1) + "]}]}";
+  auto model = engine::importGlb(test::makeGlb(json, {}));
+  ASSERT_TRUE(model) << model.error();
+  const SceneOutline outline = SceneOutline::build(*model);
+
+  ASSERT_EQ(outline.nodes().size(), std::size_t{kChain + 4});  // root, nodes, one skin row
+  EXPECT_EQ(node(outline, "node_0").kind, OutlineKind::Skeleton);
+  for (int n = 1; n < kChain; ++n)
+    ASSERT_EQ(node(outline, "node_" + std::to_string(n)).kind, OutlineKind::Bone) << n;
+  EXPECT_EQ(node(outline, "node_" + std::to_string(kChain - 1)).depth, kChain);
+  EXPECT_EQ(node(outline, "node_" + std::to_string(kChain)).kind, OutlineKind::Bone);
+  const OutlineNode& skin = node(outline, "skin_1");
+  EXPECT_EQ(skin.kind, OutlineKind::Skeleton);
+  EXPECT_EQ(skin.parent, 0);
+  for (std::size_t r = 0; r < outline.nodes().size(); ++r)
+    ASSERT_EQ(outline.find(outline.nodes()[r].id), static_cast<int>(r));
+  EXPECT_EQ(outline.find("node_99999"), -1);
+}
+
 }  // namespace
 }  // namespace ombrix

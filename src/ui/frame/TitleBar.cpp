@@ -87,6 +87,9 @@ void TitleBar::draw(const Rect& bar, ImTextureID logo) {
       {"##maximize", maximized_ ? "square" : "maximize-2", maximized_ ? 12.f : 14.f},
       {"##close", "x", 14}};
   const double now = kit.nowMs();
+  // Other parts of the same window have buttons of the same names (the player bar's minimize):
+  // the bar's own scope keeps each button's press its own.
+  ImGui::PushID("titleBar");
   for (int i = 0; i < 3; ++i) {
     const Rect r = buttonRect(i);
     const ImRect box(kit.px(ImVec2(r.x, r.y)), kit.px(ImVec2(r.x + r.w, r.y + r.h)));
@@ -123,6 +126,7 @@ void TitleBar::draw(const Rect& bar, ImTextureID logo) {
     if (i == 1) toggleMaximized();
     if (i == 2) window_.close();
   }
+  ImGui::PopID();
 }
 
 }  // namespace ombrix::ui::frame

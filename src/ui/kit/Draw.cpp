@@ -101,7 +101,10 @@ void strokeRect(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 color, float round
   if ((color & IM_COL32_A_MASK) == 0 || width <= 0) return;
   const float h = width / 2;
   rounding = std::min({rounding, (max.x - min.x) / 2, (max.y - min.y) / 2});
-  dl->AddRect(ImVec2(min.x + h, min.y + h), ImVec2(max.x - h, max.y - h), color,
+  // ImGui moves a stroked rectangle in by half a pixel itself (a 1 px line on whole-pixel edges
+  // fills one column of pixels); the rest of the half width is ours.
+  const float in = h - 0.5f;
+  dl->AddRect(ImVec2(min.x + in, min.y + in), ImVec2(max.x - in, max.y - in), color,
               std::max(rounding - h, 0.0f), 0, width);
 }
 

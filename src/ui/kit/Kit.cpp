@@ -1,5 +1,7 @@
 #include "ui/kit/Kit.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cassert>
 
@@ -43,6 +45,8 @@ void Kit::beginFrame() {
   gCurrent = this;
   lastOrder_ = std::move(order_);
   order_.clear();
+  lastTabbable_ = std::move(tabbable_);
+  tabbable_.clear();
   claimedClick_ = false;
   lettersFor_ = 0;
   insets_.clear();
@@ -60,12 +64,19 @@ void Kit::beginFrame() {
   const int tab = io.KeyMap[ImGuiKey_Tab];
   if (tab < 0 || tab >= IM_ARRAYSIZE(io.KeysDown)) return;
   const bool down = io.KeysDown[tab];
-  if (down && !tabWasDown_ && !lastOrder_.empty()) {
-    auto it = std::find(lastOrder_.begin(), lastOrder_.end(), focused_);
-    const auto n = static_cast<long>(lastOrder_.size());
-    long i = it == lastOrder_.end() ? (io.KeyShift ? n - 1 : 0)
-                                    : (it - lastOrder_.begin() + (io.KeyShift ? n - 1 : 1)) % n;
-    focus(lastOrder_[static_cast<std::size_t>(i)], true);
+  const auto n = static_cast<long>(lastOrder_.size());
+  if (down && !tabWasDown_ && n > 0) {
+    const auto it = std::find(lastOrder_.begin(), lastOrder_.end(), focused_);
+    const long step = io.KeyShift ? n - 1 : 1;
+    // From the focused control (even one outside the Tab order) to the next one in it.
+    long i = it == lastOrder_.end() ? (io.KeyShift ? 0 : n - 1) : it - lastOrder_.begin();
+    for (long tries = 0; tries < n; ++tries) {
+      i = (i + step) % n;
+      if (lastTabbable_[static_cast<std::size_t>(i)]) {
+        focus(lastOrder_[static_cast<std::size_t>(i)], true);
+        break;
+      }
+    }
   }
   tabWasDown_ = down;
   io.KeysDown[tab] = false;
@@ -86,12 +97,16 @@ void Kit::endFrame() {
   }
 }
 
-bool Kit::focusable(ImGuiID id) {
+bool Kit::focusable(ImGuiID id, bool inTabOrder) {
   order_.push_back(id);
+  tabbable_.push_back(inTabOrder ? 1 : 0);
   if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(0)) {
     focus(id, false);
     claimedClick_ = true;
   }
+  // The keyboard brought the focus here: a control scrolled out of its panel comes into view.
+  if (focusVisible_ && focusGained(id) && ImGui::GetItemID() != 0)
+    ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
   return focused(id);
 }
 

@@ -48,8 +48,10 @@ class Kit {
   Motion& motion() { return motion_; }
 
   // Keyboard focus, in the order controls register each frame. A focusable control calls
-  // focusable() once per frame; it then holds the focus when it is the focused one.
-  bool focusable(ImGuiID id);
+  // focusable() once per frame; it then holds the focus when it is the focused one. A control
+  // outside the Tab order (a tab strip's inactive tabs, which the arrows reach) still takes the
+  // focus from the pointer and keeps it, but Tab and Shift+Tab pass it by.
+  bool focusable(ImGuiID id, bool inTabOrder = true);
   bool focused(ImGuiID id) const { return focused_ == id && id != 0; }
   // Whether the focus came from the keyboard (only then is the outline shown).
   bool focusVisible() const { return focusVisible_; }
@@ -125,6 +127,7 @@ class Kit {
   Kit* previous_ = nullptr;
 
   std::vector<ImGuiID> order_, lastOrder_;
+  std::vector<char> tabbable_, lastTabbable_;  // beside order_: in the Tab order or not
   ImGuiID focused_ = 0;
   ImGuiID focusedLastFrame_ = 0;
   bool focusVisible_ = false;

@@ -125,9 +125,11 @@ std::optional<std::string_view> tabStrip(std::string_view stripId, std::span<con
     const detail::Item item =
         detail::addItem(ids[static_cast<std::size_t>(i)], ImVec2(x1 - x0, height), false,
                         ImGuiButtonFlags_PressedOnClick);
-    kit.focusable(item.id);
-    if (item.hovered) kit.setCursor(Cursor::Hand);
     const bool isActive = tab.id == active;
+    // One stop in the Tab order, the active tab: Tab goes on into its content, the arrows
+    // move between the tabs.
+    kit.focusable(item.id, isActive);
+    if (item.hovered) kit.setCursor(Cursor::Hand);
     if (item.pressed && !ImGui::GetIO().KeyCtrl && !isActive) chosen = tab.id;
     if (kit.activatedByKey(item.id) && !isActive) chosen = tab.id;
     // Receiving the focus activates (Tab from elsewhere, or the arrows below).

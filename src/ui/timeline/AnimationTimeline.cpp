@@ -150,6 +150,8 @@ void AnimationTimeline::draw(const ImRect& region, float windowWidth) {
   dl->AddRectFilled(bar.Min, bar.Max, color::kSurface);
   dl->AddRectFilled(bar.Min, ImVec2(bar.Max.x, bar.Min.y + kit.px(1)), color::kBorder);
   ImGui::PushClipRect(bar.Min, bar.Max, true);
+  // The bar is drawn into its host's window, whose other controls may share a name with its own.
+  ImGui::PushID("player");
   const bool minimized = store_.state().ui->bottomPanelMinimized;
   if (minimized) {
     clipMenu_ = speedMenu_ = false;
@@ -157,6 +159,7 @@ void AnimationTimeline::draw(const ImRect& region, float windowWidth) {
   } else {
     drawFull(bar, windowWidth);
   }
+  ImGui::PopID();
   ImGui::PopClipRect();
   if (clipMenu_) drawClipMenu();
   if (speedMenu_) drawSpeedMenu();

@@ -323,6 +323,47 @@ TEST_F(FrameTest, TitleBarFollowsTheHostsMaximizedStateAndDoubleClickToggles) {
   EXPECT_EQ(journal, (std::vector<std::string>{"main.restore", "main.minimize", "main.close"}));
 }
 
+// The regions are drawn into the frame's own window: a control of theirs named like a window
+// button must not take that button's press.
+TEST(FrameIdsTest, TitleBarButtonsKeepTheirPressBesideSameNamedControls) {
+  KitHarness harness;
+  ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
+  std::vector<std::string> journal;
+  FakeWindowControl window{"main", journal};
+  OmbrixViewerStore store;
+  store.setModelInfo(fox());
+  CommandTable commands;
+  AppRootParts parts;
+  parts.bottomHeight = [] { return 56.f; };
+  bool otherPressed = false;
+  parts.bottom = [&](const Rect& r) {
+    ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
+    for (const char* name : {"##minimize", "##maximize", "##close"})
+      otherPressed |= ImGui::InvisibleButton(name, ImVec2(20, 20));
+  };
+  AppRoot root(store, window, commands, {}, std::move(parts));
+  auto frame = [&] {
+    harness.kit().beginFrame();
+    ImGui::NewFrame();
+    root.draw(ImGui::GetIO().DisplaySize);
+    harness.kit().endFrame();
+    ImGui::Render();
+    harness.clock.advance(16);
+  };
+  frame();
+  for (int button = 0; button < 3; ++button) {
+    const Rect b = root.titleBar().buttonRect(button);
+    harness.pointer(ImVec2(b.x + b.w / 2, b.y + b.h / 2));
+    frame();
+    harness.button(true);
+    frame();
+    harness.button(false);
+    frame();
+  }
+  EXPECT_EQ(journal, (std::vector<std::string>{"main.minimize", "main.maximize", "main.close"}));
+  EXPECT_FALSE(otherPressed);
+}
+
 TEST_F(FrameTest, RightPanelStartsOnToolsWhenShownAgain) {
   store.setModelInfo(fox());
   frames(2);

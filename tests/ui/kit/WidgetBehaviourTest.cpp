@@ -160,22 +160,36 @@ TEST(TabStrip, SwitchingDestroysTheOldContentAndRecreatesItFresh) {
   EXPECT_EQ(reported, (std::vector<std::string>{"stats", "tree", "props", "stats", "tree"}));
 }
 
-TEST(TabStrip, KeyboardFocusActivatesATab) {
+// The strip is one stop of the Tab order, its active tab: Tab passes from it into the content
+// (never onto the next tab, which would throw the content away); the arrows move between tabs
+// and activate them.
+TEST(TabStrip, TabStopsAtTheActiveTabAndArrowsActivate) {
   KitHarness h;
-  const Tab tabs[] = {{"a", "", "A"}, {"b", "", "B"}};
+  const Tab tabs[] = {{"a", "", "A"}, {"b", "", "B"}, {"c", "", "C"}};
   std::string active = "b";
+  bool afterPressed = false;
   auto draw = [&] {
     button("Before");
     if (auto chosen = tabStrip("strip", tabs, active)) active = *chosen;
+    afterPressed |= button("Content");
   };
   h.frame(draw);
   h.key(ImGuiKey_Tab, draw);  // the button
+  h.key(ImGuiKey_Tab, draw);  // the strip: its active tab
   EXPECT_EQ(active, "b");
-  h.key(ImGuiKey_Tab, draw);  // the first tab
-  EXPECT_EQ(active, "a");
   EXPECT_TRUE(h.kit().focusVisible());
-  h.key(ImGuiKey_Tab, draw, true);  // Shift+Tab: back to the button
+  h.key(ImGuiKey_Tab, draw);  // into the content
+  EXPECT_EQ(active, "b");
+  h.key(ImGuiKey_Space, draw);
+  EXPECT_TRUE(afterPressed);
+  h.key(ImGuiKey_Tab, draw, true);  // Shift+Tab: back to the active tab
+  h.key(ImGuiKey_LeftArrow, draw);
   EXPECT_EQ(active, "a");
+  h.key(ImGuiKey_Tab, draw);  // from the newly active tab into the content again
+  EXPECT_EQ(active, "a");
+  afterPressed = false;
+  h.key(ImGuiKey_Space, draw);
+  EXPECT_TRUE(afterPressed);
 }
 
 TEST(CollapsibleSection, OpenStateIsLocalAndStartsOverWhenRecreated) {
