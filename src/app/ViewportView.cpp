@@ -281,7 +281,10 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
     core_.resize(width, height);
   }
   camera_.advance(clock_.nowMs());
-  if (dirty_ || core_.needsFrame()) {
+  // While a load runs the window keeps drawing its progress, but the 3D frame is drawn again
+  // only when its picture changes.
+  if (!dirty_ && !core_.needsRender() && core_.needsFrame()) core_.advanceLoads();
+  if (dirty_ || core_.needsRender()) {
     dirty_ = false;
     core_.renderFrame(clock_.nowMs());
     animations_.update();
@@ -314,7 +317,10 @@ ui::frame::LoadStatus ViewportView::loadStatus() const {
       status.fraction = static_cast<float>(share);
       break;
     case Phase::Preparing:
-      status.phase = "Uploading to the GPU";
+      status.phase = state->total > 0 ? "Uploading to the GPU: " + megabytes(state->done) + " of " +
+                                            megabytes(state->total)
+                                      : "Uploading to the GPU";
+      status.fraction = static_cast<float>(share);
       break;
   }
   return status;
