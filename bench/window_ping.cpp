@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
   double worstThisSecond = 0;
   int second = 0;
   long serial = 1;
+  double unanswered = 0;
   while (!stopped && ms(Clock::now() - start) < seconds * 1000) {
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -106,8 +107,13 @@ int main(int argc, char** argv) {
       }
       if (!answered) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    if (!answered) break;
     const double took = ms(Clock::now() - sent);
+    if (!answered) {
+      // The run ended while the window still owed an answer: that wait counts as it stands.
+      std::printf("%4d s  unanswered after %8.1f ms\n", second, took);
+      unanswered = took;
+      break;
+    }
     answers.push_back(took);
     worstThisSecond = std::max(worstThisSecond, took);
     const int now = static_cast<int>(ms(Clock::now() - start) / 1000);
@@ -121,14 +127,16 @@ int main(int argc, char** argv) {
     const double wait = interval - took;
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
   }
-  if (answers.empty()) return 1;
+  if (answers.empty() && unanswered == 0) return 1;
+  if (unanswered > 0) answers.push_back(unanswered);
   std::vector<double> sorted = answers;
   std::sort(sorted.begin(), sorted.end());
   const auto over = [&](double limit) {
     return std::count_if(answers.begin(), answers.end(), [&](double a) { return a > limit; });
   };
-  std::printf("%zu pings: median %.1f ms, worst %.1f ms, %ld over 100 ms, %ld over 1 s\n",
-              answers.size(), sorted[sorted.size() / 2], sorted.back(), over(100), over(1000));
+  std::printf("%zu pings: median %.1f ms, worst %.1f ms%s, %ld over 100 ms, %ld over 1 s\n",
+              answers.size(), sorted[sorted.size() / 2], sorted.back(),
+              unanswered > 0 ? " (the last still unanswered)" : "", over(100), over(1000));
   XCloseDisplay(display);
   return 0;
 }
