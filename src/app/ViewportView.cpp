@@ -272,6 +272,14 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
   }
   if (!core_.isEngineReady()) return {};
   if (!store_.state().engineReady) store_.setEngineReady(true);
+  // A load that completes here reports to the store first, so that the controllers below bring
+  // its settings to the new model before its first frame. Its arrival also changes the layout
+  // (the panels show) in the interface's next frame, so the model's first 3D frame waits for
+  // that size rather than being drawn twice: a huge model's frame takes seconds on a software
+  // rasteriser.
+  const std::uint64_t generation = core_.meshesGeneration();
+  if (core_.needsFrame()) core_.advanceLoads();
+  const bool arrived = core_.meshesGeneration() != generation && core_.model();
   overlays_.refresh();
   applyPendingTexture();
   if (width != width_ || height != height_) {
@@ -281,10 +289,9 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
     core_.resize(width, height);
   }
   camera_.advance(clock_.nowMs());
-  // While a load runs the window keeps drawing its progress, but the 3D frame is drawn again
-  // only when its picture changes.
-  if (!dirty_ && !core_.needsRender() && core_.needsFrame()) core_.advanceLoads();
-  if (dirty_ || core_.needsRender()) {
+  // While a load runs the window keeps drawing its progress (the loads advanced above), but
+  // the 3D frame is drawn again only when its picture changes.
+  if (!arrived && (dirty_ || core_.needsRender())) {
     dirty_ = false;
     core_.renderFrame(clock_.nowMs());
     animations_.update();
