@@ -132,7 +132,7 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
       !added)
     log::error("The menus' commands cannot be bound: " + added.error());
 
-  tools_ = std::make_unique<ToolsService>(store_, viewport_, downloads_, commands_);
+  tools_ = std::make_unique<ToolsService>(store_, viewport_, saver_, commands_);
   toolsTab_ = std::make_unique<ui::right::ToolsTab>(store_, tools_->events());
   toolsTab_->status = [this] { return tools_->status(); };
   toolsTab_->makeThumbnail = [this] { return tools_->makeThumbnail(); };

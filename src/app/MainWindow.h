@@ -77,6 +77,7 @@ class MainWindow final : public host::WindowView {
   ui::timeline::TimelineModel timelineModel_{store_};
   ui::timeline::AnimationTimeline timeline_{store_, timelineModel_};
   SystemProcessLauncher launcher_;
+  // Screenshots, captures and videos all go to the download folder through this one.
   DownloadsSaver saver_{launcher_};
   ViewportView viewport_;
   std::unique_ptr<InspectorView> inspector_;
@@ -86,7 +87,6 @@ class MainWindow final : public host::WindowView {
   Subscription fullscreen_;
   Subscription samples_;
   PreferencesDialog preferences_{store_};
-  DownloadsSaver downloads_{launcher_};
   std::unique_ptr<ToolsService> tools_;
   std::unique_ptr<ui::right::ToolsTab> toolsTab_;
 

@@ -35,6 +35,17 @@
 namespace ombrix::host {
 namespace {
 
+// Xlib's default handler ends the process on any protocol error. Most are survivable and not
+// ours to prevent: another client's window that vanished while we still talk to it (a file
+// manager closed in the middle of a drag and drop is enough). Such an error is logged and the
+// request dropped; a lost connection still ends the program through the I/O error handler.
+int survivableXError(Display* display, XErrorEvent* error) {
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  log::warning("X11 request " + std::to_string(error->request_code) + " failed: " + text);
+  return 0;
+}
+
 constexpr int kCannotRun = 101;
 
 struct DisplaySetup {
@@ -265,6 +276,7 @@ int Host::run() {
     log::error("The application cannot run: no display found");
     return kCannotRun;
   }
+  if (driver == "x11") XSetErrorHandler(survivableXError);
   wakeEvent_ = SDL_RegisterEvents(1);
 
   // 2. The command dispatcher.

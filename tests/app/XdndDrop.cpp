@@ -1,8 +1,10 @@
 // Drops files on an X11 window the way a file manager does, through the XDND protocol, so that
 // the smoke test can open a model by drag and drop.
-//   xdnd-drop [--hold MS] WINDOW_ID X Y FILE...   (X, Y: root coordinates of the drop point)
+//   xdnd-drop [--hold MS | --vanish] WINDOW_ID X Y FILE...   (X, Y: root coordinates)
 // --hold keeps the files over the window for MS milliseconds before they are released, as a
-// person does who looks where they will land.
+// person does who looks where they will land. --vanish ends the drag source as soon as it has
+// handed over the files, as a file manager that quits mid-drop: the window's last answer then
+// goes to a window that no longer exists.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -57,13 +59,18 @@ std::string fileUri(const char* path) {
 
 int main(int argc, char** argv) {
   long holdMs = 0;
+  bool vanish = false;
   if (argc > 2 && std::strcmp(argv[1], "--hold") == 0) {
     holdMs = std::atol(argv[2]);
     argv += 2;
     argc -= 2;
+  } else if (argc > 1 && std::strcmp(argv[1], "--vanish") == 0) {
+    vanish = true;
+    argv += 1;
+    argc -= 1;
   }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: xdnd-drop [--hold MS] WINDOW_ID X Y FILE...\n");
+    std::fprintf(stderr, "usage: xdnd-drop [--hold MS | --vanish] WINDOW_ID X Y FILE...\n");
     return 2;
   }
   dpy = XOpenDisplay(nullptr);
@@ -112,6 +119,10 @@ int main(int argc, char** argv) {
         reply.xselection.time = r.time;
         XSendEvent(dpy, r.requestor, False, NoEventMask, &reply);
         XFlush(dpy);
+        if (vanish) {
+          finished = true;  // gone before the window says it is done
+          break;
+        }
       } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
         finished = true;
       }

@@ -9,21 +9,13 @@ set -euo pipefail
 
 viewer=$1 model=$2 out=$3
 mkdir -p "$out"
-for tool in Xvfb openbox xprop xwininfo xdotool wmctrl bc import compare convert; do
-  command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (run scripts/setup)"; exit 1; }
-done
 source "$(dirname "$0")/../support/x_session.sh"
+need_tools Xvfb openbox xprop xwininfo xdotool wmctrl bc import compare convert
 start_x_session 1600 1000
 start_window_manager
 
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$viewer" "$model" </dev/null >"$out/viewer.log" 2>&1 &
-viewer_pid=$!
-pids+=($viewer_pid)
-
-main_window() { shown_window_of_width "$viewer_pid" 1280; }
-wait_for 30 main_window || fail "the main window never showed"
-main=$(main_window)
-wait_for 30 grep -q "Loaded $(basename "$model")" "$out/viewer.log" || fail "the model was not loaded"
+start_viewer "$viewer" "$model"
+wait_for_loaded "$model" 30
 read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
 
 # The bar under the 3D view, between the side panels (300 px each, 4 px splitters): 56 px high at

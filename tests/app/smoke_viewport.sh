@@ -3,29 +3,23 @@
 # the welcome screen, drops a model on the main window (through XDND, as a file manager does),
 # sees the toolbar and the backend badge, orbits with the mouse, toggles the grid (the stored
 # record follows), saves a screenshot to the download folder, plays the first clip, switches the
-# view mode and the preset through the store, drops a text file and sees the error banner, then
-# closes the window. Each step must change what the window shows.
+# view mode and the preset through the store, drops a text file and sees the error banner, has a
+# drag source vanish mid-drop, then closes the window. Each step must change what the window shows.
 #   smoke_viewport.sh VIEWER XDND_DROP MODEL OUTPUT_DIR
 # Leaves OUTPUT_DIR/{welcome,loaded,orbited,nogrid,...}.png and the program's log.
 set -euo pipefail
 
 viewer=$1 drop=$2 model=$3 out=$4
 mkdir -p "$out"
-for tool in Xvfb openbox xprop xwininfo xdotool wmctrl bc import compare; do
-  command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (run scripts/setup)"; exit 1; }
-done
 source "$(dirname "$0")/../support/x_session.sh"
+need_tools Xvfb openbox xprop xwininfo xdotool wmctrl bc import compare
 start_x_session 1600 1000
 start_window_manager
 export XDG_DOWNLOAD_DIR=$out/downloads
 rm -rf "$XDG_DOWNLOAD_DIR"
 mkdir -p "$XDG_DOWNLOAD_DIR"
 
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$viewer" </dev/null >"$out/viewer.log" 2>&1 &
-viewer_pid=$!
-pids+=($viewer_pid)
-
-main_window() { shown_window_of_width "$viewer_pid" 1280; }
+start_viewer "$viewer"
 wait_for 30 main_window || fail "the main window never showed"
 main=$(main_window)
 read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
@@ -131,5 +125,13 @@ banner_shown() {
   (($(pixels banner 500x80+390+110 '#ef4444') > 30))
 }
 wait_for 20 banner_shown || fail "no error banner for a text file"
+
+# A drag source that quits mid-drop (a file manager closed at the wrong moment) leaves the
+# window's last answer without an addressee: the model still loads and the program runs on.
+loads_before=$(grep -c "Loaded $(basename "$model")" "$out/viewer.log")
+"$drop" --vanish "$main" "$cx" "$cy" "$model" || fail "the vanishing drop did not go through"
+loaded_again() { (($(grep -c "Loaded $(basename "$model")" "$out/viewer.log") > loads_before)); }
+wait_for 30 loaded_again || fail "the model dropped by a vanishing source was not loaded"
+kill -0 "$viewer_pid" || fail "the program ended when the drag source vanished"
 
 close_and_expect_clean_exit "$main" "$viewer_pid"

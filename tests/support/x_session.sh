@@ -4,6 +4,14 @@
 
 pids=()
 displayfile=$(mktemp)
+
+# need_tools TOOL...: ends the run with a hint when a tool is missing.
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (run scripts/setup)"; exit 1; }
+  done
+}
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
@@ -75,4 +83,21 @@ close_and_expect_clean_exit() {
   wait "$2" || code=$?
   [[ $code == 0 ]] || fail "exit code $code"
   echo "smoke: ok"
+}
+
+# start_viewer PROGRAM [ARG...]: the program under test in the background, its output in
+# $out/viewer.log; sets viewer_pid.
+start_viewer() {
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$@" </dev/null >"$out/viewer.log" 2>&1 &
+  viewer_pid=$!
+  pids+=($viewer_pid)
+}
+main_window() { shown_window_of_width "$viewer_pid" 1280; }
+
+# wait_for_loaded MODEL SECONDS: waits for the main window (sets main) and for the model's
+# "Loaded" line in the log.
+wait_for_loaded() {
+  wait_for "$2" main_window || fail "the main window never showed"
+  main=$(main_window)
+  wait_for "$2" grep -q "Loaded $(basename "$1")" "$out/viewer.log" || fail "the model was not loaded"
 }

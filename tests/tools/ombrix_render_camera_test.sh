@@ -3,12 +3,7 @@
 # camera made for another aspect ratio keeps the view's aspect (yfov kept, nothing stretched).
 set -u
 tool=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-fail() { echo "FAIL: $*"; cat "$dir/err" 2>/dev/null; exit 1; }
-unset DISPLAY WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-pixel() { convert "$1" -format "%[fx:int(255*u.p{$2,$3}.r)],%[fx:int(255*u.p{$2,$3}.g)],%[fx:int(255*u.p{$2,$3}.b)]" info:; }
+. "$(dirname "$0")/render_session.sh"
 # The red quad's extent in pixels: width and height of what differs from the background.
 extent() { convert "$1" -fuzz 20% -trim -format "%w %h" info:; }
 

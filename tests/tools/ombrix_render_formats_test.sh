@@ -5,11 +5,7 @@
 set -u
 tool=$1
 corpus=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-fail() { echo "FAIL: $*"; cat "$dir/err" 2>/dev/null; exit 1; }
-unset DISPLAY WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+. "$(dirname "$0")/render_session.sh"
 # The share of pixels that are not the background.
 covered() {
   convert "$1" -alpha off -fuzz 4% -fill black -opaque "#0a0a0b" -fill white +opaque black \

@@ -4,12 +4,8 @@
 set -u
 tool=$1
 corpus=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-fail() { echo "FAIL: $*"; cat "$dir/err" 2>/dev/null; exit 1; }
-unset DISPLAY WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-pixel() { convert "$1" -format "%[fx:int(255*u.p{$2,$3}.r)],%[fx:int(255*u.p{$2,$3}.g)],%[fx:int(255*u.p{$2,$3}.b)],%[fx:int(255*u.p{$2,$3}.a)]" info:; }
+WITH_ALPHA=1
+. "$(dirname "$0")/render_session.sh"
 
 "$tool" "$corpus/models/Fox.glb" --out "$dir/fox.png" --size 320x200 --timings 2>"$dir/err" ||
   fail "Fox.glb: exit code $?"

@@ -3,12 +3,7 @@
 # default the first clip's pose is shown, and the two options that pick a pose exclude each other.
 set -u
 tool=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-fail() { echo "FAIL: $*"; cat "$dir/err" 2>/dev/null; exit 1; }
-unset DISPLAY WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-pixel() { convert "$1" -format "%[fx:int(255*u.p{$2,$3}.r)],%[fx:int(255*u.p{$2,$3}.g)],%[fx:int(255*u.p{$2,$3}.b)]" info:; }
+. "$(dirname "$0")/render_session.sh"
 
 # A red 2 x 2 quad at the origin, seen by a camera 10 units up +Z (yfov 0.5); its one clip holds
 # the quad 5 units up +Y, out of the camera's view.

@@ -8,8 +8,8 @@
 #include "engine/GlbBuilder.h"
 #include "engine/ImageDecoder.h"
 #include "engine/animation/Deformation.h"
-#include "engine/gl/EglHeadless.h"
 #include "engine/gl/NormalsPass.h"
+#include "viewer/HeadlessViewer.h"
 #include "viewer/Measurement.h"
 #include "viewer/SceneOverlayController.h"
 #include "viewer/ViewerCore.h"
@@ -72,24 +72,12 @@ std::vector<std::uint8_t> mirroredQuads(bool doubleSided) {
   return test::makeGlb(json, bin.bytes());
 }
 
-class PickingTest : public ::testing::Test {
+class PickingTest : public test::HeadlessViewer {
  protected:
   void SetUp() override {
-    auto ctx = engine::gl::EglHeadless::create();
-    if (!ctx) GTEST_SKIP() << ctx.error();
-    context_ = std::move(*ctx);
-    core_.setAntiAliasing(false);
-    ASSERT_TRUE(core_.attachSurface(kWidth, kHeight));
-    overlays_ = std::make_unique<SceneOverlayController>(store_, core_);
-    store_.toggleGrid(false);
+    startViewer(kWidth, kHeight);
+    if (stopped()) return;
     store_.setBackgroundTransparent(true);  // alpha tells what is drawn
-  }
-
-  void load(InputFile file) {
-    core_.loadModel(std::move(file));
-    core_.waitForIdle();
-    overlays_->refresh();
-    ASSERT_FALSE(core_.meshes().empty());
   }
 
   struct Sample {
@@ -141,10 +129,6 @@ class PickingTest : public ::testing::Test {
     return row < 0 ? std::string() : core_.outline()->nodes()[static_cast<std::size_t>(row)].id;
   }
 
-  std::unique_ptr<engine::gl::EglHeadless> context_;
-  OmbrixViewerStore store_;
-  ViewerCore core_;
-  std::unique_ptr<SceneOverlayController> overlays_;
   double now_ = 0;
 };
 

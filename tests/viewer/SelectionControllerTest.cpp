@@ -8,8 +8,7 @@
 
 #include "engine/GlbBuilder.h"
 #include "engine/ImageDecoder.h"
-#include "engine/gl/EglHeadless.h"
-#include "viewer/SceneOverlayController.h"
+#include "viewer/HeadlessViewer.h"
 
 namespace ombrix {
 namespace {
@@ -40,23 +39,14 @@ std::vector<std::uint8_t> threeQuads() {
   return test::makeGlb(json, bin.bytes());
 }
 
-class SelectionControllerTest : public ::testing::Test {
+class SelectionControllerTest : public test::HeadlessViewer {
  protected:
   void SetUp() override {
-    auto ctx = engine::gl::EglHeadless::create();
-    if (!ctx) GTEST_SKIP() << ctx.error();
-    context_ = std::move(*ctx);
-    core_.setAntiAliasing(false);
-    ASSERT_TRUE(core_.attachSurface(kWidth, kHeight));
-    overlays_ = std::make_unique<SceneOverlayController>(store_, core_);
-    store_.toggleGrid(false);
+    startViewer(kWidth, kHeight);
+    if (stopped()) return;
     selection_ = std::make_unique<SelectionController>(store_, core_, kAccent);
-    InputFile f;
-    f.name = "quads.glb";
-    f.bytes = std::make_shared<const std::vector<std::uint8_t>>(threeQuads());
-    core_.loadModel(f);
-    core_.waitForIdle();
-    overlays_->refresh();
+    load("quads.glb", threeQuads());
+    if (stopped()) return;
     render();
     // Where each quad shows: the middle of its pixels in the picture.
     glm::ivec3 sums[3] = {};
@@ -103,10 +93,6 @@ class SelectionControllerTest : public ::testing::Test {
     return n;
   }
 
-  std::unique_ptr<engine::gl::EglHeadless> context_;
-  OmbrixViewerStore store_;
-  ViewerCore core_;
-  std::unique_ptr<SceneOverlayController> overlays_;
   std::unique_ptr<SelectionController> selection_;
   std::vector<std::uint8_t> pixels_;
   std::optional<glm::ivec2> red_, green_, blue_;

@@ -14,10 +14,9 @@ extern "C" {
 
 #include "engine/GlbBuilder.h"
 #include "engine/ImageDecoder.h"
-#include "engine/gl/EglHeadless.h"
 #include "support/TempDir.h"
+#include "viewer/HeadlessViewer.h"
 #include "viewer/Measurement.h"
-#include "viewer/SceneOverlayController.h"
 #include "viewer/TurntableRecorder.h"
 #include "viewer/ViewerCore.h"
 
@@ -42,23 +41,13 @@ std::vector<std::uint8_t> box() {
   return test::makeGlb(json, bin.bytes());
 }
 
-class ToolsRenderTest : public ::testing::Test {
+class ToolsRenderTest : public test::HeadlessViewer {
  protected:
   void SetUp() override {
-    auto ctx = engine::gl::EglHeadless::create();
-    if (!ctx) GTEST_SKIP() << ctx.error();
-    context_ = std::move(*ctx);
-    core_.setAntiAliasing(false);
-    ASSERT_TRUE(core_.attachSurface(160, 120));
-    overlays_ = std::make_unique<SceneOverlayController>(store_, core_);
-    store_.toggleGrid(false);
-    InputFile f;
-    f.name = "box.glb";
-    f.bytes = std::make_shared<const std::vector<std::uint8_t>>(box());
-    core_.loadModel(f);
-    core_.waitForIdle();
-    overlays_->refresh();
-    ASSERT_FALSE(core_.meshes().empty());
+    startViewer(160, 120);
+    if (stopped()) return;
+    load("box.glb", box());
+    if (stopped()) return;
     core_.renderFrame(0);
   }
 
@@ -70,11 +59,6 @@ class ToolsRenderTest : public ::testing::Test {
   static const std::uint8_t* at(const ViewerCore::StillImage& i, int x, int y) {
     return &i.rgba[(static_cast<std::size_t>(y) * i.width + x) * 4];
   }
-
-  std::unique_ptr<engine::gl::EglHeadless> context_;
-  OmbrixViewerStore store_;
-  ViewerCore core_;
-  std::unique_ptr<SceneOverlayController> overlays_;
 };
 
 TEST_F(ToolsRenderTest, StillsHaveTheAskedSizeBackgroundAndCoverage) {

@@ -160,11 +160,7 @@ void MenuBar::draw(const Rect& bar, const std::string& modelName) {
   if (!modelName.empty()) {
     ImFont* font = kit.font(Weight::Normal, 12);
     const float limit = kit.px(200);
-    std::string shown = modelName;
-    if (measure(font, shown).x > limit) {
-      while (!shown.empty() && measure(font, shown + "…").x > limit) shown.pop_back();
-      shown += "…";
-    }
+    const std::string shown = fitText(font, modelName, limit);
     const float w = measure(font, shown).x;
     textOnLine(dl, font, max.x - kit.px(8) - w, (min.y + max.y - font->FontSize) / 2,
                font->FontSize, color::kTextMuted, shown);

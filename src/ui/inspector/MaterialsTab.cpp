@@ -14,18 +14,6 @@ using namespace ui::kit;
 
 namespace {
 
-std::string fitted(ImFont* font, std::string_view text, float width) {
-  if (measure(font, text).x <= width) return std::string(text);
-  std::size_t n = text.size();
-  while (n > 0) {
-    --n;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
-    std::string candidate = std::string(text.substr(0, n)) + "\u2026";
-    if (measure(font, candidate).x <= width) return candidate;
-  }
-  return "\u2026";
-}
-
 // The file's material variants above the cards: "Default" (the file's own materials) and each
 // variant by name, the chosen one in the accent colour; a click chooses.
 void variantList(OmbrixViewerStore& store, float width, float pad) {
@@ -61,7 +49,7 @@ void variantList(OmbrixViewerStore& store, float width, float pad) {
     drawIcon(dl, kit.fonts().icons(14), ImVec2(pos.x + kit.px(10), pos.y + kit.px(7)), kit.px(14),
              ink, kit.icon(chosen ? "circle-check" : "circle"));
     textOnLine(dl, font, pos.x + kit.px(32), pos.y + kit.px(6), kit.px(16), ink,
-               fitted(font, label, rowWidth - kit.px(42)));
+               fitText(font, label, rowWidth - kit.px(42)));
   }
 }
 
@@ -130,12 +118,12 @@ void materialsTab(OmbrixViewerStore& store, const InspectorLinks& links) {
                               withAlpha(color::kWhite, 0.1f), 32);
         const std::string name = m.name.empty() ? "Material " + std::to_string(i) : m.name;
         float y = swMax.y + kit.px(8);
-        const std::string shownName = fitted(nameFont, name, inner);
+        const std::string shownName = fitText(nameFont, name, inner);
         textOnLine(dl, nameFont,
                    std::round((rect.Min.x + rect.Max.x - measure(nameFont, shownName).x) / 2), y,
                    kit.px(14), color::kTextPrimary, shownName);
         y += kit.px(14 + 8);
-        const std::string type = fitted(typeFont, materialTypeText(m), inner);
+        const std::string type = fitText(typeFont, materialTypeText(m), inner);
         textOnLine(dl, typeFont,
                    std::round((rect.Min.x + rect.Max.x - measure(typeFont, type).x) / 2), y,
                    kit.px(12), color::kTextMuted, type);

@@ -13,18 +13,6 @@ using namespace ui::kit;
 
 namespace {
 
-std::string fitted(ImFont* font, std::string_view text, float width) {
-  if (measure(font, text).x <= width) return std::string(text);
-  std::size_t n = text.size();
-  while (n > 0) {
-    --n;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
-    std::string candidate = std::string(text.substr(0, n)) + "\u2026";
-    if (measure(font, candidate).x <= width) return candidate;
-  }
-  return "\u2026";
-}
-
 void header(std::string_view name, std::string_view subtitle) {
   Kit& kit = Kit::current();
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -40,7 +28,7 @@ void header(std::string_view name, std::string_view subtitle) {
   const float x = pos.x + kit.px(8 + 16 + 8);
   ImFont* nameFont = kit.font(Weight::Medium, 12);
   textOnLine(dl, nameFont, x, pos.y + kit.px(8), kit.px(16), color::kTextPrimary,
-             fitted(nameFont, name, max.x - kit.px(8) - x));
+             fitText(nameFont, name, max.x - kit.px(8) - x));
   textOnLine(dl, kit.font(Weight::Normal, 10), x, pos.y + kit.px(8 + 16), kit.px(14),
              color::kTextMuted, subtitle);
   ImGui::Dummy(ImVec2(width, height));

@@ -18,21 +18,6 @@ constexpr float kRowHeight = 24;
 constexpr float kToolLineHeight = 32;
 constexpr double kRowColourMs = 75;
 
-// A text cut to `width` pixels with an ellipsis.
-std::string fitted(ImFont* font, std::string_view text, float width) {
-  if (measure(font, text).x <= width) return std::string(text);
-  const std::string dots = "\u2026";
-  std::size_t n = text.size();
-  while (n > 0) {
-    --n;
-    // Never cut inside a UTF-8 sequence.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
-    const std::string candidate = std::string(text.substr(0, n)) + dots;
-    if (measure(font, candidate).x <= width) return candidate;
-  }
-  return dots;
-}
-
 bool modifierHeld() {
   const ImGuiIO& io = ImGui::GetIO();
   return io.KeyCtrl || io.KeySuper;
@@ -252,7 +237,7 @@ void SceneTree::drawRow(const SceneOutline& outline, int row, const std::string&
   const std::string& name = node.kind == OutlineKind::Root ? rootName : node.name;
   const ImU32 ink = kit.motion().tweenColor(
       subId(id, "ink"), selected ? color::kAccent : color::kTextSecondary, now, kRowColourMs);
-  textOnLine(dl, font, x, pos.y, kit.px(kRowHeight), ink, fitted(font, name, right - x));
+  textOnLine(dl, font, x, pos.y, kit.px(kRowHeight), ink, fitText(font, name, right - x));
 
   const ImU32 eyeInk = kit.motion().tweenColor(
       subId(id, "eyeInk"), eyeHovered ? color::kTextPrimary : color::kTextMuted, now, kRowColourMs);

@@ -162,6 +162,19 @@ ImVec2 measure(ImFont* font, std::string_view text) {
   return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, text.data(), text.data() + text.size());
 }
 
+std::string fitText(ImFont* font, std::string_view text, float width) {
+  if (measure(font, text).x <= width) return std::string(text);
+  const std::string dots = "\u2026";
+  std::size_t n = text.size();
+  while (n > 0) {
+    --n;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
+    std::string candidate = std::string(text.substr(0, n)) + dots;
+    if (measure(font, candidate).x <= width) return candidate;
+  }
+  return dots;
+}
+
 void drawIcon(ImDrawList* dl, ImFont* iconFont, ImVec2 pos, float size, ImU32 color,
               std::string_view glyph) {
   if (glyph.empty()) return;

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include <string>
 #include <string_view>
 
 #include "ui/kit/Theme.h"
@@ -46,6 +47,8 @@ void drawBackdrop(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, ImText
 void textOnLine(ImDrawList* dl, ImFont* font, float x, float top, float lineHeight, ImU32 color,
                 std::string_view text);
 ImVec2 measure(ImFont* font, std::string_view text);
+// `text` cut with an ellipsis to fit `width` pixels, never inside a UTF-8 sequence.
+std::string fitText(ImFont* font, std::string_view text, float width);
 // An icon glyph `size` pixels square with its top-left corner at `pos`.
 void drawIcon(ImDrawList* dl, ImFont* iconFont, ImVec2 pos, float size, ImU32 color,
               std::string_view glyph);

@@ -57,6 +57,23 @@ void icon(ImDrawList* dl, std::string_view name, float size, ImVec2 centre, ImU3
            kit.icon(name));
 }
 
+// A square icon button whose surface shows only under the pointer, with its focus ring and
+// tooltip. `size` and `radius` are in unscaled pixels.
+Hit ghostButton(ImDrawList* dl, const char* name, ImVec2 min, float size, float radius,
+                std::string_view glyph, ImU32 idleInk, const char* hint) {
+  Kit& kit = Kit::current();
+  const Hit h = control(name, min, kit.px(ImVec2(size, size)));
+  fillRect(dl, h.rect.Min, h.rect.Max,
+           tween(h, "fill", h.hovered ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0)),
+           kit.px(radius));
+  icon(dl, glyph, 16, h.rect.GetCenter(),
+       tween(h, "text", h.hovered ? color::kTextPrimary : idleInk));
+  if (kit.showsFocusRing(h.id))
+    focusOutline(dl, h.rect.Min, h.rect.Max, kit.px(radius), kit.scale());
+  tooltip(hint);
+  return h;
+}
+
 // A chevron that turns upside down (over the colour transition's time) while `turned`.
 void chevron(ImDrawList* dl, const Hit& h, std::string_view name, float size, ImVec2 centre,
              ImU32 color, bool turned) {
@@ -67,19 +84,6 @@ void chevron(ImDrawList* dl, const Hit& h, std::string_view name, float size, Im
   const int first = dl->VtxBuffer.Size;
   icon(dl, name, size, centre, color);
   if (angle != 0) rotateVertices(dl, first, centre, angle);
-}
-
-// The text cut with an ellipsis to fit `width` pixels.
-std::string fitted(ImFont* font, std::string text, float width) {
-  if (measure(font, text).x <= width) return text;
-  while (!text.empty() && measure(font, text + "…").x > width) {
-    text.pop_back();
-    // Never cut a UTF-8 sequence in half.
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xc0) == 0x80)
-      text.pop_back();
-    if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xc0) == 0xc0) text.pop_back();
-  }
-  return text + "…";
 }
 
 void text(ImDrawList* dl, ImFont* font, ImVec2 at, float lineHeight, ImU32 color,
@@ -289,16 +293,9 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
   float x = bar.Min.x + kit.px(fit.pad);
   // Minimize.
   {
-    const Hit h = control("##minimize", ImVec2(x, midY - kit.px(14)), kit.px(ImVec2(28, 28)));
+    const Hit h = ghostButton(dl, "##minimize", ImVec2(x, midY - kit.px(14)), 28, radius::k6,
+                              "chevrons-down", color::kTextMuted, "Minimize Player");
     parts_.minimize = h.rect;
-    fillRect(
-        dl, h.rect.Min, h.rect.Max,
-        tween(h, "fill", h.hovered ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0)),
-        kit.px(radius::k6));
-    icon(dl, "chevrons-down", 16, h.rect.GetCenter(),
-         tween(h, "text", h.hovered ? color::kTextPrimary : color::kTextMuted));
-    if (kit.showsFocusRing(h.id)) focusOutline(dl, h.rect.Min, h.rect.Max, kit.px(6), kit.scale());
-    tooltip("Minimize Player");
     if (h.pressed) store_.setBottomPanelMinimized(true);
     x = h.rect.Max.x + gap;
   }
@@ -328,7 +325,7 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
     cx += kit.px(8 + 8);
     const float nameRoom = h.rect.Max.x - kit.px(12) - (several ? kit.px(14 + 8) : 0) - cx;
     text(dl, nameFont, ImVec2(cx, midY - kit.px(8)), kit.px(16), color::kTextPrimary,
-         fitted(nameFont, name, nameRoom));
+         fitText(nameFont, name, nameRoom));
     if (several)
       chevron(dl, h, "chevron-down", 14, ImVec2(h.rect.Max.x - kit.px(12 + 7), midY),
               color::kTextMuted, clipMenu_);
@@ -348,15 +345,8 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
 
   // Transport.
   const auto stepButton = [&](const char* id, const char* glyph, const char* hint, double delta) {
-    const Hit h = control(id, ImVec2(x, midY - kit.px(16)), kit.px(ImVec2(32, 32)));
-    fillRect(
-        dl, h.rect.Min, h.rect.Max,
-        tween(h, "fill", h.hovered ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0)),
-        kit.px(radius::k8));
-    icon(dl, glyph, 16, h.rect.GetCenter(),
-         tween(h, "text", h.hovered ? color::kTextPrimary : color::kTextSecondary));
-    if (kit.showsFocusRing(h.id)) focusOutline(dl, h.rect.Min, h.rect.Max, kit.px(8), kit.scale());
-    tooltip(hint);
+    const Hit h = ghostButton(dl, id, ImVec2(x, midY - kit.px(16)), 32, radius::k8, glyph,
+                              color::kTextSecondary, hint);
     if (h.pressed) model_.step(delta);
     x = h.rect.Max.x + kit.px(8);
     return h.rect;
@@ -486,16 +476,9 @@ void AnimationTimeline::drawMinimized(const ImRect& bar) {
   parts_ = Parts{};
 
   {
-    const Hit h = control("##expand", ImVec2(x, midY - kit.px(12)), kit.px(ImVec2(24, 24)));
+    const Hit h = ghostButton(dl, "##expand", ImVec2(x, midY - kit.px(12)), 24, radius::k6,
+                              "chevrons-up", color::kTextMuted, "Expand Player");
     parts_.minimize = h.rect;
-    fillRect(
-        dl, h.rect.Min, h.rect.Max,
-        tween(h, "fill", h.hovered ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0)),
-        kit.px(radius::k6));
-    icon(dl, "chevrons-up", 16, h.rect.GetCenter(),
-         tween(h, "text", h.hovered ? color::kTextPrimary : color::kTextMuted));
-    if (kit.showsFocusRing(h.id)) focusOutline(dl, h.rect.Min, h.rect.Max, kit.px(6), kit.scale());
-    tooltip("Expand Player");
     if (h.pressed) store_.setBottomPanelMinimized(false);
     x = h.rect.Max.x + gap;
   }
@@ -534,7 +517,7 @@ void AnimationTimeline::drawMinimized(const ImRect& bar) {
   if (!showName && right - x - minTrack - timesW() < 0) times.clear();
   // `clips` holds the clip's group, and with it the name.
   const std::string name =
-      showName ? fitted(nameFont, clipName(clip), std::min(kit.px(120), nameRoom())) : "";
+      showName ? fitText(nameFont, clipName(clip), std::min(kit.px(120), nameRoom())) : "";
   if (!name.empty()) {
     text(dl, nameFont, ImVec2(x, midY - kit.px(8)), kit.px(16), color::kTextSecondary, name);
     x += measure(nameFont, name).x + gap;
@@ -630,7 +613,7 @@ void AnimationTimeline::drawClipMenu() {
     const float textX = badge.Max.x + kit.px(10);
     const float room = h.rect.Max.x - kit.px(8) - textX;
     text(dl, nameFont, ImVec2(textX, h.rect.Min.y + kit.px(6)), kit.px(16), ink,
-         fitted(nameFont, clipName(clips[i]), room));
+         fitText(nameFont, clipName(clips[i]), room));
     const double frames = std::max(0.0, clips[i].totalFrames);
     char count[64];
     std::snprintf(count, sizeof count, "%.10g", std::isfinite(frames) ? frames : 0.0);

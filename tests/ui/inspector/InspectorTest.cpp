@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 
 #include "engine/GlbBuilder.h"
 #include "engine/GltfImporter.h"
@@ -95,6 +96,25 @@ class InspectorTest : public ::testing::Test {
       width_ = ImGui::GetContentRegionAvail().x;
       tree_->draw();
       kit::endTabContent();
+    };
+  }
+  // The tree under a strip of two tabs, the tree's and another, as the left panel shows it.
+  // `tabs` receives a point on each tab; `follow` runs the main window's per-frame follow-up.
+  std::function<void()> tabbedTree(std::string& active, std::span<const kit::Tab> strip,
+                                   ImVec2 (&tabs)[2], bool follow) {
+    return [this, &active, strip, &tabs, follow] {
+      const ImVec2 top = ImGui::GetCursorScreenPos();
+      tabs[0] = ImVec2(top.x + 20, top.y + 18);
+      tabs[1] = ImVec2(top.x + ImGui::GetContentRegionAvail().x * 0.75f, top.y + 18);
+      if (auto chosen = kit::tabStrip("tabs", strip, active)) active = std::string(*chosen);
+      kit::beginTabContent("tabs", active);
+      if (active == "tree") {
+        origin_ = ImGui::GetCursorScreenPos();
+        width_ = ImGui::GetContentRegionAvail().x;
+        tree_->draw();
+      }
+      kit::endTabContent();
+      if (follow) tree_->follow();
     };
   }
   // The names of the rows shown, top to bottom.
@@ -206,19 +226,7 @@ TEST_F(InspectorTest, RowsTakeClicksAfterTheTabStrip) {
   std::string active = "tree";
   static constexpr kit::Tab kTabs[] = {{"tree", "layers", "Tree"}, {"properties", "box", "Props"}};
   ImVec2 tabs[2];
-  auto page = [&] {
-    const ImVec2 strip = ImGui::GetCursorScreenPos();
-    tabs[0] = ImVec2(strip.x + 20, strip.y + 18);
-    tabs[1] = ImVec2(strip.x + ImGui::GetContentRegionAvail().x * 0.75f, strip.y + 18);
-    if (auto chosen = kit::tabStrip("tabs", kTabs, active)) active = std::string(*chosen);
-    kit::beginTabContent("tabs", active);
-    if (active == "tree") {
-      origin_ = ImGui::GetCursorScreenPos();
-      width_ = ImGui::GetContentRegionAvail().x;
-      tree_->draw();
-    }
-    kit::endTabContent();
-  };
+  const auto page = tabbedTree(active, kTabs, tabs, false);
   h_.frame(page);
   h_.click(tabs[1], page);
   ASSERT_EQ(active, "properties");
@@ -236,20 +244,7 @@ TEST_F(InspectorTest, HiddenRowsHoldAcrossTabsAndStartOverWithAnotherModel) {
   std::string active = "tree";
   static constexpr kit::Tab kTabs[] = {{"tree", "layers", "Tree"}, {"stats", "box", "Stats"}};
   ImVec2 tabs[2];
-  auto page = [&] {
-    const ImVec2 strip = ImGui::GetCursorScreenPos();
-    tabs[0] = ImVec2(strip.x + 20, strip.y + 18);
-    tabs[1] = ImVec2(strip.x + ImGui::GetContentRegionAvail().x * 0.75f, strip.y + 18);
-    if (auto chosen = kit::tabStrip("tabs", kTabs, active)) active = std::string(*chosen);
-    kit::beginTabContent("tabs", active);
-    if (active == "tree") {
-      origin_ = ImGui::GetCursorScreenPos();
-      width_ = ImGui::GetContentRegionAvail().x;
-      tree_->draw();
-    }
-    kit::endTabContent();
-    tree_->follow();  // as the main window does every frame
-  };
+  const auto page = tabbedTree(active, kTabs, tabs, true);
   h_.frame(page);
   h_.click(at(2, Part::Eye), page);
   ASSERT_EQ(hidden_, std::vector<std::string>{"node_3"});

@@ -24,6 +24,25 @@ Rect lastRect() {
   return {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
 }
 
+TEST(FitText, KeepsWholeCharactersBeforeTheEllipsis) {
+  KitHarness h;
+  h.frame([] {
+    ImFont* font = ImGui::GetFont();
+    const std::string name = "\u00c4pfel und Birnen \u03a9mega";
+    EXPECT_EQ(fitText(font, name, 1000), name);
+    for (float width : {0.f, 12.f, 30.f, 60.f}) {
+      const std::string cut = fitText(font, name, width);
+      ASSERT_TRUE(cut.ends_with("\u2026")) << cut;
+      const std::string kept = cut.substr(0, cut.size() - 3);
+      EXPECT_TRUE(name.starts_with(kept)) << cut;
+      EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xc0, 0x80) << "cut inside " << cut;
+      if (!kept.empty()) {
+        EXPECT_LE(measure(font, cut).x, width);
+      }
+    }
+  });
+}
+
 TEST(Tooltip, ShowsAfterTheDelayAndGoesAtOnce) {
   KitHarness h;
   Rect r;
