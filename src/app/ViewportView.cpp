@@ -272,6 +272,14 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
   }
   if (!core_.isEngineReady()) return {};
   if (!store_.state().engineReady) store_.setEngineReady(true);
+  // A load that completes here reports to the store first, so that the controllers below bring
+  // its settings to the new model before its first frame. Its arrival also changes the layout
+  // (the panels show) in the interface's next frame, so the model's first 3D frame waits for
+  // that size rather than being drawn twice: a huge model's frame takes seconds on a software
+  // rasteriser.
+  const std::uint64_t generation = core_.meshesGeneration();
+  if (core_.needsFrame()) core_.advanceLoads();
+  const bool arrived = core_.meshesGeneration() != generation && core_.model();
   overlays_.refresh();
   applyPendingTexture();
   if (width != width_ || height != height_) {
@@ -281,7 +289,9 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
     core_.resize(width, height);
   }
   camera_.advance(clock_.nowMs());
-  if (dirty_ || core_.needsFrame()) {
+  // While a load runs the window keeps drawing its progress (the loads advanced above), but
+  // the 3D frame is drawn again only when its picture changes.
+  if (!arrived && (dirty_ || core_.needsRender())) {
     dirty_ = false;
     core_.renderFrame(clock_.nowMs());
     animations_.update();
@@ -314,7 +324,10 @@ ui::frame::LoadStatus ViewportView::loadStatus() const {
       status.fraction = static_cast<float>(share);
       break;
     case Phase::Preparing:
-      status.phase = "Uploading to the GPU";
+      status.phase = state->total > 0 ? "Uploading to the GPU: " + megabytes(state->done) + " of " +
+                                            megabytes(state->total)
+                                      : "Uploading to the GPU";
+      status.fraction = static_cast<float>(share);
       break;
   }
   return status;

@@ -189,7 +189,11 @@ bool ViewerCore::inMotion() const {
 
 bool ViewerCore::needsFrame() const {
   if (!engineReady_) return false;
-  return frameDue_ || inMotion() || !loads_.empty() || !textures_.empty();
+  return needsRender() || !loads_.empty() || upload_.has_value() || !textures_.empty();
+}
+
+bool ViewerCore::needsRender() const {
+  return engineReady_ && (frameDue_ || inMotion());
 }
 
 void ViewerCore::presentTo(unsigned framebuffer, int width, int height,
@@ -276,6 +280,7 @@ void ViewerCore::setFocused(bool focused) {
 // ---- loading ----
 
 void ViewerCore::removeModel() {
+  upload_.reset();
   renderer_->setModel(nullptr);
   for (auto& g : groups_) g->dispose();
   groups_.clear();
@@ -333,6 +338,7 @@ void ViewerCore::loadImported(const std::string& fileName, std::uint64_t fileSiz
   result.model.emplace(std::move(model));
   result.corrections = std::move(corrections);
   finishLoad(result);
+  while (upload_) continueUpload();
 }
 
 bool ViewerCore::useModelCamera(int index) {
@@ -422,12 +428,20 @@ void ViewerCore::failLoad(const std::string& message) {
 }
 
 std::optional<ViewerCore::LoadState> ViewerCore::loadState() const {
+  if (upload_)
+    return LoadState{engine::LoadProgress::Phase::Preparing, renderer_->modelUploadedBytes(),
+                     renderer_->modelUploadBytes()};
   if (loads_.empty() || !progress_) return std::nullopt;
   return LoadState{progress_->phase.load(), progress_->done.load(), progress_->total.load()};
 }
 
 void ViewerCore::cancelLoad() {
   if (!loads_.empty() && progress_) progress_->cancelled = true;
+  if (upload_) {
+    log::info("Loading " + upload_->fileName + " was cancelled");
+    removeModel();
+    if (callbacks_.onLoadingChange) callbacks_.onLoadingChange(false);
+  }
 }
 
 void ViewerCore::finishLoad(LoadResult& result) {
@@ -440,13 +454,33 @@ void ViewerCore::finishLoad(LoadResult& result) {
     failLoad(result.error);
     return;
   }
-  model_ = std::make_unique<Model>(std::move(*result.model));
+  if (model_ || upload_) removeModel();  // an earlier load that finished later
+  upload_.emplace(PendingModel{std::make_unique<Model>(std::move(*result.model)), result.file.name,
+                               result.fileSize, std::move(result.corrections)});
+  renderer_->beginModel(upload_->model.get(), uploadPace_);
+  continueUpload();
+}
+
+void ViewerCore::continueUpload() {
+  if (!upload_ || !renderer_->continueModel()) return;
+  if (renderer_->modelUploadFrames() > 1)
+    log::info("Uploaded " + std::to_string(renderer_->modelUploadBytes() >> 20) +
+              " MB to the GPU over " + std::to_string(renderer_->modelUploadFrames()) +
+              " frames, " + std::to_string(static_cast<long long>(renderer_->modelUploadMs())) +
+              " ms of copying");
+  PendingModel loaded = std::move(*upload_);
+  upload_.reset();
+  completeLoad(loaded);
+}
+
+void ViewerCore::completeLoad(PendingModel& loaded) {
+  model_ = std::move(loaded.model);
   meshes_.clear();
   for (int n : model_->meshes)
     if (!Model::isRoot(n) && n >= 0 && static_cast<std::size_t>(n) < model_->nodes.size())
       meshes_.push_back(n);
 
-  const ModelSummary summary = summarizeModel(*model_, result.file.name, result.fileSize);
+  const ModelSummary summary = summarizeModel(*model_, loaded.fileName, loaded.fileSize);
   if (auto fit = fitModel(*model_)) {
     fitFactor_ = fit->factor;
     const Framing& framing = fit->framing;
@@ -457,7 +491,6 @@ void ViewerCore::finishLoad(LoadResult& result) {
     camera_->lowerRadiusLimit = framing.lowerRadiusLimit;
     camera_->upperRadiusLimit = framing.upperRadiusLimit;
   }
-  renderer_->setModel(model_.get());
   ++meshesGeneration_;
   outline_ = std::make_shared<const SceneOutline>(SceneOutline::build(*model_));
   picker_ = std::make_unique<Picker>(*model_);
@@ -474,7 +507,7 @@ void ViewerCore::finishLoad(LoadResult& result) {
     g->reset();
   }
   std::vector<std::shared_ptr<ombrix::AnimationGroup>> handles(groups_.begin(), groups_.end());
-  std::vector<AnimationClip> clips = prepareClips(handles, result.corrections);
+  std::vector<AnimationClip> clips = prepareClips(handles, loaded.corrections);
 
   ModelInfo info;
   info.name = summary.name;
@@ -588,6 +621,9 @@ void ViewerCore::finishTexture(TextureResult& result) {
 }
 
 void ViewerCore::pump() {
+  // A model already going up takes its next share; one whose load finishes below takes its first
+  // there, so a small model is complete in the frame its load finished.
+  continueUpload();
   // Loads and textures finish in the order they complete, like the asynchronous waits they are.
   for (std::size_t i = 0; i < loads_.size();) {
     if (loads_[i].wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
@@ -610,7 +646,7 @@ void ViewerCore::pump() {
 }
 
 void ViewerCore::waitForIdle() {
-  while (!loads_.empty() || !textures_.empty()) {
+  while (!loads_.empty() || !textures_.empty() || upload_) {
     for (auto& f : loads_) f.wait();
     for (auto& f : textures_) f.wait();
     pump();

@@ -89,6 +89,12 @@ class ViewerCore {
   // (a finished load, an operation, a resize, requestFrame); false when a new frame would show
   // the same picture.
   bool needsFrame() const;
+  // Whether the picture itself would change: needsFrame without the loads in progress, which
+  // only need advanceLoads while the window draws its progress.
+  bool needsRender() const;
+  // Finishes what the workers completed and makes the next share of a model's GPU copies
+  // (renderFrame does this too).
+  void advanceLoads() { pump(); }
   // Something the core cannot see changed what the frame shows (the overlay controller's rules).
   void requestFrame() { frameDue_ = true; }
   // Shows the last frame in a window's framebuffer; where the scene's background is
@@ -105,12 +111,16 @@ class ViewerCore {
 
   // Operations.
   void loadModel(InputFile file, std::optional<TimeCorrectionTable> corrections = std::nullopt);
-  // How far the last started load has come; nothing when no load runs.
+  // How far the last started load has come; nothing when no load runs. Once imported, a model
+  // goes to the GPU a few milliseconds a frame (Phase::Preparing, bytes done of total; a small
+  // model in one frame) and is shown and reported when complete.
   struct LoadState {
     engine::LoadProgress::Phase phase;
     std::uint64_t done, total;
   };
   std::optional<LoadState> loadState() const;
+  // How much of a model goes to the GPU per frame (tests and benchmarks change it).
+  void setUploadPace(engine::gl::UploadSchedule::Pace pace) { uploadPace_ = pace; }
   // Asks the last started load to stop. It ends without a model and without an error; the
   // model shown before it had already gone when it started.
   void cancelLoad();
@@ -279,8 +289,17 @@ class ViewerCore {
  private:
   struct LoadResult;
   struct TextureResult;
+  // An imported model whose GPU copies are being made.
+  struct PendingModel {
+    std::unique_ptr<engine::Model> model;
+    std::string fileName;
+    std::uint64_t fileSize = 0;
+    std::optional<TimeCorrectionTable> corrections;
+  };
   void pump();
   void finishLoad(LoadResult& result);
+  void continueUpload();
+  void completeLoad(PendingModel& loaded);
   void finishTexture(TextureResult& result);
   void failLoad(const std::string& message);
   engine::gl::FrameView currentView() const;
@@ -341,6 +360,8 @@ class ViewerCore {
 
   std::vector<std::future<std::unique_ptr<LoadResult>>> loads_;
   std::shared_ptr<engine::LoadProgress> progress_;
+  std::optional<PendingModel> upload_;
+  engine::gl::UploadSchedule::Pace uploadPace_;
   std::vector<std::future<std::unique_ptr<TextureResult>>> textures_;
 };
 

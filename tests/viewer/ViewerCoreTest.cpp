@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <thread>
 
 #include "engine/GlbBuilder.h"
 #include "engine/InjectedFaults.h"
@@ -288,6 +289,85 @@ TEST_F(ViewerCoreTest, ClipsAreReadyButStillAfterALoadAndPlayOnRequest) {
   EXPECT_TRUE(clips.empty());
   walk->play(Repeat::Loop, false);
   EXPECT_EQ(walk->currentFrame(), std::nullopt);
+}
+
+// A large model goes to the GPU a share per frame (here one copy a frame): the frames in between
+// show the scene without it and report the upload's progress; it is shown and reported once
+// complete. A model replaced or cancelled midway never appears.
+TEST_F(ViewerCoreTest, ALargeModelGoesUpOverSeveralFramesAndShowsWhenComplete) {
+  attach();
+  core_->renderFrame(now_ += 16);
+  const int emptyDrawCalls = core_->lastDrawCalls();
+  core_->setUploadPace({.wholeBytes = 0, .msPerFrame = 0});
+  // Frames, as the window draws them while loading, until the upload has begun.
+  auto untilUploading = [&] {
+    for (int i = 0; i < 5000; ++i) {
+      core_->renderFrame(now_ += 16);
+      const auto state = core_->loadState();
+      if (state && state->phase == engine::LoadProgress::Phase::Preparing && state->done > 0)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+
+  core_->loadModel(corpusFile("models/DamagedHelmet.glb"));
+  ASSERT_TRUE(untilUploading());
+  std::vector<std::uint64_t> done;
+  while (const auto state = core_->loadState()) {
+    ASSERT_EQ(state->phase, engine::LoadProgress::Phase::Preparing);
+    ASSERT_LT(state->done, state->total);
+    if (!done.empty()) {
+      ASSERT_GT(state->done, done.back());
+    }
+    done.push_back(state->done);
+    EXPECT_EQ(events_, (std::vector<std::string>{"loading"}));
+    EXPECT_FALSE(core_->model());
+    EXPECT_FALSE(core_->outline());
+    EXPECT_TRUE(core_->needsFrame());
+    EXPECT_EQ(core_->lastDrawCalls(), emptyDrawCalls);
+    ASSERT_LT(done.size(), 100u);
+    core_->renderFrame(now_ += 16);
+  }
+  // One geometry and five textures: the first frame made one of them.
+  EXPECT_EQ(done.size(), 5u);
+  EXPECT_EQ(events_, (std::vector<std::string>{"loading", "model", "animations", "loaded"}));
+  ASSERT_TRUE(core_->model());
+  EXPECT_GT(core_->lastDrawCalls(), emptyDrawCalls);
+  EXPECT_EQ(info_->name, "DamagedHelmet");
+
+  events_.clear();
+  core_->loadModel(corpusFile("models/Fox.glb"));
+  ASSERT_TRUE(untilUploading());
+  core_->loadModel(corpusFile("models/BoxVertexColors.glb"));
+  finish();
+  EXPECT_EQ(events_,
+            (std::vector<std::string>{"loading", "loading", "model", "animations", "loaded"}));
+  EXPECT_EQ(info_->name, "BoxVertexColors");
+
+  events_.clear();
+  core_->loadModel(corpusFile("models/DamagedHelmet.glb"));
+  ASSERT_TRUE(untilUploading());
+  core_->cancelLoad();
+  EXPECT_EQ(events_, (std::vector<std::string>{"loading", "loaded"}));
+  EXPECT_FALSE(core_->loadState());
+  finish();
+  EXPECT_FALSE(core_->model());
+  EXPECT_EQ(core_->lastDrawCalls(), emptyDrawCalls);
+  EXPECT_FALSE(core_->needsFrame());
+
+  // At the usual pace a model of this size is complete in the frame its load finished.
+  events_.clear();
+  core_->setUploadPace({});
+  core_->loadModel(corpusFile("models/DamagedHelmet.glb"));
+  for (int i = 0; i < 5000 && events_.size() < 4; ++i) {
+    core_->renderFrame(now_ += 16);
+    const auto state = core_->loadState();
+    ASSERT_FALSE(state && state->phase == engine::LoadProgress::Phase::Preparing &&
+                 state->done > 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(events_, (std::vector<std::string>{"loading", "model", "animations", "loaded"}));
 }
 
 TEST_F(ViewerCoreTest, WhateverAWorkerThrowsEndsAsAnErrorAndTheViewerGoesOn) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 
 #include "engine/animation/Deformation.h"
 #include "engine/gl/AxesPass.h"
@@ -74,13 +75,46 @@ std::uint64_t SceneRenderer::modelGpuBytes() const {
 }
 
 void SceneRenderer::setModel(const Model* model) {
-  model_ = model;
-  parts_->looks.reset(model);
-  parts_->resources.setModel(model);
+  beginModel(model, {.wholeBytes = std::numeric_limits<std::uint64_t>::max()});
+  continueModel();
+}
+
+void SceneRenderer::beginModel(const Model* model, UploadSchedule::Pace pace) {
+  model_ = nullptr;
+  pending_ = model;
+  awaiting_ = true;
+  parts_->looks.reset(nullptr);
   parts_->drawList.clear();
   parts_->hidden.clear();
   parts_->outlined.clear();
   parts_->tinted.clear();
+  parts_->resources.beginModel(model, pace);
+}
+
+bool SceneRenderer::continueModel() {
+  if (!awaiting_) return true;
+  if (!parts_->resources.uploadSome()) return false;
+  awaiting_ = false;
+  model_ = pending_;
+  pending_ = nullptr;
+  parts_->looks.reset(model_);
+  return true;
+}
+
+std::uint64_t SceneRenderer::modelUploadedBytes() const {
+  return parts_->resources.uploadedBytes();
+}
+
+std::uint64_t SceneRenderer::modelUploadBytes() const {
+  return parts_->resources.uploadBytes();
+}
+
+int SceneRenderer::modelUploadFrames() const {
+  return parts_->resources.schedule().frames();
+}
+
+double SceneRenderer::modelUploadMs() const {
+  return parts_->resources.schedule().busyMs();
 }
 
 void SceneRenderer::setHiddenNodes(std::vector<int> nodes) {

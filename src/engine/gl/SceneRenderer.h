@@ -24,6 +24,7 @@
 #include "engine/gl/GridPass.h"
 #include "engine/gl/SceneLighting.h"
 #include "engine/gl/SkeletonLayer.h"
+#include "engine/gl/UploadSchedule.h"
 #include "platform/Result.h"
 
 namespace ombrix::engine::gl {
@@ -63,6 +64,18 @@ class SceneRenderer {
   // unchanged) until the next setModel; node transforms may change between frames. Every mesh
   // shows its own material again, every material gets default flags.
   void setModel(const Model* model);
+  // The same over several frames: the model (which must stay alive and unchanged until the next
+  // beginModel or setModel) is planned, each continueModel makes a few milliseconds of its
+  // copies (a model under UploadSchedule::Pace::wholeBytes all in the first), and it is drawn
+  // from the call that completes it; until then frames show the scene without a model.
+  void beginModel(const Model* model, UploadSchedule::Pace pace = {});
+  bool continueModel();
+  // Bytes of the model's geometry and textures copied so far, and in all.
+  std::uint64_t modelUploadedBytes() const;
+  std::uint64_t modelUploadBytes() const;
+  // The last model's upload: frames it took and the time spent copying in them.
+  int modelUploadFrames() const;
+  double modelUploadMs() const;
   const Model* model() const { return model_; }
 
   // What mesh node `node` shows; nothing outside the model. Changes to nodes outside it are
@@ -119,7 +132,10 @@ class SceneRenderer {
   Result<EnvironmentMaps*> environmentMaps();
 
   std::unique_ptr<Parts> parts_;
+  // The model drawn, and the one still going up.
   const Model* model_ = nullptr;
+  const Model* pending_ = nullptr;
+  bool awaiting_ = false;
   const EnvironmentLight* environment_ = nullptr;
   Stats stats_;
 };

@@ -1,6 +1,8 @@
 #include "engine/gl/SceneResources.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 
 #include "engine/MipChain.h"
 #include "engine/gl/DataTexture.h"
@@ -76,6 +78,23 @@ void uploadLevels(const Image& image, ColorSpace space) {
   }
 }
 
+// What a geometry's upload copies, for the progress shown (generated tangents and morph
+// textures left out: they are made on the way).
+std::uint64_t geometryBytes(const Geometry& g) {
+  return g.positions.size() * sizeof(glm::vec3) + g.normals.size() * sizeof(glm::vec3) +
+         g.tangents.size() * sizeof(glm::vec4) + g.uv0.size() * sizeof(glm::vec2) +
+         g.uv1.size() * sizeof(glm::vec2) + g.colors.size() * sizeof(glm::vec4) +
+         (g.joints0.size() + g.joints1.size()) * sizeof(glm::u16vec4) +
+         (g.weights0.size() + g.weights1.size()) * sizeof(glm::vec4) +
+         (g.indexed ? g.indices.size() * sizeof(std::uint32_t) : 0);
+}
+
+double steadyMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 SceneResources::SceneResources() {
@@ -114,20 +133,43 @@ void SceneResources::filterBound(GLint minFilter) const {
 }
 
 void SceneResources::setModel(const Model* model) {
+  beginModel(model, {.wholeBytes = std::numeric_limits<std::uint64_t>::max()});
+  uploadSome();
+}
+
+void SceneResources::beginModel(const Model* model, UploadSchedule::Pace pace) {
+  model_ = model;
+  schedule_.clear();
   geometries_.clear();
   textures_.clear();
   textureBytes_ = 0;
   skinFits_.clear();
   if (!model) return;
-  geometries_.reserve(model->geometries.size());
-  for (const Geometry& g : model->geometries)
-    geometries_.push_back(GpuGeometry::upload(g, maxTextureSize_));
+  std::vector<UploadSchedule::Step> steps;
+  geometries_.resize(model->geometries.size());
+  for (std::size_t g = 0; g < model->geometries.size(); ++g)
+    steps.push_back({UploadSchedule::Step::Kind::Geometry, static_cast<int>(g), TexelSpace::Srgb,
+                     geometryBytes(model->geometries[g])});
   // Colour textures in sRGB, data textures linear; made now so the first frame does not stall.
+  // Each texture and space once, in the order the materials first read them.
+  std::vector<std::pair<int, ColorSpace>> planned;
   for (const Material& m : model->materials) {
     forEachMaterialTexture(m, [&](const TextureRef& ref, TexelSpace space) {
-      if (ref.present()) texture(*model, ref.texture, space);
+      if (!ref.present()) return;
+      const auto key = std::make_pair(ref.texture, space);
+      if (std::find(planned.begin(), planned.end(), key) != planned.end()) return;
+      planned.push_back(key);
+      std::uint64_t bytes = 0;
+      if (ref.texture >= 0 && static_cast<std::size_t>(ref.texture) < model->textures.size()) {
+        const int image = model->textures[static_cast<std::size_t>(ref.texture)].image;
+        if (image >= 0 && static_cast<std::size_t>(image) < model->images.size())
+          bytes = mipChainBytes(model->images[static_cast<std::size_t>(image)].width,
+                                model->images[static_cast<std::size_t>(image)].height);
+      }
+      steps.push_back({UploadSchedule::Step::Kind::Texture, ref.texture, space, bytes});
     });
   }
+  schedule_.start(std::move(steps), pace);
   // Four texels per joint matrix.
   for (const Skin& skin : model->skins) {
     const bool fits = DataTexture::layout(skin.joints.size() * 4, maxTextureSize_).has_value();
@@ -138,6 +180,20 @@ void SceneResources::setModel(const Model* model) {
   }
 }
 
+bool SceneResources::uploadSome() {
+  if (!model_) return true;
+  schedule_.runFrame(
+      [&](const UploadSchedule::Step& step) {
+        if (step.kind == UploadSchedule::Step::Kind::Geometry)
+          geometries_[static_cast<std::size_t>(step.index)] = GpuGeometry::upload(
+              model_->geometries[static_cast<std::size_t>(step.index)], maxTextureSize_);
+        else
+          texture(*model_, step.index, step.space);
+      },
+      steadyMs);
+  return schedule_.complete();
+}
+
 std::uint64_t SceneResources::modelBytes() const {
   std::uint64_t bytes = textureBytes_;
   for (const GpuGeometry& g : geometries_) bytes += g.bytes;
@@ -146,7 +202,8 @@ std::uint64_t SceneResources::modelBytes() const {
 
 const GpuGeometry* SceneResources::geometry(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= geometries_.size()) return nullptr;
-  return &geometries_[static_cast<std::size_t>(index)];
+  const GpuGeometry& g = geometries_[static_cast<std::size_t>(index)];
+  return g.vao.id() ? &g : nullptr;
 }
 
 bool SceneResources::skinFits(int skin) const {

@@ -1,8 +1,8 @@
 // SceneResources: the current model's GPU copies: one GpuGeometry per geometry, made when the
-// model is set, and its textures, made once per texture and colour space (colour textures in
-// sRGB, data textures linear) and kept; plus the UV checker image. It also knows the GPU's
-// texture size limit, which decides which skins can be drawn skinned, and filters textures
-// anisotropically up to the driver's maximum.
+// model is set (at once, or a frame's share at a time through an UploadSchedule), and its textures,
+// made once per texture and colour space (colour textures in sRGB, data textures linear) and kept;
+// plus the UV checker image. It also knows the GPU's texture size limit, which decides which skins
+// can be drawn skinned, and filters textures anisotropically up to the driver's maximum.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "engine/Scene.h"
 #include "engine/gl/GlHandle.h"
 #include "engine/gl/GpuGeometry.h"
+#include "engine/gl/UploadSchedule.h"
 
 namespace ombrix::engine::gl {
 
@@ -23,6 +24,16 @@ class SceneResources {
 
   // Uploads the model's geometries and its materials' textures; null: frees everything.
   void setModel(const Model* model);
+  // The same over several frames: beginModel frees the last model's copies and plans the new
+  // one's (which must stay alive and unchanged until the next beginModel or setModel); each
+  // uploadSome makes one frame's share and says whether the model is complete.
+  void beginModel(const Model* model, UploadSchedule::Pace pace = {});
+  bool uploadSome();
+  bool uploadComplete() const { return schedule_.complete(); }
+  std::uint64_t uploadedBytes() const { return schedule_.doneBytes(); }
+  std::uint64_t uploadBytes() const { return schedule_.totalBytes(); }
+  const UploadSchedule& schedule() const { return schedule_; }
+  // Null for a geometry not made (yet).
   const GpuGeometry* geometry(int index) const;
   // The GL texture of the model's texture `index`, made on first use (a texture the file adds
   // later, say); 0 when it has no usable image.
@@ -54,6 +65,8 @@ class SceneResources {
   int maxTextureSize_ = 0;
   float maxAnisotropy_ = 1;
   float anisotropy_ = 1;
+  const Model* model_ = nullptr;  // the one going up or up
+  UploadSchedule schedule_;
   std::vector<GpuGeometry> geometries_;
   std::map<std::pair<int, ColorSpace>, GlTexture> textures_;
   std::uint64_t textureBytes_ = 0;
