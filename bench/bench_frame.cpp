@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "MillisecondReporter.h"
 #include "engine/animation/Deformation.h"
 #include "engine/gl/EglHeadless.h"
 #include "engine/gl/FrameTarget.h"
@@ -175,21 +176,13 @@ void BM_PositionOnly(benchmark::State& state, const std::string& name) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public ombrix::bench::MillisecondReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const double ms =
-          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000;
-      const std::string name = r.benchmark_name();
-      const auto slash = name.find('/');
-      const std::string model = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
-      if (slash == std::string::npos) continue;
-      (name.rfind("Viewer", 0) == 0 ? viewerMs : floorMs)[model] = ms;
-    }
+  void record(const std::string& name, double ms) override {
+    const auto slash = name.find('/');
+    if (slash == std::string::npos) return;
+    const std::string model = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
+    (name.rfind("Viewer", 0) == 0 ? viewerMs : floorMs)[model] = ms;
   }
   void Finalize() override {
     ConsoleReporter::Finalize();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "MillisecondReporter.h"
 #include "engine/gl/EglHeadless.h"
 #include "platform/Clock.h"
 #include "platform/fakes/FakeWindows.h"
@@ -145,18 +146,11 @@ static void BM_Frame_With3D(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame_With3D)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public ombrix::bench::MillisecondReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const double ms =
-          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000;
-      if (r.benchmark_name().find("InterfaceOnly") != std::string::npos) interfaceMs = ms;
-      if (r.benchmark_name().find("With3D") != std::string::npos) fullMs = ms;
-    }
+  void record(const std::string& name, double ms) override {
+    if (name.find("InterfaceOnly") != std::string::npos) interfaceMs = ms;
+    if (name.find("With3D") != std::string::npos) fullMs = ms;
   }
   void Finalize() override {
     ConsoleReporter::Finalize();

@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 
+#include "MillisecondReporter.h"
 #include "engine/gl/EglHeadless.h"
 #include "engine/gl/FrameTarget.h"
 #include "engine/gl/GlHandle.h"
@@ -172,18 +173,11 @@ static void BM_Frame_MinimalDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame_MinimalDraw)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public ombrix::bench::MillisecondReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const double ms =
-          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000;
-      if (r.benchmark_name().find("Renderer") != std::string::npos) oursMs = ms;
-      if (r.benchmark_name().find("MinimalDraw") != std::string::npos) anchorMs = ms;
-    }
+  void record(const std::string& name, double ms) override {
+    if (name.find("Renderer") != std::string::npos) oursMs = ms;
+    if (name.find("MinimalDraw") != std::string::npos) anchorMs = ms;
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
