@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "MillisecondReporter.h"
 #include "engine/GltfImporter.h"
 #include "engine/animation/AnimationGroupPlayer.h"
 #include "engine/animation/Deformation.h"
@@ -130,17 +131,9 @@ BENCHMARK(BM_Animation_Generated)->Unit(benchmark::kMicrosecond);
 
 // Prints, after Google Benchmark's own table, each case's time per frame and its share of the
 // 16.7 ms anchor.
-class AnchorReporter : public benchmark::ConsoleReporter {
+class AnchorReporter : public ombrix::bench::MillisecondReporter {
  public:
-  AnchorReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration)
-        rows_.emplace_back(
-            r.benchmark_name(),
-            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0);
-  }
+  void record(const std::string& name, double ms) override { rows_.emplace_back(name, ms); }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\n%-40s %12s %14s\n", "case", "ms / frame", "x 16.7 ms");

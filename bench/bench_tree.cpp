@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "MillisecondReporter.h"
 #include "engine/GlbBuilder.h"
 #include "engine/GltfImporter.h"
 #include "ui/inspector/SceneTree.h"
@@ -175,16 +176,9 @@ void BM_Tree_FrameExpanded(benchmark::State& state) {
 BENCHMARK(BM_Tree_FrameExpanded)->Unit(benchmark::kMicrosecond);
 
 // Prints each case against the two anchors measured in this run.
-class AnchorReporter : public benchmark::ConsoleReporter {
+class AnchorReporter : public ombrix::bench::MillisecondReporter {
  public:
-  AnchorReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration)
-        us_[r.benchmark_name()] =
-            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e6;
-  }
+  void record(const std::string& name, double ms) override { us_[name] = ms * 1000; }
   void Finalize() override {
     ConsoleReporter::Finalize();
     const double empty = us_["BM_Anchor_EmptyFrame"], flat = us_["BM_Anchor_FlatList"];
