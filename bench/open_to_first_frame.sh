@@ -38,8 +38,8 @@ for model in "$models"/*.glb; do
   f3dCmd=(timeout 60 f3d --output="$work/f.png" --resolution=1280,800 "$model")
   # Both must draw the model; a file either one refuses is left out of the comparison. These
   # runs are also the warm-up (page cache, Mesa's shader cache).
-  "${ourCmd[@]}" >/dev/null 2>&1 || { echo "$name: ours cannot render it"; continue; }
-  "${f3dCmd[@]}" >/dev/null 2>&1 || { echo "$name: F3D cannot render it"; continue; }
+  ("${ourCmd[@]}") >/dev/null 2>&1 || { echo "$name: ours cannot render it"; continue; }
+  ("${f3dCmd[@]}") >/dev/null 2>&1 || { echo "$name: F3D cannot render it"; continue; }
   rm -f "$work/ours" "$work/f3d"
   for _ in $(seq "$runs"); do
     timed "$work/ours" "${ourCmd[@]}" || { echo "$name: a run of ours failed"; continue 2; }
