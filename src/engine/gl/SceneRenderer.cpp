@@ -48,8 +48,9 @@ struct SceneRenderer::Parts {
 SceneRenderer::SceneRenderer(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 SceneRenderer::~SceneRenderer() = default;
 
-Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
-  auto mesh = MeshPass::create();
+Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create(
+    std::optional<TextureBudget> textureBudget) {
+  auto mesh = MeshPass::create(textureBudget);
   if (!mesh) return Error{mesh.error()};
   auto grid = GridPass::create();
   if (!grid) return Error{grid.error()};

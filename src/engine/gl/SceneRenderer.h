@@ -22,6 +22,7 @@
 #include "engine/gl/FramePost.h"
 #include "engine/gl/FrameTarget.h"
 #include "engine/gl/GridPass.h"
+#include "engine/gl/MaterialFeatures.h"
 #include "engine/gl/SceneLighting.h"
 #include "engine/gl/SkeletonLayer.h"
 #include "engine/gl/UploadSchedule.h"
@@ -55,7 +56,10 @@ struct FrameSettings {
 
 class SceneRenderer {
  public:
-  static Result<std::unique_ptr<SceneRenderer>> create();
+  // `textureBudget`: the texture units the mesh programs may use (the driver's limits unless
+  // given).
+  static Result<std::unique_ptr<SceneRenderer>> create(
+      std::optional<TextureBudget> textureBudget = std::nullopt);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
