@@ -7,7 +7,8 @@
 // plays: every node keeps the transform stored in the file, as other viewers show a model they
 // are not asked to animate), --corrections
 // FILE.json (time corrections applied at load), --camera N (the model's glTF camera), --view-mode
-// MODE, --grid|--axes|--bounds|--skeleton|--culling on|off,
+// MODE, --grid|--axes|--bounds|--skeleton|--culling on|off, --scene-lights on|off (the file's
+// own lights in place of the preset's directional lights; off by default, as in the viewer),
 // --environment dark|studio|outdoor, --preset dark|studio|outdoor|custom, --background #rrggbb,
 // --transparent, --no-aa (one sample per pixel, for comparisons with other renderers),
 // --skybox, --hdri dark|studio|outdoor|FILE.hdr, --hdri-rotation DEG, --exposure X,
@@ -56,7 +57,7 @@ int usage(const std::string& why = {}) {
                "         [--animation N --frame F | --rest-pose] [--corrections FILE.json] "
                "[--camera N]\n"
                "         [--view-mode MODE]\n"
-               "         [--grid|--axes|--bounds|--skeleton|--culling on|off]\n"
+               "         [--grid|--axes|--bounds|--skeleton|--culling|--scene-lights on|off]\n"
                "         [--environment dark|studio|outdoor] [--preset NAME] "
                "[--background #rrggbb] [--transparent]\n"
                "         [--skybox] [--hdri NAME|FILE.hdr] [--hdri-rotation DEG] [--exposure X]\n"
@@ -173,6 +174,7 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       {"--bounds", &OmbrixViewerStore::toggleBounds},
       {"--skeleton", &OmbrixViewerStore::toggleSkeleton},
       {"--culling", &OmbrixViewerStore::toggleBackfaceCulling},
+      {"--scene-lights", &OmbrixViewerStore::toggleSceneLights},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
