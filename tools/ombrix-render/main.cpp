@@ -356,6 +356,8 @@ int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> by
   SceneOverlayController overlays(store, core);
   for (const auto& apply : o.settings) apply(store);
   if (o.environment) core.setEnvironment(*o.environment);
+  // The settings are in: the environment they end with is made while the import runs.
+  core.prepareEnvironment();
   std::map<std::string, double> phases{{"start GL", clock.lap()}};
   Import imported = importing.get();
   phases["wait for import"] = clock.lap();
