@@ -94,6 +94,9 @@ void frames(benchmark::State& state, float dispersion) {
   s.renderer->setModel(&s.model);
   GridSettings grid;
   grid.visible = false;
+  // The first frame builds the program and the environment.
+  s.renderer->render(s.target, s.view, s.lighting, grid, {});
+  glFinish();
   for (auto _ : state) {
     s.renderer->render(s.target, s.view, s.lighting, grid, {});
     glFinish();
