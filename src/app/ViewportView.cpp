@@ -96,8 +96,11 @@ ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands,
     if (const auto* files = std::any_cast<Paths>(&payload)) loadFileSet(*files);
   }));
   requests_.push_back(events.subscribe("reloadModel", [this](const std::any&) { reload(); }));
-  requests_.push_back(
-      events.subscribe("takeScreenshot", [this](const std::any&) { takeScreenshot(); }));
+  // The File menu's request carries nothing; the Tools tab's carries its options and is the
+  // tools' own (a picture of a chosen size), so it must not also save the view here.
+  requests_.push_back(events.subscribe("takeScreenshot", [this](const std::any& payload) {
+    if (!payload.has_value()) takeScreenshot();
+  }));
 }
 
 ViewportView::~ViewportView() = default;

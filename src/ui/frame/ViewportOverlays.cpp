@@ -216,8 +216,10 @@ OverlayVisibility overlayVisibility(const ViewportFacts& f) {
 }
 
 void ViewportInterface::notify(std::string text) {
+  // Its 3 s start when it is first drawn, so that a notice given outside a frame (a request
+  // from a menu) needs no kit yet.
   notice_ = std::move(text);
-  noticeSince_ = Kit::current().nowMs();
+  noticePending_ = true;
 }
 
 ViewportRequests ViewportInterface::draw(ImVec2 min, ImVec2 max, const ViewportInterfaceInput& in) {
@@ -278,6 +280,10 @@ ViewportRequests ViewportInterface::draw(ImVec2 min, ImVec2 max, const ViewportI
     // Below the toolbar while it shows, so neither hides the other.
     out.dismissError = errorBanner(min, max, lastError_, banner,
                                    kit.px(16) + toolbar * kit.px(48 + 12), in.backdrop);
+  if (noticePending_) {
+    noticePending_ = false;
+    noticeSince_ = now;
+  }
   if (noticeSince_ >= 0) {
     const double age = now - noticeSince_;
     const float o = age < kNoticeMs ? 1.f : 1.f - static_cast<float>((age - kNoticeMs) / kFadeMs);

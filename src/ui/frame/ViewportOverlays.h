@@ -65,6 +65,7 @@ class ViewportInterface {
   std::string lastError_;
   std::string notice_;
   double noticeSince_ = -1;
+  bool noticePending_ = false;
   double welcomeSince_ = -1;
   std::optional<double> nextFrameMs_;
   bool movedLastFrame_ = false;
