@@ -74,9 +74,10 @@ void loadingOverlay(ImVec2 min, ImVec2 max, float opacity, const LoadStatus& loa
     textOnLine(dl, small, c.x - measure(small, load.phase).x / 2, top + kit.px(10), kit.px(16),
                color::kTextMuted, load.phase);
   const char* hint = "Esc to cancel";
-  textOnLine(dl, kit.font(Weight::Normal, 11),
-             c.x - measure(kit.font(Weight::Normal, 11), hint).x / 2, top + kit.px(30), kit.px(16),
-             color::kTextSubtle, hint);
+  if (load.cancellable)
+    textOnLine(dl, kit.font(Weight::Normal, 11),
+               c.x - measure(kit.font(Weight::Normal, 11), hint).x / 2, top + kit.px(30),
+               kit.px(16), color::kTextSubtle, hint);
   fadeVertices(dl, first, opacity);
   ImGui::End();
 }

@@ -18,6 +18,7 @@ namespace ombrix::ui::frame {
 struct LoadStatus {
   std::string phase;
   float fraction = -1;
+  bool cancellable = true;  // Escape stops it (not once the model is in and being drawn)
 };
 
 struct ViewportFacts {
