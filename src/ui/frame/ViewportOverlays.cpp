@@ -1,5 +1,7 @@
 #include "ui/frame/ViewportOverlays.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -203,6 +205,20 @@ void notice(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::string& text, flo
   fadeVertices(dl, first, opacity);
 }
 
+// Each overlay is a window of its own, and ImGui stacks windows by when they first appeared: a
+// toolbar first shown after the loading overlay would stay above it. Bottom to top, as named.
+void stackInOrder(std::initializer_list<const char*> bottomToTop) {
+  std::vector<ImGuiWindow*> windows;
+  for (const char* name : bottomToTop) windows.push_back(ImGui::FindWindowByName(name));
+  for (std::size_t i = windows.size() - 1; i-- > 0;) {
+    ImGuiWindow* below = windows[i];
+    ImGuiWindow* above = windows[i + 1];
+    if (!below || !above) continue;
+    if (ImGui::FindWindowDisplayIndex(below) > ImGui::FindWindowDisplayIndex(above))
+      ImGui::BringWindowToDisplayBehind(below, above);
+  }
+}
+
 }  // namespace
 
 OverlayVisibility overlayVisibility(const ViewportFacts& f) {
@@ -301,6 +317,8 @@ ViewportRequests ViewportInterface::draw(ImVec2 min, ImVec2 max, const ViewportI
     dragOverlay(min, max, drag, now, in.backdrop);
     fast = true;
   }
+
+  stackInOrder({"##welcome", "##viewportToolbar", "##loading", "##errorBanner"});
 
   // One more frame after motion ends: what lies under the pointer is found from the windows of
   // the frame before, so the last frame of a fade would leave the 3D view's hover stale.
