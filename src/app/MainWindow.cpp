@@ -8,7 +8,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "host/Image.h"
@@ -506,14 +505,11 @@ void MainWindow::followPointer() {
   // The backend reads the pointer from the screen-wide position, which SDL refreshes on X11
   // only when XInput2 reports raw motion; synthetic pointers (XTEST, remote desktops) send
   // none, so a click could land where the pointer was long before. The window's own motion
-  // events are always current while the pointer is over it or a button holds it; otherwise the
-  // pointer is elsewhere, and nothing of the window may stay hovered.
+  // events are always current while the pointer is over it or a button holds it.
   int x = 0, y = 0;
   const Uint32 buttons = SDL_GetMouseState(&x, &y);
   if (SDL_GetMouseFocus() == window_ || buttons != 0)
     ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
-  else
-    ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
 }
 
 void MainWindow::frame(int drawableWidth, int drawableHeight) {
