@@ -259,6 +259,7 @@ void ToolsService::frame() {
       messages_.videoMessage = outcome->error();
     }
   }
+  shown_ = status();
   // Textures of bookmarks that are gone.
   const auto& list = *store_.state().bookmarks;
   for (auto it = thumbs_.begin(); it != thumbs_.end();) {
