@@ -37,8 +37,9 @@ class ToolsService {
 
   EventBus& events() { return events_; }
   ToolsStatus status() const;
-  // Once per interface frame, after the 3D view's frame: the recorder's next frame.
-  void frame();
+  // Once per interface frame, after the 3D view's frame: the recorder's next frame. True when
+  // the tools' state changed since the previous frame began (the tab's controls ease to it).
+  bool frame();
   // Something needs frames: a recording runs, or the tools' state changed since the last frame
   // began (a request carried out while a frame was drawn would otherwise stay unseen until the
   // next input event: "Stop Recording" on screen after the recording stopped).

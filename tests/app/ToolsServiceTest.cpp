@@ -39,8 +39,9 @@ TEST(ToolsServiceTest, AChangedStateAsksForFramesUntilOneBeginsWithIt) {
   tools.takeScreenshot({.width = 8});
   EXPECT_TRUE(tools.status().screenshotFailed);
   EXPECT_TRUE(tools.busy());
-  tools.frame();
+  EXPECT_TRUE(tools.frame()) << "the frame that shows it says so";
   EXPECT_FALSE(tools.busy());
+  EXPECT_FALSE(tools.frame());
 
   // A recording stopped in the middle of a frame: no file, and frames until the tab shows it.
   tools.startRecording({.duration = 1, .fps = 24, .width = 64, .height = 48});
@@ -50,7 +51,7 @@ TEST(ToolsServiceTest, AChangedStateAsksForFramesUntilOneBeginsWithIt) {
   EXPECT_FALSE(tools.status().recording);
   EXPECT_TRUE(tools.busy()) << "the stop would stay unseen";
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the partial video was kept";
-  tools.frame();
+  EXPECT_TRUE(tools.frame());
   EXPECT_FALSE(tools.busy());
 }
 
