@@ -1,24 +1,33 @@
 #include "engine/FileReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "engine/AllocationFaults.h"
+#include "platform/FileDescriptor.h"
 
 namespace ombrix::engine {
 
 Result<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path,
                                                 const std::string& name, std::uint64_t limit,
                                                 LoadProgress* progress) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return Error{"Cannot read " + name + ": " + ec.message()};
+  // O_NONBLOCK: a pipe or device under a model's name must not keep the reader waiting.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+    return Error{"Cannot read " + name + ": " + std::strerror(errno)};
+  if (S_ISDIR(st.st_mode)) return Error{"Cannot read " + name + ": it is a folder"};
+  if (!S_ISREG(st.st_mode)) return Error{"Cannot read " + name + ": it is not a regular file"};
+  const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > limit)
     return Error{"Cannot read " + name + ": the file is larger than " +
                  std::to_string(limit >> 20) + " MB"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"Cannot read " + name};
   std::vector<std::uint8_t> bytes;
   try {
     beforeAllocation(AllocationSite::FileBytes, size);
@@ -32,10 +41,10 @@ Result<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& pat
   for (std::uint64_t at = 0; at < size;) {
     if (progress && progress->cancelled) return Error{kLoadCancelled};
     const std::uint64_t n = std::min(kSlice, size - at);
-    in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(n));
-    if (static_cast<std::uint64_t>(in.gcount()) != n)
-      return Error{"Cannot read " + name + ": the file changed while it was read"};
-    at += n;
+    const ssize_t got = ::read(fd.get(), bytes.data() + at, static_cast<std::size_t>(n));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return Error{"Cannot read " + name + ": the file changed while it was read"};
+    at += static_cast<std::uint64_t>(got);
     if (progress) progress->done = at;
   }
   return bytes;

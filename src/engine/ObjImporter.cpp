@@ -1,21 +1,26 @@
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <tuple>
 
 #include "engine/ModelLoader.h"
 #include "engine/internal/GeometryBuilder.h"
 #include "engine/internal/GltfError.h"
+#include "engine/internal/ImportRules.h"
 #include "engine/internal/MeshModel.h"
 #include "platform/Log.h"
 
 namespace ombrix::engine {
 namespace {
 
+using internal::Fault;
+using internal::Faults;
 using internal::GltfError;
 // A face corner's position, normal and UV indices -> its engine vertex.
 using CornerMap = std::map<std::tuple<int, int, int>, std::uint32_t>;
@@ -70,20 +75,142 @@ std::map<std::string, PbrKeys> scanPbrKeys(std::string_view text) {
   return out;
 }
 
+// The parser keeps a face's corner count in a byte, so faces of more corners are cut into a
+// fan of triangles in the text before it reads them. Such faces are rare (and nearly always
+// convex caps); a file made of them would otherwise cost the parser's triangulation, which grows
+// with the cube of the corners, without end.
+constexpr std::size_t kMaxFaceCorners = 255;
+
+std::string splitLongFaces(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;  // text before this is in `out` (only once a face was split)
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", begin);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(begin, end - begin);
+    const std::size_t nextLine = end + 1;
+    // As the parser reads a line: leading blanks, "f", a blank, corners up to a NUL.
+    const std::size_t lead = line.find_first_not_of(" \t");
+    if (lead != std::string_view::npos && line.size() > lead + 1 && line[lead] == 'f' &&
+        (line[lead + 1] == ' ' || line[lead + 1] == '\t')) {
+      line = line.substr(0, std::min(line.find('\0'), line.size()));
+      std::vector<std::string_view> corners;
+      std::size_t at = lead + 2;
+      while (at < line.size()) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos) break;
+        const std::size_t stop = std::min(line.find_first_of(" \t", at), line.size());
+        corners.push_back(line.substr(at, stop - at));
+        at = stop;
+      }
+      if (corners.size() > kMaxFaceCorners) {
+        out.append(text.substr(copied, begin - copied));
+        for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+          out += "f ";
+          out.append(corners[0]) += ' ';
+          out.append(corners[i]) += ' ';
+          out.append(corners[i + 1]) += '\n';
+        }
+        copied = std::min(nextLine, text.size());
+      }
+    }
+    begin = nextLine;
+  }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(std::min(copied, text.size())));
+  return out;
+}
+
+// Cuts polygons into triangles by clipping ears in the polygon's own plane, so concave faces
+// keep their shape. The work of all faces of a file together is bounded: past the bound, and
+// for faces whose plane cannot be found, fans are cut instead.
+class PolygonCutter {
+ public:
+  // Triangles covering the polygon `p` (corners in order), as triples of corner numbers in the
+  // polygon's winding.
+  void cut(std::span<const glm::vec3> p, std::vector<std::uint32_t>& out) {
+    const auto n = static_cast<std::uint32_t>(p.size());
+    std::vector<std::uint32_t> ring(n);
+    std::iota(ring.begin(), ring.end(), 0u);
+    if (n == 4) {  // across the shorter diagonal
+      if (glm::length(p[2] - p[0]) < glm::length(p[3] - p[1]))
+        out.insert(out.end(), {0, 1, 2, 0, 2, 3});
+      else
+        out.insert(out.end(), {0, 1, 3, 1, 2, 3});
+      return;
+    }
+    glm::dvec3 normal(0.0);  // Newell's method: any polygon, convex or not
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const glm::dvec3 a(p[i]), b(p[(i + 1) % n]);
+      normal += glm::dvec3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x),
+                           (a.x - b.x) * (a.y + b.y));
+    }
+    const glm::dvec3 size = glm::abs(normal);
+    const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+    const double facing = normal[axis];
+    if (n <= 3 || !std::isfinite(facing) || facing == 0.0) return fan(ring, out);
+    // The polygon seen along its normal's largest axis, turning counter-clockwise.
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    const double sign = facing > 0 ? 1.0 : -1.0;
+    std::vector<glm::dvec2> q(n);
+    for (std::uint32_t i = 0; i < n; ++i) q[i] = glm::dvec2(p[i][u], p[i][v]);
+    auto turn = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+      return sign * ((q[b].x - q[a].x) * (q[c].y - q[a].y) - (q[b].y - q[a].y) * (q[c].x - q[a].x));
+    };
+    std::size_t i = 0, misses = 0;
+    while (ring.size() > 3) {
+      if (work_ > kMaxWork) return fan(ring, out);
+      const std::size_t m = ring.size();
+      i %= m;
+      const std::uint32_t a = ring[(i + m - 1) % m], b = ring[i], c = ring[(i + 1) % m];
+      bool ear = turn(a, b, c) > 0;
+      for (std::size_t k = 0; ear && k < m; ++k) {
+        const std::uint32_t x = ring[k];
+        if (x == a || x == b || x == c) continue;
+        ear = !(turn(a, b, x) >= 0 && turn(b, c, x) >= 0 && turn(c, a, x) >= 0);
+      }
+      work_ += m;
+      // After a whole round without an ear (a self-crossing or degenerate face), the corner is
+      // cut anyway so that the work ends.
+      if (ear || misses >= m) {
+        out.insert(out.end(), {a, b, c});
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+        misses = 0;
+      } else {
+        ++i;
+        ++misses;
+      }
+    }
+    out.insert(out.end(), {ring[0], ring[1], ring[2]});
+  }
+
+ private:
+  static void fan(const std::vector<std::uint32_t>& ring, std::vector<std::uint32_t>& out) {
+    for (std::size_t i = 1; i + 1 < ring.size(); ++i)
+      out.insert(out.end(), {ring[0], ring[i], ring[i + 1]});
+  }
+
+  static constexpr std::uint64_t kMaxWork = 50'000'000;  // corner tests for a whole file
+  std::uint64_t work_ = 0;
+};
+
 // Material libraries through the resolver, with the same folder rules as every other file.
 class MaterialLibraries : public tinyobj::MaterialReader {
  public:
-  explicit MaterialLibraries(ResourceResolver* resources) : resources_(resources) {}
+  MaterialLibraries(ResourceResolver* resources, Faults& faults)
+      : resources_(resources), faults_(faults) {}
 
   bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
                   std::map<std::string, int>* map, std::string* warn, std::string*) override {
+    const std::string part = "Material library \"" + name + "\"";
     if (!resources_) {
-      log::warning("Material library \"" + name + "\" is not loaded: the model has no folder");
+      faults_.report(Fault::MissingData, part, part + " is not loaded: the model has no folder");
       return false;
     }
     Resource r = resources_->read(asUri(name));
     if (r.status != Resource::Status::Read) {
-      log::warning("Material library: " + r.message);
+      faults_.report(Fault::MissingData, part, "Material library: " + r.message);
       return false;
     }
     const std::string text(r.bytes.begin(), r.bytes.end());
@@ -106,6 +233,7 @@ class MaterialLibraries : public tinyobj::MaterialReader {
 
  private:
   ResourceResolver* resources_;
+  Faults& faults_;
 };
 
 class ObjBuilder {
@@ -117,10 +245,11 @@ class ObjBuilder {
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
-    MaterialLibraries libraries(options_.resources);
-    std::istringstream in{std::string(text)};
+    MaterialLibraries libraries(options_.resources, faults_);
+    std::istringstream in{splitLongFaces(text)};
+    // Polygons come whole and are cut here (PolygonCutter).
     const bool ok =
-        tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &libraries, true, false);
+        tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &libraries, false, false);
     if (!ok) throw GltfError("The OBJ file cannot be read: " + firstLine(err));
     if (!warn.empty()) log::warning("OBJ: " + firstLine(warn));
 
@@ -137,6 +266,9 @@ class ObjBuilder {
       model_.materials.push_back(convert(materials[m], keys, folder));
     }
     int defaultMaterial = -1;
+    PolygonCutter cutter;
+    std::vector<glm::vec3> facePositions;
+    std::vector<std::uint32_t> triangles;
 
     for (std::size_t s = 0; s < shapes.size(); ++s) {
       const tinyobj::mesh_t& mesh = shapes[s].mesh;
@@ -153,18 +285,21 @@ class ObjBuilder {
         if (material < 0 || static_cast<std::size_t>(material) >= materials.size()) material = -1;
         Geometry& g = parts[material];
         auto& seen = corners[material];
-        if (n != 3) {  // lines and points after triangulation: not drawn
+        if (n < 3) {  // not a surface
           offset += n;
           continue;
         }
-        for (std::size_t k = 0; k < 3; ++k) {
+        facePositions.clear();
+        for (std::size_t k = 0; k < n; ++k)
+          facePositions.push_back(position(mesh.indices[offset + k], attrib));
+        triangles.clear();
+        cutter.cut(facePositions, triangles);
+        for (std::uint32_t k : triangles) {
           const tinyobj::index_t& i = mesh.indices[offset + k];
-          const std::uint32_t vertex =
-              corner(g, seen, i, attrib, hasColors, missingNormals[material]);
-          g.indices.push_back(vertex);
+          g.indices.push_back(corner(g, seen, i, attrib, hasColors, missingNormals[material]));
         }
         offset += n;
-        budget_ += 3 * sizeof(std::uint32_t);
+        budget_ += triangles.size() * sizeof(std::uint32_t);
         if (budget_ > options_.maxGeometryBytes)
           throw GltfError("The OBJ file's geometry needs more memory than a model may use");
       }
@@ -196,6 +331,7 @@ class ObjBuilder {
     }
     if (model_.geometries.empty()) throw GltfError("The OBJ file holds no faces");
     decodeImages();
+    model_.warnings = faults_.take();
     return std::move(model_);
   }
 
@@ -210,6 +346,14 @@ class ObjBuilder {
       if (!std::isfinite(values[i]))
         throw GltfError(std::string("The OBJ file has a ") + what + " that is not a finite number");
     }
+  }
+
+  static glm::vec3 position(const tinyobj::index_t& i, const tinyobj::attrib_t& attrib) {
+    if (i.vertex_index < 0 ||
+        static_cast<std::size_t>(i.vertex_index) >= attrib.vertices.size() / 3)
+      throw GltfError("The OBJ file has a face with a vertex index out of range");
+    const auto v = static_cast<std::size_t>(i.vertex_index) * 3;
+    return {attrib.vertices[v], attrib.vertices[v + 1], attrib.vertices[v + 2]};
   }
 
   // The engine vertex for one face corner; corners with the same position, normal and texture
@@ -334,19 +478,20 @@ class ObjBuilder {
     for (std::size_t i = 0; i < model_.images.size(); ++i) {
       const std::string what = "Texture \"" + model_.images[i].name + "\"";
       if (!options_.resources) {
-        log::warning(what + " is not loaded: the model has no folder");
+        faults_.report(Fault::MissingData, what, what + " is not loaded: the model has no folder");
         continue;
       }
       Resource r = options_.resources->read(imageUris_[i]);
       if (r.status != Resource::Status::Read) {
-        log::warning(what + " is left out: " + r.message);
+        faults_.report(Fault::MissingData, what, what + " is left out: " + r.message);
         continue;
       }
       if (!options_.decodeImages) continue;
       auto decoded = decodeImage(r.bytes, options_.imageLimits, &imageBudget_);
       if (!decoded) {
-        log::warning(what + " cannot be decoded (" + decoded.error() +
-                     "); its textures stay empty");
+        faults_.report(
+            Fault::ImageData, what,
+            what + " cannot be decoded (" + decoded.error() + "); its textures stay empty");
         continue;
       }
       Image& image = model_.images[i];
@@ -358,6 +503,7 @@ class ObjBuilder {
   }
 
   const ImportOptions& options_;
+  Faults faults_;
   Model model_;
   std::uint64_t budget_ = 0;
   std::map<std::string, int> textureOf_;

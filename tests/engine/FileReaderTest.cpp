@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "engine/InjectedFaults.h"
@@ -27,6 +29,16 @@ TEST(FileReader, ReadsWholeFilesAndRefusesWhatItCannotHold) {
   auto missing = readWholeFile(dir.path() / "gone.bin", "gone.bin", 8);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().rfind("Cannot read gone.bin: ", 0), 0u) << missing.error();
+
+  // Neither waits on a pipe nor reads a folder under a model's name.
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.glb").c_str(), 0600), 0);
+  auto pipe = readWholeFile(dir.path() / "pipe.glb", "pipe.glb", 8);
+  ASSERT_FALSE(pipe.ok());
+  EXPECT_EQ(pipe.error(), "Cannot read pipe.glb: it is not a regular file");
+  std::filesystem::create_directory(dir.path() / "folder.glb");
+  auto folder = readWholeFile(dir.path() / "folder.glb", "folder.glb", 8);
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error(), "Cannot read folder.glb: it is a folder");
 
   {
     ScopedAllocationHook fault(test::outOfMemoryAt<AllocationSite::FileBytes>);

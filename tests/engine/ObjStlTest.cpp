@@ -235,6 +235,10 @@ TEST(Obj, TexturedQuadGroupsAndMaterials) {
   EXPECT_TRUE(
       log.contains(LogLevel::Warning,
                    "Texture \"bump.png\" is left out: the file \"mats/bump.png\" does not exist"));
+  // The model carries it too, for the health checks.
+  ASSERT_EQ(m.warnings.size(), 1u);
+  EXPECT_EQ(m.warnings[0].part, "Texture \"bump.png\"");
+  EXPECT_EQ(m.warnings[0].group, "missing data");
 
   const SceneNode* mixed = node(m, "Mixed");
   ASSERT_NE(mixed, nullptr);
@@ -313,6 +317,56 @@ TEST(Obj, BrokenFilesGiveAClearError) {
       log.contains(LogLevel::Warning,
                    "Material library: \"../x.mtl\" leaves the model's folder; it is not read"));
   ASSERT_EQ(loaded->model.materials.size(), 1u);
+  ASSERT_EQ(loaded->model.warnings.size(), 1u);
+  EXPECT_EQ(loaded->model.warnings[0].part, "Material library \"../x.mtl\"");
+}
+
+// Polygons keep their shape when cut: the triangles of a concave face cover exactly its area
+// (a fan from its first corner would cover more). Faces of more corners than the parser can
+// count, up to hostile sizes, load too, as fans.
+TEST(Obj, PolygonsOfManyCornersAreCutIntoTheirTriangles) {
+  auto area = [](const Geometry& g) {
+    double sum = 0;
+    for (std::size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+      const glm::vec3 a = g.positions[g.indices[t]], b = g.positions[g.indices[t + 1]],
+                      c = g.positions[g.indices[t + 2]];
+      sum += 0.5 * glm::length(glm::cross(b - a, c - a));
+    }
+    return sum;
+  };
+  struct Case {
+    const char* what;
+    int corners;
+    double inner;  // the radius of every other corner
+  };
+  const Case cases[] = {{"star", 12, 0.3},
+                        {"convex beyond a byte", 300, 1.0},
+                        {"star beyond a byte", 300, 0.5},
+                        {"hostile", 50000, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string obj;
+    double expected = 0;
+    for (int k = 0; k < c.corners; ++k) {
+      const double a = 2 * M_PI * k / c.corners, r = k % 2 ? c.inner : 1.0;
+      obj +=
+          "v " + std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) + " 0\n";
+    }
+    for (int k = 0; k < c.corners; ++k)  // each pair of neighbours with the centre
+      expected +=
+          0.5 * (k % 2 ? c.inner : 1.0) * (k % 2 ? 1.0 : c.inner) * std::sin(2 * M_PI / c.corners);
+    obj += "f";
+    for (int k = 1; k <= c.corners; ++k) obj += " " + std::to_string(k);
+    obj += "\n";
+    auto model = importObj(obj, "face");
+    ASSERT_TRUE(model.ok()) << model.error();
+    const Geometry& g = model->geometries[0];
+    EXPECT_EQ(g.indices.size(), 3u * (c.corners - 2));
+    // Beyond a byte the face is a fan, which covers a star wrongly but stays finite.
+    if (c.corners <= 255 || c.inner == 1.0) {
+      EXPECT_NEAR(area(g), expected, 1e-3 * expected);
+    }
+  }
 }
 
 }  // namespace
