@@ -521,7 +521,7 @@ void MainWindow::frame(int drawableWidth, int drawableHeight) {
     loadInterface(true);
     viewport_.core().setBlurSigma(engine::gl::FrameTarget::kBlurSigma * scale_);
   }
-  tools_->frame();
+  if (tools_->frame()) motionUntil_ = clock_.nowMs() + kSettleMs;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   followPointer();
