@@ -15,7 +15,11 @@ needs Chromium and minutes.
   bench/compare_channels.py [--reuse] [--modes LIST] OMBRIX_RENDER HARNESS_DIR OUT_DIR MODEL.glb...
   (HARNESS_DIR: a writable copy of the reference harness with `npm install` done in it;
    --reuse: keep the cameras and reference images already in OUT_DIR, render only the missing;
-   --modes: our view modes to compare, comma-separated (default: all of them))
+   --modes: our view modes to compare, comma-separated (default: all but "lights"))
+
+The "lights" mode compares the shaded image lit by the file's own lights (KHR_lights_punctual)
+alone: the reference without its environment lighting, ours with --scene-lights on, the preset's
+lights off and a black environment picture.
 """
 import json
 import subprocess
@@ -34,20 +38,26 @@ MODES = {
     "ao": ("occlusion", False),
     "normals": ("normal", False),
     "shaded": ("shaded", True),
+    "lights": ("shaded", True),
 }
+# Modes whose reference image needs options of its own (one more reference run each), written as
+# <model>-ref-<mode>.png.
+OWN_REFERENCE = {"lights": ["--env", "none", "--tonemap", "none"]}
 # The shaded image, lit alike on both sides: the reference's uniform white environment (radiance
 # 1 from every direction) without the file's own lights and no tone mapping; ours loads the same
 # environment as a picture and has its fixed lights off (the file's lights are off by default).
 UNIFORM_HDR = "uniform-white.hdr"
 OURS_SHADED = ["--lights", "off", "--tone-mapping", "none"]
 REF_OPTIONS = ["--env", "uniform", "--tonemap", "none", "--no-punctual"]
+BLACK_HDR = "black.hdr"
+OURS_LIGHTS = ["--scene-lights", "on", "--lights", "off", "--tone-mapping", "none"]
 
 
-def write_uniform_hdr(path):
-    # Radiance RGBE, flat scanlines: 1.0 is mantissa 128 with exponent 129.
+def write_uniform_hdr(path, texel=(128, 128, 128, 129)):
+    # Radiance RGBE, flat scanlines: 1.0 is mantissa 128 with exponent 129; 0 is all zero.
     width, height = 64, 32
     header = f"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y {height} +X {width}\n".encode()
-    path.write_bytes(header + bytes([128, 128, 128, 129]) * (width * height))
+    path.write_bytes(header + bytes(texel) * (width * height))
 
 
 def rgba(path):
@@ -95,7 +105,7 @@ def main():
     args = sys.argv[1:]
     reuse = "--reuse" in args
     args = [a for a in args if a != "--reuse"]
-    modes = dict(MODES)
+    modes = {m: v for m, v in MODES.items() if m not in OWN_REFERENCE}
     if "--modes" in args:
         at = args.index("--modes")
         if at + 1 >= len(args) or any(m not in MODES for m in args[at + 1].split(",")):
@@ -110,6 +120,8 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     environment = out / UNIFORM_HDR
     write_uniform_hdr(environment)
+    black = out / BLACK_HDR
+    write_uniform_hdr(black, (0, 0, 0, 0))
     print(f"{'model':<24} {'mode':<10} {'covered':>8} {'within':>8} {'share':>7}")
     for model in map(Path, args[3:]):
         probe = subprocess.run([tool, model, "--info"], capture_output=True, text=True)
@@ -129,7 +141,7 @@ def main():
         eye = [centre[0] + 0.9 * size, centre[1] + 0.6 * size, centre[2] + 1.5 * size]
         with_camera = out / f"{model.stem}-camera.glb"
         camera_json = out / f"{model.stem}-cam.json"
-        channels = [ref for ref, _ in modes.values()]
+        channels = sorted({ref for m, (ref, _) in modes.items() if m not in OWN_REFERENCE})
         if not (reuse and camera_json.exists() and with_camera.exists()):
             added = subprocess.run(
                 ["node", harness / "add-camera.mjs", model, with_camera, "--yfov", "0.8",
@@ -142,6 +154,20 @@ def main():
         camera = json.loads(camera_json.read_text())["camera"]
         missing = [c for c in channels
                    if not (reuse and (out / f"{model.stem}-ref-{c}.png").exists())]
+        failed = False
+        for mode in (m for m in modes if m in OWN_REFERENCE):
+            image = out / f"{model.stem}-ref-{mode}.png"
+            if reuse and image.exists():
+                continue
+            problem = run(["node", harness / "render-ref.mjs", with_camera, image, "--size",
+                           f"{SIZE[0]}x{SIZE[1]}", "--camera", str(camera), "--channel",
+                           modes[mode][0]] + OWN_REFERENCE[mode])
+            if problem:
+                print(f"{model.stem}: the reference does not render it ({problem})", flush=True)
+                failed = True
+                break
+        if failed:
+            continue
         if missing:
             problem = run(["node", harness / "render-ref.mjs", with_camera,
                            out / f"{model.stem}-ref.png", "--size", f"{SIZE[0]}x{SIZE[1]}",
@@ -154,15 +180,17 @@ def main():
                 (out / f"{model.stem}-ref.png").rename(out / f"{model.stem}-ref-{missing[0]}.png")
         for mode, (channel, curve) in modes.items():
             ours = out / f"{model.stem}-{mode}.png"
+            view_mode = "shaded" if mode == "lights" else mode
             problem = run([tool, with_camera, "--out", ours, "--size", f"{SIZE[0]}x{SIZE[1]}",
-                           "--camera", str(camera), "--view-mode", mode, "--grid", "off",
+                           "--camera", str(camera), "--view-mode", view_mode, "--grid", "off",
                            "--no-aa", "--rest-pose", "--preset", "custom",
                            "--background", "#3a404a"] +
-                          (OURS_SHADED + ["--hdri", str(environment)] if mode == "shaded" else []))
+                          (OURS_SHADED + ["--hdri", str(environment)] if mode == "shaded" else
+                           OURS_LIGHTS + ["--hdri", str(black)] if mode == "lights" else []))
             if problem:
                 print(f"{model.stem}: ours does not render it ({problem})", flush=True)
                 break
-            ref = out / f"{model.stem}-ref-{channel}.png"
+            ref = out / f"{model.stem}-ref-{mode if mode in OWN_REFERENCE else channel}.png"
             covered, close = compare(ours, ref, curve, out / f"{model.stem}-diff-{mode}.png")
             share = 100.0 * close / covered if covered else 0.0
             print(f"{model.stem:<24} {mode:<10} {covered:>8} {close:>8} {share:>6.1f}%", flush=True)

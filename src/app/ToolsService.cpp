@@ -239,7 +239,7 @@ void ToolsService::stopRecording() {
   messages_.videoMessage = "Recording stopped; nothing was saved";
 }
 
-void ToolsService::frame() {
+bool ToolsService::frame() {
   if (viewport_.core().meshesGeneration() != generation_) {
     generation_ = viewport_.core().meshesGeneration();
     measure_.clear();
@@ -259,6 +259,9 @@ void ToolsService::frame() {
       messages_.videoMessage = outcome->error();
     }
   }
+  const ToolsStatus now = status();
+  const bool changed = now != shown_;
+  shown_ = now;
   // Textures of bookmarks that are gone.
   const auto& list = *store_.state().bookmarks;
   for (auto it = thumbs_.begin(); it != thumbs_.end();) {
@@ -271,6 +274,7 @@ void ToolsService::frame() {
     if (it->second.texture) glDeleteTextures(1, &it->second.texture);
     it = thumbs_.erase(it);
   }
+  return changed;
 }
 
 std::optional<std::string> ToolsService::makeThumbnail() {

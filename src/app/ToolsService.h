@@ -37,10 +37,13 @@ class ToolsService {
 
   EventBus& events() { return events_; }
   ToolsStatus status() const;
-  // Once per interface frame, after the 3D view's frame: the recorder's next frame.
-  void frame();
-  // Something runs that needs frames (a recording).
-  bool busy() const { return recorder_.recording(); }
+  // Once per interface frame, after the 3D view's frame: the recorder's next frame. True when
+  // the tools' state changed since the previous frame began (the tab's controls ease to it).
+  bool frame();
+  // Something needs frames: a recording runs, or the tools' state changed since the last frame
+  // began (a request carried out while a frame was drawn would otherwise stay unseen until the
+  // next input event: "Stop Recording" on screen after the recording stopped).
+  bool busy() const { return recorder_.recording() || status() != shown_; }
 
   // A click (not a drag) on the 3D view at render-buffer pixels: true when measuring took it.
   bool viewportClick(double x, double y);
@@ -73,6 +76,7 @@ class ToolsService {
   TurntableRecorder recorder_;
   std::uint64_t generation_ = 0;
   ToolsStatus messages_;
+  ToolsStatus shown_;  // the state the frame being drawn began with
   struct Thumb {
     unsigned texture = 0;
     std::string source;  // the data address it was made from

@@ -96,8 +96,11 @@ ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands,
     if (const auto* files = std::any_cast<Paths>(&payload)) loadFileSet(*files);
   }));
   requests_.push_back(events.subscribe("reloadModel", [this](const std::any&) { reload(); }));
-  requests_.push_back(
-      events.subscribe("takeScreenshot", [this](const std::any&) { takeScreenshot(); }));
+  // The File menu's request carries nothing; the Tools tab's carries its options and is the
+  // tools' own (a picture of a chosen size), so it must not also save the view here.
+  requests_.push_back(events.subscribe("takeScreenshot", [this](const std::any& payload) {
+    if (!payload.has_value()) takeScreenshot();
+  }));
 }
 
 ViewportView::~ViewportView() = default;
@@ -291,8 +294,12 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
   camera_.advance(clock_.nowMs());
   // While a load runs the window keeps drawing its progress (the loads advanced above), but
   // the 3D frame is drawn again only when its picture changes.
+  // A model's first frame can take seconds on a software rasteriser: the loading overlay stays
+  // up and says so until it is drawn, so the window never sits still with nothing explained.
+  if (arrived) firstFramePending_ = true;
   if (!arrived && (dirty_ || core_.needsRender())) {
     dirty_ = false;
+    firstFramePending_ = false;
     core_.renderFrame(clock_.nowMs());
     animations_.update();
     camera_.update();
@@ -304,7 +311,13 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
 ui::frame::LoadStatus ViewportView::loadStatus() const {
   ui::frame::LoadStatus status;
   const auto state = core_.loadState();
-  if (!state) return status;
+  if (!state) {
+    if (firstFramePending_ && !store_.state().isLoading) {
+      status.phase = "Drawing the first frame";
+      status.cancellable = false;
+    }
+    return status;
+  }
   using Phase = engine::LoadProgress::Phase;
   const double share =
       state->total > 0 ? static_cast<double>(state->done) / static_cast<double>(state->total) : -1;
@@ -338,7 +351,7 @@ void ViewportView::drawInterface(ImVec2 min, ImVec2 max, ImTextureID logo) {
   ui::frame::ViewportInterfaceInput in;
   in.facts.engineReady = s.engineReady;
   in.facts.hasModel = static_cast<bool>(s.modelInfo);
-  in.facts.loading = s.isLoading;
+  in.facts.loading = s.isLoading || (firstFramePending_ && s.modelInfo);
   in.facts.dragOver = dragOver_;
   in.facts.error = s.error;
   in.toolbar.grid = s.visualization->showGrid;

@@ -35,6 +35,7 @@ struct ToolsStatus {
   // The last capture's or recording's outcome ("Saved Robot.png", a refusal), one per group.
   std::string screenshotMessage, videoMessage;
   bool screenshotFailed = false, videoFailed = false;
+  bool operator==(const ToolsStatus&) const = default;
 };
 
 }  // namespace ombrix

@@ -823,6 +823,10 @@ void ViewerCore::setSkeletonOverlays(const std::vector<gl::SkeletonOverlay>& ove
   if (renderer_) renderer_->setSkeletonOverlays(overlays);
 }
 
+void ViewerCore::prepareEnvironment() {
+  if (renderer_) renderer_->prepareEnvironment();
+}
+
 void ViewerCore::setEnvironmentLighting(gl::ProceduralEnvironment sky) {
   if (!renderer_) return;
   renderer_->useEnvironment(sky);

@@ -247,6 +247,9 @@ class ViewerCore {
   // from `path` (kept per path once made). A picture that cannot be read or decoded changes
   // nothing and says why.
   void setEnvironmentLighting(engine::gl::ProceduralEnvironment sky);
+  // Makes the environment the first frame will show now (it is otherwise made by that frame),
+  // so that the work can overlap something the caller waits for.
+  void prepareEnvironment();
   Result<void> setEnvironmentPicture(const std::filesystem::path& path);
   // The environment turned about the vertical axis, in degrees; whether it shows behind the
   // scene (an opaque background only).

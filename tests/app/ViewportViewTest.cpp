@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/gl/EglHeadless.h"
+#include "state/ToolOptions.h"
 #include "support/TempDir.h"
 
 namespace ombrix::app {
@@ -15,9 +16,12 @@ namespace {
 
 class NoSaver final : public FileSaver {
  public:
-  Result<std::filesystem::path> save(std::string_view, std::span<const std::uint8_t>) override {
-    return std::filesystem::path();
+  Result<std::filesystem::path> save(std::string_view name,
+                                     std::span<const std::uint8_t>) override {
+    names.emplace_back(name);
+    return std::filesystem::path("/home/u/Downloads") / std::string(name);
   }
+  std::vector<std::string> names;
 };
 
 TEST(ViewportViewTest, TheSetsImageWaitsAHundredMillisecondsAfterTheModel) {
@@ -58,6 +62,30 @@ TEST(ViewportViewTest, TheSetsImageWaitsAHundredMillisecondsAfterTheModel) {
   settle();
   ASSERT_TRUE(store.state().error) << "not applied after 100 ms";
   EXPECT_NE(store.state().error->find("skin.png"), std::string::npos) << *store.state().error;
+}
+
+TEST(ViewportViewTest, OnlyThePayloadlessScreenshotRequestSavesTheView) {
+  auto context = engine::gl::EglHeadless::create();
+  if (!context) GTEST_SKIP() << context.error();
+  OmbrixViewerStore store;
+  ui::CommandTable commands;
+  EventBus events;
+  NoSaver saver;
+  ViewportView view(store, commands, events, saver);
+  ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
+  view.loadFileSet({std::filesystem::path(OMBRIX_CORPUS_DIR) / "models/Fox.glb"});
+  for (int i = 0; i < 100 && (store.state().isLoading || !store.state().modelInfo); ++i) {
+    view.core().waitForIdle();
+    view.render(160, 100);
+  }
+  ASSERT_TRUE(store.state().modelInfo) << "Fox did not load";
+  view.render(160, 100);
+
+  // The Tools tab's capture carries its options: the tools answer it, not the viewport.
+  events.emit("takeScreenshot", ScreenshotOptions{});
+  EXPECT_TRUE(saver.names.empty());
+  events.emit("takeScreenshot");
+  EXPECT_EQ(saver.names, std::vector<std::string>{"Fox.png"});
 }
 
 }  // namespace

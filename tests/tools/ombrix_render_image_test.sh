@@ -33,7 +33,7 @@ differ=$(compare -metric AE "$dir/fox.png" "$dir/walk.png" null: 2>&1)
 "$tool" "$corpus/bad/sdk_WrongJsonLength.glb" --out "$dir/x.png" 2>"$dir/err"
 [ $? -eq 1 ] || fail "broken file: exit code not 1"
 [ -e "$dir/x.png" ] && fail "an image was written for a broken file"
-for bad in "--size 0x10" "--size 0" "--size 10x" "--grid maybe" "--frames 0" "--nonsense"; do
+for bad in "--size 0x10" "--size 0" "--size 10x" "--grid maybe" "--scene-lights 1" "--frames 0" "--nonsense"; do
   # shellcheck disable=SC2086
   "$tool" "$corpus/models/Fox.glb" --out "$dir/x.png" $bad 2>"$dir/err"
   [ $? -eq 2 ] || fail "$bad: exit code not 2"
@@ -52,4 +52,16 @@ printf '{walk' >"$dir/bad.json"
 "$tool" "$corpus/models/Fox.glb" --info --corrections "$dir/bad.json" >"$dir/out" 2>"$dir/err"
 [ $? -eq 1 ] || fail "damaged corrections: exit code not 1"
 grep -qF 'Failed to parse animation times JSON:' "$dir/err" || fail "no parse error line"
+# The file's own lights: off unless asked for, as in the viewer; on, they light the model instead
+# of the preset's lights.
+for lights in default on off; do
+  set -- --scene-lights "$lights"
+  [ "$lights" = default ] && set --
+  "$tool" "$corpus/models/LightsAndCamera.glb" --out "$dir/lights-$lights.png" --size 96x64 \
+    --grid off --no-aa "$@" 2>"$dir/err" || fail "scene lights $lights: exit code $?"
+done
+[ "$(compare -metric AE "$dir/lights-default.png" "$dir/lights-off.png" null: 2>&1)" = 0 ] ||
+  fail "scene lights on by default"
+[ "$(compare -metric AE "$dir/lights-on.png" "$dir/lights-off.png" null: 2>&1)" -gt 100 ] ||
+  fail "scene lights change nothing"
 echo ok

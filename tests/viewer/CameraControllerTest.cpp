@@ -139,6 +139,30 @@ TEST_F(CameraControllerTest, AFlightIsEasedOverItsTimeAndGoesTheShortWayRound) {
   EXPECT_NEAR(store_.state().cameraState->radius, 8, 1e-9);
 }
 
+TEST_F(CameraControllerTest, ABookmarkSavedAfterOrbitingBringsThatViewBack) {
+  settle();
+  const engine::OrbitCamera& cam = *core_.camera();
+  auto orbit = [&](double dx, double dy) {
+    core_.pointerDown(PointerButton::Left, 0, 0, false);
+    core_.pointerMove(dx, dy);
+    core_.pointerUp(PointerButton::Left);
+    settle();
+  };
+  orbit(120, -40);
+  core_.wheel(3);
+  settle();
+  const engine::OrbitCamera saved = cam;
+  store_.addBookmark("View 1");
+  orbit(-300, 90);
+  ASSERT_GT(std::abs(cam.alpha - saved.alpha), 0.5) << "the orbit did not move the camera";
+  store_.applyBookmark(store_.state().bookmarks->front().id);
+  settle();
+  EXPECT_NEAR(cam.alpha, saved.alpha, 1e-6);
+  EXPECT_NEAR(cam.beta, saved.beta, 1e-6);
+  EXPECT_NEAR(cam.radius, saved.radius, 1e-6);
+  EXPECT_NEAR(glm::distance(cam.target, saved.target), 0, 1e-6);
+}
+
 TEST_F(CameraControllerTest, ProjectionAndControlSettingsReachTheCamera) {
   store_.toggleOrthographic();
   store_.updateSettings({.wheelPrecision = 20, .inertia = 0.5, .lowerRadiusLimit = 2});

@@ -7,7 +7,8 @@
 // plays: every node keeps the transform stored in the file, as other viewers show a model they
 // are not asked to animate), --corrections
 // FILE.json (time corrections applied at load), --camera N (the model's glTF camera), --view-mode
-// MODE, --grid|--axes|--bounds|--skeleton|--culling on|off,
+// MODE, --grid|--axes|--bounds|--skeleton|--culling on|off, --scene-lights on|off (the file's
+// own lights in place of the preset's directional lights; off by default, as in the viewer),
 // --environment dark|studio|outdoor, --preset dark|studio|outdoor|custom, --background #rrggbb,
 // --transparent, --no-aa (one sample per pixel, for comparisons with other renderers),
 // --skybox, --hdri dark|studio|outdoor|FILE.hdr, --hdri-rotation DEG, --exposure X,
@@ -56,7 +57,7 @@ int usage(const std::string& why = {}) {
                "         [--animation N --frame F | --rest-pose] [--corrections FILE.json] "
                "[--camera N]\n"
                "         [--view-mode MODE]\n"
-               "         [--grid|--axes|--bounds|--skeleton|--culling on|off]\n"
+               "         [--grid|--axes|--bounds|--skeleton|--culling|--scene-lights on|off]\n"
                "         [--environment dark|studio|outdoor] [--preset NAME] "
                "[--background #rrggbb] [--transparent]\n"
                "         [--skybox] [--hdri NAME|FILE.hdr] [--hdri-rotation DEG] [--exposure X]\n"
@@ -173,6 +174,7 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       {"--bounds", &OmbrixViewerStore::toggleBounds},
       {"--skeleton", &OmbrixViewerStore::toggleSkeleton},
       {"--culling", &OmbrixViewerStore::toggleBackfaceCulling},
+      {"--scene-lights", &OmbrixViewerStore::toggleSceneLights},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -354,6 +356,8 @@ int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> by
   SceneOverlayController overlays(store, core);
   for (const auto& apply : o.settings) apply(store);
   if (o.environment) core.setEnvironment(*o.environment);
+  // The settings are in: the environment they end with is made while the import runs.
+  core.prepareEnvironment();
   std::map<std::string, double> phases{{"start GL", clock.lap()}};
   Import imported = importing.get();
   phases["wait for import"] = clock.lap();

@@ -20,11 +20,14 @@ glm::mat3 textureMatrix(const TextureRef& ref) {
   return translation * rotation * scale;
 }
 
-void bindSlot(const TextureSlotUniforms& slot, TextureUnit unit, const Model& model,
-              SceneResources& resources, const TextureRef& ref, ColorSpace space) {
-  const GLuint id = ref.present() ? resources.texture(model, ref.texture, space) : 0;
+// A slot whose sampler `program` leaves out (a map it was built without) reads as absent.
+void bindSlot(const MeshProgram& program, const TextureSlotUniforms& slot, TextureUnit sampler,
+              const Model& model, SceneResources& resources, const TextureRef& ref,
+              ColorSpace space) {
+  const bool has = program.unit(sampler) >= 0;
+  const GLuint id = has && ref.present() ? resources.texture(model, ref.texture, space) : 0;
   setUniform(slot.present, id != 0);
-  bindTexture(unit, id);
+  program.bindTexture(sampler, id);
   if (!id) return;
   const std::uint32_t texCoord =
       ref.transform && ref.transform->texCoord ? *ref.transform->texCoord : ref.texCoord;
@@ -33,10 +36,12 @@ void bindSlot(const TextureSlotUniforms& slot, TextureUnit unit, const Model& mo
   setUniform(slot.scale, ref.scale);
 }
 
-void bindLayers(const MeshUniforms& u, unsigned features, const Model& model,
-                SceneResources& resources, const Material& m) {
+void bindLayers(const MeshProgram& program, const Model& model, SceneResources& resources,
+                const Material& m) {
+  const MeshUniforms& u = program.u;
+  const unsigned features = program.features;
   auto slot = [&](const TextureSlotUniforms& s, TextureUnit unit, const TextureRef& ref,
-                  ColorSpace space) { bindSlot(s, unit, model, resources, ref, space); };
+                  ColorSpace space) { bindSlot(program, s, unit, model, resources, ref, space); };
   if (features & kFeatureSpecular) {
     const Material::Specular specular = m.specular.value_or(Material::Specular{});
     setUniform(u.ior, m.ior);
@@ -98,7 +103,7 @@ void MaterialBinder::bind(const MeshProgram& program, const Model& model, SceneR
                           const Look& look, const GpuGeometry& g) {
   const MeshUniforms& u = program.u;
   const Material& m = *look.material;
-  bindLayers(u, program.features, model, resources, m);
+  bindLayers(program, model, resources, m);
   setUniform(u.baseColorFactor, look.baseColor.value_or(m.baseColorFactor));
   setUniform(u.metallicFactor, m.metallicFactor);
   setUniform(u.roughnessFactor, m.roughnessFactor);
@@ -109,15 +114,15 @@ void MaterialBinder::bind(const MeshProgram& program, const Model& model, SceneR
   setUniform(u.unlit, m.unlit || !g.surface);
   setUniform(u.hasNormals, g.hasNormals);
   setUniform(u.hasTangents, g.hasTangents);
-  bindSlot(u.baseColorSlot, TextureUnit::BaseColor, model, resources, m.baseColorTexture,
+  bindSlot(program, u.baseColorSlot, TextureUnit::BaseColor, model, resources, m.baseColorTexture,
            ColorSpace::Srgb);
-  bindSlot(u.metallicRoughnessSlot, TextureUnit::MetallicRoughness, model, resources,
+  bindSlot(program, u.metallicRoughnessSlot, TextureUnit::MetallicRoughness, model, resources,
            m.metallicRoughnessTexture, ColorSpace::Linear);
-  bindSlot(u.normalSlot, TextureUnit::Normal, model, resources, m.normalTexture,
+  bindSlot(program, u.normalSlot, TextureUnit::Normal, model, resources, m.normalTexture,
            ColorSpace::Linear);
-  bindSlot(u.occlusionSlot, TextureUnit::Occlusion, model, resources, m.occlusionTexture,
+  bindSlot(program, u.occlusionSlot, TextureUnit::Occlusion, model, resources, m.occlusionTexture,
            ColorSpace::Linear);
-  bindSlot(u.emissiveSlot, TextureUnit::Emissive, model, resources, m.emissiveTexture,
+  bindSlot(program, u.emissiveSlot, TextureUnit::Emissive, model, resources, m.emissiveTexture,
            ColorSpace::Srgb);
   setUniform(u.channel, look.channel ? static_cast<int>(*look.channel) : kShadedChannel);
   setUniform(u.flatColor, look.flatColor);

@@ -21,17 +21,29 @@ constexpr float kPi = 3.14159265358979f;
 
 }  // namespace
 
-Result<MeshPass> MeshPass::create() {
+Result<MeshPass> MeshPass::create(std::optional<TextureBudget> budget) {
   auto program = MeshProgram::build();
   if (!program) return Error{program.error()};
-  return MeshPass(std::move(*program));
+  return MeshPass(std::move(*program), budget ? *budget : TextureBudget::ofDriver());
 }
 
-MeshPass::MeshPass(MeshProgram program) {
+MeshPass::MeshPass(MeshProgram program, TextureBudget budget) : budget_(budget) {
   current_ = &programs_.emplace(0u, Entry{std::move(program)}).first->second;
 }
 
-MeshPass::Entry& MeshPass::entryFor(unsigned features) {
+MeshPass::Entry& MeshPass::entryFor(unsigned asked) {
+  if (auto it = programs_.find(asked); it != programs_.end()) return it->second;
+  auto fit = fitted_.find(asked);
+  if (fit == fitted_.end()) {
+    std::string dropped;
+    fit = fitted_.emplace(asked, fitTextureBudget(asked, budget_, &dropped)).first;
+    if (!dropped.empty() && !warnedBudget_) {
+      log::warning("A material needs more texture units than the driver's " +
+                   std::to_string(budget_.fragment) + "; drawn without its " + dropped);
+      warnedBudget_ = true;
+    }
+  }
+  const unsigned features = fit->second;
   if (auto it = programs_.find(features); it != programs_.end()) return it->second;
   Entry& plain = programs_.at(0u);
   if (failed_.count(features)) return plain;
@@ -44,7 +56,8 @@ MeshPass::Entry& MeshPass::entryFor(unsigned features) {
   if ((features & kFeatureSheen) && !sheenAlbedo_) {
     const std::vector<float> table = sheenAlbedoTable(kSheenAlbedoSize);
     sheenAlbedo_ = GlTexture::create();
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unitIndex(TextureUnit::SheenAlbedo)));
+    // Any unit: each draw binds its own textures again.
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sheenAlbedo_.id());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, kSheenAlbedoSize, kSheenAlbedoSize, 0, GL_RED, GL_FLOAT,
                  table.data());
@@ -126,15 +139,17 @@ void MeshPass::bindFrameTextures() const {
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unitIndex(TextureUnit::EnvironmentSpecular)));
   glBindTexture(GL_TEXTURE_CUBE_MAP, env ? env->specular.id() : 0);
   bindTexture(TextureUnit::BrdfTable, env ? frameState_.environment.brdfTable : 0);
-  bindTexture(TextureUnit::SheenAlbedo, sheenAlbedo_.id());
-  bindTexture(TextureUnit::TransmissionBackdrop, backdrop_);
+}
+
+void MeshPass::bindLayerFrameTextures(const MeshProgram& p) const {
+  p.bindTexture(TextureUnit::SheenAlbedo, sheenAlbedo_.id());
+  p.bindTexture(TextureUnit::TransmissionBackdrop, backdrop_);
 }
 
 void MeshPass::setTransmissionBackdrop(GLuint texture, float maxLod) {
   backdrop_ = texture;
   frameState_.backdropMaxLod = maxLod;
   ++stamp_;
-  bindTexture(TextureUnit::TransmissionBackdrop, texture);
   use(*current_);
 }
 
@@ -197,6 +212,7 @@ void MeshPass::draw(const MeshFrame& frame, const DrawList& list, const DrawItem
   // Points and lines have no surface for the layers to act on.
   MeshProgram& program = use(entryFor(g.surface ? MaterialBinder::features(look) : 0u));
   MaterialBinder::bind(program, frame.model, frame.resources, look, g);
+  bindLayerFrameTextures(program);
   // The root carries the viewer's scale to fit.
   if (program.features & kFeatureTransmission)
     setUniform(program.u.worldPerFileUnit,

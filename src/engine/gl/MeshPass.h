@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "engine/Scene.h"
@@ -13,6 +14,7 @@
 #include "engine/gl/DrawList.h"
 #include "engine/gl/EnvironmentMaps.h"
 #include "engine/gl/GpuGeometry.h"
+#include "engine/gl/MaterialFeatures.h"
 #include "engine/gl/MeshProgram.h"
 #include "engine/gl/SceneLighting.h"
 #include "engine/gl/SceneResources.h"
@@ -39,7 +41,9 @@ struct MeshEnvironment {
 
 class MeshPass {
  public:
-  static Result<MeshPass> create();
+  // `budget`: the texture units a program may use (the driver's limits unless given); a
+  // material needing more is drawn without its least visible parts, said once in the log.
+  static Result<MeshPass> create(std::optional<TextureBudget> budget = std::nullopt);
 
   // Puts the program in use with the frame's camera and lights (and environment, if any).
   // `lightCeiling`: the most linear light a pixel keeps.
@@ -84,10 +88,12 @@ class MeshPass {
     std::uint64_t appliedStamp = 0;
   };
 
-  explicit MeshPass(MeshProgram program);
-  // The entry for `features`, built when first asked for; the plain program when it cannot be
-  // built (said once in the log).
+  MeshPass(MeshProgram program, TextureBudget budget);
+  // The entry for `features` as far as the texture budget allows, built when first asked for;
+  // the plain program when it cannot be built (said once in the log).
   Entry& entryFor(unsigned features);
+  // The textures the frame gives the layers' samplers, on the units `p` reads them from.
+  void bindLayerFrameTextures(const MeshProgram& p) const;
   // Puts `e`'s program in use with the frame's uniforms.
   MeshProgram& use(Entry& e);
   void applyFrame(const MeshProgram& p) const;
@@ -101,6 +107,9 @@ class MeshPass {
   static void setPunctualLights(const MeshUniforms& u, const std::vector<PunctualLight>& lights);
   std::map<unsigned, Entry> programs_;
   std::map<unsigned, bool> failed_;
+  std::map<unsigned, unsigned> fitted_;  // what was asked for -> what the budget allows
+  TextureBudget budget_;
+  bool warnedBudget_ = false;
   Entry* current_ = nullptr;
   FrameState frameState_;
   std::uint64_t stamp_ = 1;

@@ -1,5 +1,6 @@
 #include "engine/gl/MeshProgram.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/gl/MaterialFeatures.h"
@@ -136,10 +137,32 @@ Result<MeshProgram> MeshProgram::build(unsigned features) {
       {"u_iridescenceThicknessTexture", TextureUnit::IridescenceThickness},
       {"u_anisotropyTexture", TextureUnit::Anisotropy},
   };
-  // A sampler the program does not have is at -1, where setting it does nothing.
-  for (const auto& [name, unit] : samplers) p.bindSampler(name, unitIndex(unit));
+  // The samplers every program has keep their own units; the layers' take the next free ones,
+  // so a program's units are as many as its samplers.
+  GLint next = unitIndex(kFirstLayerUnit);
+  for (const auto& [name, sampler] : samplers) {
+    GLint& unit = m.units[static_cast<std::size_t>(sampler)];
+    if (sampler < kFirstLayerUnit)
+      unit = unitIndex(sampler);
+    else
+      unit = p.location(name) >= 0 ? next++ : -1;
+    if (unit >= 0) p.bindSampler(name, unit);
+  }
   glUseProgram(0);
   return m;
+}
+
+void MeshProgram::bindTexture(TextureUnit sampler, GLuint texture) const {
+  const GLint at = unit(sampler);
+  if (at < 0) return;
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(at));
+  glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+int MeshProgram::unitsUsed() const {
+  GLint highest = -1;
+  for (GLint at : units) highest = std::max(highest, at);
+  return highest + 1;
 }
 
 }  // namespace ombrix::engine::gl

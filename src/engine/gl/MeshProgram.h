@@ -6,6 +6,7 @@
 
 #include "engine/gl/ShaderProgram.h"
 #include "engine/gl/Shaders.h"
+#include "engine/gl/TextureUnit.h"
 #include "platform/Result.h"
 
 namespace ombrix::engine::gl {
@@ -98,13 +99,20 @@ struct MeshUniforms {
 inline constexpr int kShadedChannel = 0;
 
 struct MeshProgram {
-  // The program with the material layers `features` (MaterialFeatures.h) compiled in.
+  // The program with the material layers and maps `features` (MaterialFeatures.h) compiled in.
   static Result<MeshProgram> build(unsigned features = 0);
   void use() const { program.use(); }
+  // The unit `sampler` reads in this program; -1 when the program has no such sampler.
+  GLint unit(TextureUnit sampler) const { return units[static_cast<std::size_t>(sampler)]; }
+  // Binds `texture` to the unit `sampler` reads (nothing when the program has no such sampler).
+  void bindTexture(TextureUnit sampler, GLuint texture) const;
+  // Units in use: one past the highest.
+  int unitsUsed() const;
 
   ShaderProgram program;
   MeshUniforms u;
   unsigned features = 0;
+  std::array<GLint, kTextureUnitCount> units{};
 };
 
 }  // namespace ombrix::engine::gl

@@ -48,8 +48,9 @@ struct SceneRenderer::Parts {
 SceneRenderer::SceneRenderer(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 SceneRenderer::~SceneRenderer() = default;
 
-Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create() {
-  auto mesh = MeshPass::create();
+Result<std::unique_ptr<SceneRenderer>> SceneRenderer::create(
+    std::optional<TextureBudget> textureBudget) {
+  auto mesh = MeshPass::create(textureBudget);
   if (!mesh) return Error{mesh.error()};
   auto grid = GridPass::create();
   if (!grid) return Error{grid.error()};
@@ -193,10 +194,19 @@ Result<EnvironmentMaps*> SceneRenderer::environmentMaps() {
 }
 
 void SceneRenderer::useEnvironment(ProceduralEnvironment sky) {
+  // Made by the first frame that shows it: a start-up that applies its settings one after the
+  // other (a preset's sky, then a picture) makes only the one it ends with.
+  pendingSky_ = sky;
+  environment_ = nullptr;
+}
+
+void SceneRenderer::prepareEnvironment() {
+  if (!pendingSky_) return;
+  const ProceduralEnvironment sky = *pendingSky_;
+  pendingSky_.reset();
   auto maps = environmentMaps();
   if (!maps) {
     log::error("No environment lighting: " + maps.error());
-    environment_ = nullptr;
     return;
   }
   environment_ = &(*maps)->procedural(sky);
@@ -209,6 +219,7 @@ Result<void> SceneRenderer::useEnvironment(const std::string& key,
   auto light = (*maps)->picture(key, picture);
   if (!light) return Error{light.error()};
   environment_ = *light;
+  pendingSky_.reset();
   return {};
 }
 
@@ -220,11 +231,13 @@ Result<void> SceneRenderer::useKeptEnvironment(const std::string& key) {
   const EnvironmentLight* light = parts_->environments ? parts_->environments->find(key) : nullptr;
   if (!light) return Error{"no environment is kept under " + key};
   environment_ = light;
+  pendingSky_.reset();
   return {};
 }
 
 void SceneRenderer::clearEnvironment() {
   environment_ = nullptr;
+  pendingSky_.reset();
 }
 
 void SceneRenderer::beginFrame(const glm::vec4& clearColor) {
@@ -250,6 +263,7 @@ void SceneRenderer::render(FrameTarget& target, const FrameView& view,
                            const FrameSettings& settings) {
   Parts& p = *parts_;
   stats_ = {};
+  prepareEnvironment();
   target.bindForDrawing();
   // The scene is drawn over nothing; the image stage puts it over the clear colour.
   beginFrame(glm::vec4(0));

@@ -22,6 +22,7 @@
 #include "engine/gl/FramePost.h"
 #include "engine/gl/FrameTarget.h"
 #include "engine/gl/GridPass.h"
+#include "engine/gl/MaterialFeatures.h"
 #include "engine/gl/SceneLighting.h"
 #include "engine/gl/SkeletonLayer.h"
 #include "engine/gl/UploadSchedule.h"
@@ -55,7 +56,10 @@ struct FrameSettings {
 
 class SceneRenderer {
  public:
-  static Result<std::unique_ptr<SceneRenderer>> create();
+  // `textureBudget`: the texture units the mesh programs may use (the driver's limits unless
+  // given).
+  static Result<std::unique_ptr<SceneRenderer>> create(
+      std::optional<TextureBudget> textureBudget = std::nullopt);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -102,13 +106,17 @@ class SceneRenderer {
 
   // Environment lighting, in place of the hemispheric light's sky and ground colours (its
   // intensity scales the environment): none, a procedural environment or a picture. Each is
-  // made on the GPU the first time it is asked for and kept for the renderer's life; a
-  // picture is kept under `key` (asking again with the same key reuses it).
+  // made on the GPU the first time it is needed (a procedural one by the first frame drawn
+  // with it, a picture when given) and kept for the renderer's life; a picture is kept under
+  // `key` (asking again with the same key reuses it).
   void useEnvironment(ProceduralEnvironment sky);
   Result<void> useEnvironment(const std::string& key, const EnvironmentPicture& picture);
   bool hasEnvironment(const std::string& key) const;
   Result<void> useKeptEnvironment(const std::string& key);
   void clearEnvironment();
+  // Makes a procedural environment asked for now rather than in the next frame.
+  void prepareEnvironment();
+  // Null until the frame that makes a procedural environment asked for.
   const EnvironmentLight* environment() const { return environment_; }
 
   // Draws a frame into `target` and resolves it.
@@ -137,6 +145,7 @@ class SceneRenderer {
   const Model* pending_ = nullptr;
   bool awaiting_ = false;
   const EnvironmentLight* environment_ = nullptr;
+  std::optional<ProceduralEnvironment> pendingSky_;
   Stats stats_;
 };
 

@@ -229,6 +229,10 @@ GLuint SceneResources::texture(const Model& model, int index, ColorSpace space) 
                  std::to_string(maxTextureSize_) + " pixels and is left out");
     return 0;
   }
+  // Made when first drawn, between the binds of a material's maps: the unit in use keeps the
+  // map just bound to it.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   out = GlTexture::create();
   glBindTexture(GL_TEXTURE_2D, out.id());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -247,6 +251,7 @@ GLuint SceneResources::texture(const Model& model, int index, ColorSpace space) 
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, glWrap(sampler.wrapS));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, glWrap(sampler.wrapT));
   filterBound(minFilter);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   return out.id();
 }
 

@@ -1,5 +1,7 @@
-// The texture units of the mesh program, one per sampler. The program ties each sampler to its
-// unit once, when it is built; a draw only binds textures to these units.
+// The samplers of the mesh program. Those every program has sit on fixed units (their place in
+// this list); the material layers' samplers, present only in programs with the layer (and the
+// map), get the next units in list order, as many as the program has, so that a program never
+// asks for more units than its own samplers (MeshProgram::unit gives where each one is).
 #pragma once
 
 #include <epoxy/gl.h>
@@ -35,11 +37,15 @@ enum class TextureUnit : GLint {
   IridescenceThickness,
   Anisotropy,
 };
+inline constexpr int kTextureUnitCount = static_cast<int>(TextureUnit::Anisotropy) + 1;
+// The first sampler that only some programs have.
+inline constexpr TextureUnit kFirstLayerUnit = TextureUnit::Specular;
 
 inline GLint unitIndex(TextureUnit unit) {
   return static_cast<GLint>(unit);
 }
 
+// For the samplers on fixed units.
 inline void bindTexture(TextureUnit unit, GLuint texture) {
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
   glBindTexture(GL_TEXTURE_2D, texture);

@@ -1,5 +1,7 @@
 #include "ui/frame/ViewportOverlays.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,9 +76,10 @@ void loadingOverlay(ImVec2 min, ImVec2 max, float opacity, const LoadStatus& loa
     textOnLine(dl, small, c.x - measure(small, load.phase).x / 2, top + kit.px(10), kit.px(16),
                color::kTextMuted, load.phase);
   const char* hint = "Esc to cancel";
-  textOnLine(dl, kit.font(Weight::Normal, 11),
-             c.x - measure(kit.font(Weight::Normal, 11), hint).x / 2, top + kit.px(30), kit.px(16),
-             color::kTextSubtle, hint);
+  if (load.cancellable)
+    textOnLine(dl, kit.font(Weight::Normal, 11),
+               c.x - measure(kit.font(Weight::Normal, 11), hint).x / 2, top + kit.px(30),
+               kit.px(16), color::kTextSubtle, hint);
   fadeVertices(dl, first, opacity);
   ImGui::End();
 }
@@ -202,6 +205,20 @@ void notice(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::string& text, flo
   fadeVertices(dl, first, opacity);
 }
 
+// Each overlay is a window of its own, and ImGui stacks windows by when they first appeared: a
+// toolbar first shown after the loading overlay would stay above it. Bottom to top, as named.
+void stackInOrder(std::initializer_list<const char*> bottomToTop) {
+  std::vector<ImGuiWindow*> windows;
+  for (const char* name : bottomToTop) windows.push_back(ImGui::FindWindowByName(name));
+  for (std::size_t i = windows.size() - 1; i-- > 0;) {
+    ImGuiWindow* below = windows[i];
+    ImGuiWindow* above = windows[i + 1];
+    if (!below || !above) continue;
+    if (ImGui::FindWindowDisplayIndex(below) > ImGui::FindWindowDisplayIndex(above))
+      ImGui::BringWindowToDisplayBehind(below, above);
+  }
+}
+
 }  // namespace
 
 OverlayVisibility overlayVisibility(const ViewportFacts& f) {
@@ -216,8 +233,10 @@ OverlayVisibility overlayVisibility(const ViewportFacts& f) {
 }
 
 void ViewportInterface::notify(std::string text) {
+  // Its 3 s start when it is first drawn, so that a notice given outside a frame (a request
+  // from a menu) needs no kit yet.
   notice_ = std::move(text);
-  noticeSince_ = Kit::current().nowMs();
+  noticePending_ = true;
 }
 
 ViewportRequests ViewportInterface::draw(ImVec2 min, ImVec2 max, const ViewportInterfaceInput& in) {
@@ -278,6 +297,10 @@ ViewportRequests ViewportInterface::draw(ImVec2 min, ImVec2 max, const ViewportI
     // Below the toolbar while it shows, so neither hides the other.
     out.dismissError = errorBanner(min, max, lastError_, banner,
                                    kit.px(16) + toolbar * kit.px(48 + 12), in.backdrop);
+  if (noticePending_) {
+    noticePending_ = false;
+    noticeSince_ = now;
+  }
   if (noticeSince_ >= 0) {
     const double age = now - noticeSince_;
     const float o = age < kNoticeMs ? 1.f : 1.f - static_cast<float>((age - kNoticeMs) / kFadeMs);
@@ -294,6 +317,8 @@ ViewportRequests ViewportInterface::draw(ImVec2 min, ImVec2 max, const ViewportI
     dragOverlay(min, max, drag, now, in.backdrop);
     fast = true;
   }
+
+  stackInOrder({"##welcome", "##viewportToolbar", "##loading", "##errorBanner"});
 
   // One more frame after motion ends: what lies under the pointer is found from the windows of
   // the frame before, so the last frame of a fade would leave the 3D view's hover stale.

@@ -18,6 +18,7 @@ namespace ombrix::ui::frame {
 struct LoadStatus {
   std::string phase;
   float fraction = -1;
+  bool cancellable = true;  // Escape stops it (not once the model is in and being drawn)
 };
 
 struct ViewportFacts {
@@ -65,6 +66,7 @@ class ViewportInterface {
   std::string lastError_;
   std::string notice_;
   double noticeSince_ = -1;
+  bool noticePending_ = false;
   double welcomeSince_ = -1;
   std::optional<double> nextFrameMs_;
   bool movedLastFrame_ = false;

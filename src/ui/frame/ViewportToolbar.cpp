@@ -146,7 +146,11 @@ ToolbarButton viewportToolbar(ImVec2 regionMin, ImVec2 regionMax, const ToolbarS
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const int first = dl->VtxBuffer.Size;
   const float r = kit.px(14);
+  // The shadow falls outside the toolbar's own window: clipped to it, it would leave dark
+  // square corners around the rounded ones (plain to see over a light background).
+  dl->PushClipRect(regionMin, regionMax, false);
   drawShadow(dl, min, max, r, shadow::kLarge, kit.scale());
+  dl->PopClipRect();
   const BackdropUv uv = backdropUv(backdropMin, backdropMax, min, max);
   drawBackdrop(dl, min, max, r, backdrop, uv.min, uv.max, rgb(0x0f0f12, 0xd9));
   strokeRect(dl, min, max, color::kBorder, r, kit.px(1));

@@ -105,12 +105,20 @@ void centredText(ImDrawList* dl, ImFont* font, float cx, float top, float line, 
   textOnLine(dl, font, cx - measure(font, text).x / 2, top, line, color, text);
 }
 
+ImFont* keyCapFont() {
+  return Kit::current().font(Weight::Medium, 11, Spacing::Normal, Face::Mono);
+}
+float keyCapWidth(std::string_view text) {
+  Kit& kit = Kit::current();
+  return std::max(kit.px(24), measure(keyCapFont(), text).x + kit.px(12));
+}
+
 // A key cap at least 24 wide and 22 high; returns its width.
 float keyCap(ImDrawList* dl, ImVec2 pos, std::string_view text) {
   Kit& kit = Kit::current();
-  ImFont* font = kit.font(Weight::Medium, 11, Spacing::Normal, Face::Mono);
+  ImFont* font = keyCapFont();
   const float tw = measure(font, text).x;
-  const float w = std::max(kit.px(24), tw + kit.px(12));
+  const float w = keyCapWidth(text);
   const ImVec2 max(pos.x + w, pos.y + kit.px(22));
   fillRect(dl, pos, max, color::kSurface, kit.px(4));
   strokeRect(dl, pos, max, color::kBorder, kit.px(4), kit.px(1));
@@ -383,10 +391,21 @@ bool welcomeScreen(ImVec2 regionMin, ImVec2 regionMax, const WelcomeInput& in) {
     const ImVec2 second =
         two ? ImVec2(x0 + cw + gap, top) : ImVec2(x0, top + kit.px(kControlsHeight) + gap);
     p = card(second, kShortcutsHeight, "keyboard", "SHORTCUTS");
-    const float colStep = (cw - kit.px(32) + kit.px(16)) / 2;
+    // Two columns 16 apart; when a row of the second is wider than its half (a narrow card),
+    // the column moves left so that the row still ends inside the card's padding.
+    const float content = cw - kit.px(32);
+    float widest[2] = {0, 0};
     for (std::size_t i = 0; i < kShortcuts.size(); ++i) {
       const auto& [key, action] = kShortcuts[i];
-      const ImVec2 at(p.x + static_cast<float>(i % 2) * colStep,
+      const float w = keyCapWidth(key) + kit.px(8) + measure(rowValue, action).x;
+      widest[i % 2] = std::max(widest[i % 2], w);
+    }
+    float column2 = (content + kit.px(16)) / 2;
+    if (column2 + widest[1] > content)
+      column2 = std::max(widest[0] + kit.px(8), content - widest[1]);
+    for (std::size_t i = 0; i < kShortcuts.size(); ++i) {
+      const auto& [key, action] = kShortcuts[i];
+      const ImVec2 at(std::round(p.x + (i % 2 ? column2 : 0)),
                       p.y + static_cast<float>(i / 2) * kit.px(22 + 6));
       const float kw = keyCap(dl, at, key);
       textOnLine(dl, rowValue, at.x + kw + kit.px(8), at.y, kit.px(22), color::kTextSecondary,

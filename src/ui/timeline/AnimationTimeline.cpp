@@ -37,7 +37,10 @@ Hit control(const char* name, ImVec2 min, ImVec2 size, bool focusable = true) {
   h.pressed = ImGui::ButtonBehavior(h.rect, h.id, &h.hovered, &h.held);
   kit.setLastItem(h.id, false);
   if (focusable) {
+    // Tab reaches the bar's buttons, but a click leaves no focus behind, as on a media player's
+    // bar: Space then stays the window's Play/Pause instead of pressing the clicked button again.
     kit.focusable(h.id);
+    if (kit.focused(h.id) && !kit.focusVisible()) kit.focus(0, false);
     h.pressed |= kit.activatedByKey(h.id);
   }
   if (h.hovered) kit.setCursor(Cursor::Hand);

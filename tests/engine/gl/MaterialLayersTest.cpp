@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "engine/gl/MaterialFeatures.h"
 #include "engine/gl/SheenAlbedo.h"
+#include "platform/Log.h"
 
 namespace ombrix::engine::gl::rendertest {
 namespace {
@@ -346,5 +348,145 @@ TEST_F(MaterialLayersTest, AnisotropyStretchesTheHighlightAlongItsDirection) {
   EXPECT_NEAR(centreLitFrom(turned, -alongZ).r, x.r, 2);
 }
 
+// A material with every layer, each with every map it can have. The maps are neutral (white, a
+// flat normal, an anisotropy direction along the tangent at full strength), so the picture is
+// the same with or without them.
+Model everyLayerModel(bool layers) {
+  Material m;
+  m.baseColorFactor = {0.05f, 0.05f, 0.05f, 1};
+  m.metallicFactor = 0;
+  m.roughnessFactor = 0.5f;
+  if (layers) {
+    const TextureRef white{.texture = 0}, flat{.texture = 1}, along{.texture = 2};
+    m.specular = Material::Specular{.texture = white, .colorTexture = white};
+    m.clearcoat = Material::Clearcoat{.factor = 0.5f,
+                                      .texture = white,
+                                      .roughnessFactor = 0.3f,
+                                      .roughnessTexture = white,
+                                      .normalTexture = flat};
+    m.sheen = Material::Sheen{.colorFactor = glm::vec3(0.2f),
+                              .colorTexture = white,
+                              .roughnessFactor = 0.5f,
+                              .roughnessTexture = white};
+    m.transmission = Material::Transmission{.factor = 0.5f, .texture = white};
+    m.volume = Material::Volume{.thicknessFactor = 0.1f, .thicknessTexture = white};
+    m.iridescence =
+        Material::Iridescence{.factor = 0.5f, .texture = white, .thicknessTexture = white};
+    m.anisotropy = Material::Anisotropy{.strength = 0.5f, .texture = along};
+  }
+  Model model = quadModel({{0.0f, m}}, 3);
+  model.images.push_back({"white", "image/png", 1, 1, {255, 255, 255, 255}});
+  model.images.push_back({"flat", "image/png", 1, 1, {128, 128, 255, 255}});
+  model.images.push_back({"along", "image/png", 1, 1, {255, 128, 255, 255}});
+  for (int i = 0; i < 3; ++i) model.textures.push_back({"map", i, -1});
+  return model;
+}
+
+TEST_F(MaterialLayersTest, EveryLayerFitsADriverOfSixteenTextureUnits) {
+  const Model model = everyLayerModel(true);
+  ASSERT_GT(fragmentSamplers(materialFeatures(model.materials[0])), 16);
+  // The driver promises 16 units in all; nothing may be bound above them.
+  auto small = SceneRenderer::create(TextureBudget{.fragment = 16, .combined = 16});
+  ASSERT_TRUE(small) << small.error();
+  renderer_ = std::move(*small);
+  Pixel fitted{};
+  {
+    LogCapture log;
+    fitted = centre(model);
+    centre(model);
+    int warnings = 0;
+    for (const LogLine& line : log.lines()) {
+      EXPECT_NE(line.level, LogLevel::Error) << line.text;
+      if (line.text.find("texture units") != std::string::npos) ++warnings;
+    }
+    EXPECT_EQ(warnings, 1);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  GLint units = 0;
+  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+  for (GLint unit = 16; unit < units; ++unit) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    GLint bound2d = 0, boundCube = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound2d);
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &boundCube);
+    EXPECT_EQ(bound2d, 0) << unit;
+    EXPECT_EQ(boundCube, 0) << unit;
+  }
+  glActiveTexture(GL_TEXTURE0);
+
+  // With the driver's own limits (32 on the test driver) every map is read; the maps left out
+  // were neutral, so the layers show as before. (Both are first frames, whose maps are made
+  // between the binds of the others.)
+  auto full = SceneRenderer::create();
+  ASSERT_TRUE(full) << full.error();
+  renderer_ = std::move(*full);
+  const Pixel all = centre(model);
+  EXPECT_NEAR(fitted.r, all.r, 2);
+  EXPECT_NEAR(fitted.g, all.g, 2);
+  EXPECT_NEAR(fitted.b, all.b, 2);
+  EXPECT_LT(all.g, 250);
+  const Pixel plain = centre(everyLayerModel(false));
+  EXPECT_GT(std::abs(all.r - plain.r) + std::abs(all.g - plain.g) + std::abs(all.b - plain.b), 15);
+}
+
+TEST(TextureBudgetTest, LeavesOutTheLeastVisibleMapsFirstThenLayers) {
+  const unsigned layers = kFeatureSpecular | kFeatureClearcoat | kFeatureSheen |
+                          kFeatureTransmission | kFeatureIridescence | kFeatureAnisotropy;
+  const unsigned maps = ((1u << kMapCount) - 1) << kFirstMapBit;
+  const std::string seven =
+      "iridescence thickness map, iridescence map, anisotropy map, sheen roughness map, "
+      "clearcoat roughness map, specular map, clearcoat normal map";
+  struct Case {
+    unsigned features;
+    TextureBudget budget;
+    std::string dropped;
+  };
+  const Case cases[] = {
+      {0, {16, 16}, ""},
+      {layers, {16, 48}, ""},
+      {layers | maps, {32, 48}, ""},
+      {layers | maps, {16, 48}, seven},
+      {layers | maps, {16, 16}, seven + ", thickness map, sheen colour map, specular colour map"},
+      {layers | maps,
+       {10, 48},
+       seven + ", thickness map, sheen colour map, specular colour map, clearcoat map, "
+               "transmission map, sheen"},
+  };
+  for (const Case& c : cases) {
+    std::string dropped;
+    const unsigned fitted = fitTextureBudget(c.features, c.budget, &dropped);
+    EXPECT_EQ(dropped, c.dropped) << c.budget.fragment << "/" << c.budget.combined;
+    EXPECT_LE(fragmentSamplers(fitted), c.budget.fragment);
+    EXPECT_LE(programSamplers(fitted), c.budget.combined);
+    EXPECT_EQ(fitted & ~c.features, 0u);
+  }
+}
+
 }  // namespace
+}  // namespace ombrix::engine::gl::rendertest
+namespace ombrix::engine::gl::rendertest {
+TEST_F(SceneRendererTest, TmpProbe) {
+  for (int variant = 0; variant < 8; ++variant) {
+    Model model = everyLayerModel(true);
+    Material& m = model.materials[0];
+    m.baseColorFactor = {0.1f, 0.1f, 0.1f, 1};
+    m.specular.reset();
+    m.sheen.reset();
+    m.transmission.reset();
+    m.volume.reset();
+    m.iridescence.reset();
+    m.anisotropy.reset();
+    if (variant & 1) m.clearcoat->roughnessTexture = {};
+    if (variant & 2) m.clearcoat->normalTexture = {};
+    if (variant & 4) m.clearcoat->texture = {};
+    renderer_->setModel(&model);
+    SceneLighting light = noLights();
+    light.directional.push_back({.direction = {0, -1, 0}, .intensity = 0.5f});
+    renderer_->render(target_, topView(3), light, GridSettings{.visible = false}, {});
+    const auto px = target_.readPixels();
+    renderer_->setModel(nullptr);
+    Pixel p = at(px, 32, 32);
+    printf("variant %d: %d %d %d\n", variant, p.r, p.g, p.b);
+  }
+}
 }  // namespace ombrix::engine::gl::rendertest

@@ -157,6 +157,23 @@ TEST_F(ViewportInterfaceTest, ToolbarButtonsAndTheBannerSendTheirRequests) {
   EXPECT_TRUE(dismissed);
 }
 
+TEST_F(ViewportInterfaceTest, TheLoadingOverlayCoversAToolbarShownBeforeIt) {
+  // The overlay's window first appears with an earlier load, the toolbar's only later.
+  ViewportInterfaceInput in;
+  in.facts = {.engineReady = true, .loading = true};
+  settle(in);
+  in.facts = {.engineReady = true, .hasModel = true};
+  settle(in);
+  in.facts.loading = true;
+  settle(in);
+  // The toolbar's Open button lies under the overlay, which takes the click.
+  const float left = 400 - 327.0f / 2;
+  EXPECT_EQ(click(ImVec2(left + 6 + 18, 16 + 6 + 18), in).toolbar, ToolbarButton::None);
+  in.facts.loading = false;
+  settle(in);
+  EXPECT_EQ(click(ImVec2(left + 6 + 18, 16 + 6 + 18), in).toolbar, ToolbarButton::Open);
+}
+
 TEST_F(ViewportInterfaceTest, TheWelcomeDropZoneAsksForThePicker) {
   ViewportInterfaceInput in;
   in.facts = {.engineReady = true};

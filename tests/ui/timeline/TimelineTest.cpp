@@ -184,6 +184,12 @@ TEST_F(TimelineTest, PlayLoopModeAndItsLabel) {
     click(centre(parts().loop.Min, parts().loop.Max));
     EXPECT_EQ(player().loopMode, expected);
   }
+  // A click leaves no focus on the bar, so Space stays the window's Play/Pause and does not
+  // press the clicked button again; Tab still reaches the buttons.
+  EXPECT_EQ(harness.kit().focusedId(), 0u);
+  harness.key(ImGuiKey_Tab, [&] { bar.draw(ImRect(0, 600 - 56, barWidth, 600), windowWidth); });
+  frame();
+  EXPECT_NE(harness.kit().focusedId(), 0u);
   // The label goes below 640 px of window width.
   const float wide = parts().loop.GetWidth();
   windowWidth = 639;

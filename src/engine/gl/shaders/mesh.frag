@@ -91,15 +91,21 @@ uniform mat3 u_environmentRotation;  // world direction -> environment direction
 uniform float u_environmentIntensity;
 uniform float u_environmentMaxLod;
 
-// The material layers' inputs, each compiled in only when a material uses the layer.
+// The material layers' inputs, each compiled in only when a material uses the layer, and each
+// layer's map (MAP_* lines) only when the material has it: a sampler costs a texture unit, of
+// which a driver may give no more than 16.
 #if defined(FEATURE_SPECULAR)
 uniform float u_ior;  // 0: a Fresnel term of one throughout
 uniform float u_specularFactor;
 uniform vec3 u_specularColorFactor;
 uniform TextureSlot u_specularSlot;
 uniform TextureSlot u_specularColorSlot;
+#if defined(MAP_SPECULAR)
 uniform sampler2D u_specularTexture;
+#endif
+#if defined(MAP_SPECULAR_COLOR)
 uniform sampler2D u_specularColorTexture;
+#endif
 #endif
 #if defined(FEATURE_CLEARCOAT)
 uniform float u_clearcoatFactor;
@@ -107,27 +113,41 @@ uniform float u_clearcoatRoughnessFactor;
 uniform TextureSlot u_clearcoatSlot;
 uniform TextureSlot u_clearcoatRoughnessSlot;
 uniform TextureSlot u_clearcoatNormalSlot;
+#if defined(MAP_CLEARCOAT)
 uniform sampler2D u_clearcoatTexture;
+#endif
+#if defined(MAP_CLEARCOAT_ROUGHNESS)
 uniform sampler2D u_clearcoatRoughnessTexture;
+#endif
+#if defined(MAP_CLEARCOAT_NORMAL)
 uniform sampler2D u_clearcoatNormalTexture;
+#endif
 #endif
 #if defined(FEATURE_SHEEN)
 uniform vec3 u_sheenColorFactor;
 uniform float u_sheenRoughnessFactor;
 uniform TextureSlot u_sheenColorSlot;
 uniform TextureSlot u_sheenRoughnessSlot;
+#if defined(MAP_SHEEN_COLOR)
 uniform sampler2D u_sheenColorTexture;
+#endif
+#if defined(MAP_SHEEN_ROUGHNESS)
 uniform sampler2D u_sheenRoughnessTexture;
+#endif
 // The sheen's directional albedo E(cos theta, sheen roughness), integrated on the CPU.
 uniform sampler2D u_sheenAlbedo;
 #endif
 #if defined(FEATURE_TRANSMISSION)
 uniform float u_transmissionFactor;
 uniform TextureSlot u_transmissionSlot;
+#if defined(MAP_TRANSMISSION)
 uniform sampler2D u_transmissionTexture;
+#endif
 uniform float u_thicknessFactor;
 uniform TextureSlot u_thicknessSlot;
+#if defined(MAP_THICKNESS)
 uniform sampler2D u_thicknessTexture;
+#endif
 uniform float u_attenuationDistance;  // 0: nothing is absorbed
 uniform vec3 u_attenuationColor;
 // 20 / Abbe number: how far apart red, green and blue refract through a volume (0: together).
@@ -149,14 +169,20 @@ uniform float u_iridescenceThicknessMinimum;
 uniform float u_iridescenceThicknessMaximum;
 uniform TextureSlot u_iridescenceSlot;
 uniform TextureSlot u_iridescenceThicknessSlot;
+#if defined(MAP_IRIDESCENCE)
 uniform sampler2D u_iridescenceTexture;
+#endif
+#if defined(MAP_IRIDESCENCE_THICKNESS)
 uniform sampler2D u_iridescenceThicknessTexture;
+#endif
 #endif
 #if defined(FEATURE_ANISOTROPY)
 uniform float u_anisotropyStrength;
 uniform vec2 u_anisotropyRotation;  // (cos, sin)
 uniform TextureSlot u_anisotropySlot;
+#if defined(MAP_ANISOTROPY)
 uniform sampler2D u_anisotropyTexture;
+#endif
 #endif
 
 vec2 slotUv(TextureSlot slot) {
@@ -498,7 +524,9 @@ vec3 backdropThrough(vec3 n, vec3 v, float path, float ior, float roughness) {
 // the way.
 vec3 transmittedLight(vec3 n, vec3 v, float roughness, vec3 baseColor, float ior) {
   float thickness = u_thicknessFactor;
+#if defined(MAP_THICKNESS)
   if (u_thicknessSlot.present) thickness *= texture(u_thicknessTexture, slotUv(u_thicknessSlot)).g;
+#endif
   float path = thickness * v_modelScale;
   vec3 light = backdropThrough(n, v, path, ior, roughness);
   // Dispersion: red and blue leave where their own index of refraction bends them, spread by
@@ -603,11 +631,15 @@ void main() {
   float ior = 1.5;
 #if defined(FEATURE_SPECULAR)
   vec3 specularColor = u_specularColorFactor;
+#if defined(MAP_SPECULAR_COLOR)
   if (u_specularColorSlot.present)
     specularColor *= texture(u_specularColorTexture, slotUv(u_specularColorSlot)).rgb;
+#endif
   specularWeight = u_specularFactor;
+#if defined(MAP_SPECULAR)
   if (u_specularSlot.present)
     specularWeight *= texture(u_specularTexture, slotUv(u_specularSlot)).a;
+#endif
   ior = u_ior;
   float iorF0 = ior == 0.0 ? 1.0 : pow((ior - 1.0) / (ior + 1.0), 2.0);
   dielectricColor = min(vec3(iorF0) * specularColor, vec3(1.0));
@@ -624,8 +656,10 @@ void main() {
 
 #if defined(FEATURE_TRANSMISSION)
   s_transmission = u_transmissionFactor;
+#if defined(MAP_TRANSMISSION)
   if (u_transmissionSlot.present)
     s_transmission *= texture(u_transmissionTexture, slotUv(u_transmissionSlot)).r;
+#endif
   s_transmission = clamp(s_transmission, 0.0, 1.0);
 #else
   s_transmission = 0.0;
@@ -633,13 +667,17 @@ void main() {
 
 #if defined(FEATURE_IRIDESCENCE)
   s_iridescence = u_iridescenceFactor;
+#if defined(MAP_IRIDESCENCE)
   if (u_iridescenceSlot.present)
     s_iridescence *= texture(u_iridescenceTexture, slotUv(u_iridescenceSlot)).r;
+#endif
   float filmThickness = u_iridescenceThicknessMaximum;
+#if defined(MAP_IRIDESCENCE_THICKNESS)
   if (u_iridescenceThicknessSlot.present)
     filmThickness = mix(u_iridescenceThicknessMinimum, u_iridescenceThicknessMaximum,
                         texture(u_iridescenceThicknessTexture,
                                 slotUv(u_iridescenceThicknessSlot)).g);
+#endif
   s_iridescenceF = iridescentFresnel(1.0, u_iridescenceIor, s_f0, filmThickness, nv);
 #endif
 
@@ -647,12 +685,16 @@ void main() {
 #if defined(FEATURE_ANISOTROPY)
   float anisotropy = u_anisotropyStrength;
   vec2 direction = vec2(1.0, 0.0);
+#if defined(MAP_ANISOTROPY)
   vec2 anisotropyUv = u_anisotropySlot.present ? slotUv(u_anisotropySlot) : v_uv0;
   if (u_anisotropySlot.present) {
     vec3 t = texture(u_anisotropyTexture, anisotropyUv).rgb;
     direction = t.rg * 2.0 - 1.0;
     anisotropy *= t.b;
   }
+#else
+  vec2 anisotropyUv = v_uv0;
+#endif
   direction = mat2(u_anisotropyRotation.x, u_anisotropyRotation.y, -u_anisotropyRotation.y,
                    u_anisotropyRotation.x) *
               direction;
@@ -669,11 +711,15 @@ void main() {
 
 #if defined(FEATURE_SHEEN)
   s_sheenColor = u_sheenColorFactor;
+#if defined(MAP_SHEEN_COLOR)
   if (u_sheenColorSlot.present)
     s_sheenColor *= texture(u_sheenColorTexture, slotUv(u_sheenColorSlot)).rgb;
+#endif
   s_sheenRoughness = u_sheenRoughnessFactor;
+#if defined(MAP_SHEEN_ROUGHNESS)
   if (u_sheenRoughnessSlot.present)
     s_sheenRoughness *= texture(u_sheenRoughnessTexture, slotUv(u_sheenRoughnessSlot)).a;
+#endif
   s_sheenRoughness = clamp(s_sheenRoughness, 0.0, 1.0);
   s_sheenAlpha = max(s_sheenRoughness, 0.07);
   s_sheenScaleView = 1.0 - max3(s_sheenColor) * sheenAlbedo(nv, s_sheenRoughness);
@@ -681,17 +727,23 @@ void main() {
 
 #if defined(FEATURE_CLEARCOAT)
   float clearcoat = u_clearcoatFactor;
+#if defined(MAP_CLEARCOAT)
   if (u_clearcoatSlot.present)
     clearcoat *= texture(u_clearcoatTexture, slotUv(u_clearcoatSlot)).r;
+#endif
   float clearcoatRoughness = u_clearcoatRoughnessFactor;
+#if defined(MAP_CLEARCOAT_ROUGHNESS)
   if (u_clearcoatRoughnessSlot.present)
     clearcoatRoughness *=
         texture(u_clearcoatRoughnessTexture, slotUv(u_clearcoatRoughnessSlot)).g;
+#endif
   clearcoatRoughness = clamp(clearcoatRoughness, 0.0, 1.0);
   s_clearcoatN = surfaceNormal;
+#if defined(MAP_CLEARCOAT_NORMAL)
   if (u_clearcoatNormalSlot.present)
     s_clearcoatN = mappedNormal(surfaceNormal, u_clearcoatNormalSlot, u_clearcoatNormalTexture,
                                 dpdx, dpdy);
+#endif
   float clearcoatA = max(clearcoatRoughness * clearcoatRoughness, 0.002);
   s_clearcoatA2 = clearcoatA * clearcoatA;
   s_clearcoatNv = max(abs(dot(s_clearcoatN, v)), 1e-4);
