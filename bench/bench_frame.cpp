@@ -4,6 +4,11 @@
 // our own with a position-only shader into the same 4-sample target, resolved the same way.
 // That is the rasteriser's floor for this geometry; the ratio is what shading, materials and the
 // viewer's passes cost over it.
+//
+// Between the two, the same frame with parts of the viewer's work taken away one at a time
+// (`Parts/...`): every mesh in one flat colour through the same mesh program (no textures, no
+// lighting: the material's shading taken out), then also without the ground grid. What each step
+// saves is what that part costs per frame.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -71,10 +76,29 @@ std::unique_ptr<ViewerCore> viewerWith(const std::string& name) {
   return core;
 }
 
-std::map<std::string, double> viewerMs, floorMs;
+std::map<std::string, double> viewerMs, floorMs, viewerCpu, floorCpu, flatCpu, flatNoGridCpu;
+double emptyCpu = 0;
 
 void BM_Viewer(benchmark::State& state, const std::string& name) {
   auto core = viewerWith(name);
+  double now = 16;
+  for (auto _ : state) {
+    core->requestFrame();
+    core->renderFrame(now += 16);
+    glFinish();
+  }
+}
+
+// The viewer's frame with its meshes shaded in one flat colour (and, with `grid` false, without
+// the ground grid).
+void BM_ViewerPart(benchmark::State& state, const std::string& name, bool grid) {
+  auto core = viewerWith(name);
+  gl::MeshAppearance flat;
+  flat.kind = gl::MeshAppearance::Kind::Diagnostic;
+  flat.channel = gl::DiagnosticChannel::Flat;
+  flat.color = glm::vec3(0.8f);
+  for (int n : core->meshes()) core->setMeshAppearance(n, flat);
+  core->toggleGrid(grid);
   double now = 16;
   for (auto _ : state) {
     core->requestFrame();
@@ -182,7 +206,18 @@ class RatioReporter : public ombrix::bench::MillisecondReporter {
     const auto slash = name.find('/');
     if (slash == std::string::npos) return;
     const std::string model = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
+    if (name.rfind("Parts/", 0) == 0) return;
     (name.rfind("Viewer", 0) == 0 ? viewerMs : floorMs)[model] = ms;
+  }
+  void recordCpu(const std::string& name, double ms) override {
+    const auto slash = name.find('/');
+    if (name.rfind("ViewerEmpty", 0) == 0) emptyCpu = ms;
+    if (slash == std::string::npos) return;
+    const std::string model = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
+    if (name.rfind("Parts/", 0) == 0)
+      (name.find("/flat_no_grid") != std::string::npos ? flatNoGridCpu : flatCpu)[model] = ms;
+    else
+      (name.rfind("Viewer", 0) == 0 ? viewerCpu : floorCpu)[model] = ms;
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
@@ -192,6 +227,29 @@ class RatioReporter : public ombrix::bench::MillisecondReporter {
       if (floor == floorMs.end() || floor->second <= 0) continue;
       std::printf("%-22s %12.2f %16.2f %7.2f\n", model.c_str(), ms, floor->second,
                   ms / floor->second);
+    }
+    std::printf("\nprocess CPU time per frame (all threads, the rasteriser's included):\n");
+    for (const auto& [model, ms] : viewerCpu) {
+      const auto floor = floorCpu.find(model);
+      if (floor == floorCpu.end() || floor->second <= 0) continue;
+      std::printf("%-22s %12.2f %16.2f %7.2f\n", model.c_str(), ms, floor->second,
+                  ms / floor->second);
+    }
+    std::printf(
+        "\nwhere the viewer's frame goes, process CPU ms (and x the position-only draw); the "
+        "viewer without a model: %.1f ms\n",
+        emptyCpu);
+    std::printf("%-22s %14s %14s %14s %14s\n", "model", "viewer", "meshes flat", "flat, no grid",
+                "position-only");
+    for (const auto& [model, ms] : viewerCpu) {
+      const auto floor = floorCpu.find(model), flat = flatCpu.find(model),
+                 bare = flatNoGridCpu.find(model);
+      if (floor == floorCpu.end() || flat == flatCpu.end() || bare == flatNoGridCpu.end() ||
+          floor->second <= 0)
+        continue;
+      const double f = floor->second;
+      std::printf("%-22s %8.1f %5.2f %8.1f %5.2f %8.1f %5.2f %8.1f %5.2f\n", model.c_str(), ms,
+                  ms / f, flat->second, flat->second / f, bare->second, bare->second / f, f, 1.0);
     }
     std::printf("target: the viewer within 1.5 x the position-only draw\n");
   }
@@ -203,15 +261,26 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ViewerEmpty", BM_ViewerEmpty)
       ->Unit(benchmark::kMillisecond)
       ->MinTime(2.0)
+      ->MeasureProcessCPUTime()
       ->UseRealTime();
   for (const char* m : kModels) {
+    for (const bool grid : {true, false})
+      benchmark::RegisterBenchmark(
+          (std::string("Parts/") + m + (grid ? "/flat" : "/flat_no_grid")).c_str(), BM_ViewerPart,
+          m, grid)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(2.0)
+          ->MeasureProcessCPUTime()
+          ->UseRealTime();
     benchmark::RegisterBenchmark((std::string("Viewer/") + m).c_str(), BM_Viewer, m)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0)
+        ->MeasureProcessCPUTime()
         ->UseRealTime();
     benchmark::RegisterBenchmark((std::string("PositionOnly/") + m).c_str(), BM_PositionOnly, m)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0)
+        ->MeasureProcessCPUTime()
         ->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);

@@ -3,11 +3,18 @@
 // interface changed (hover, a tooltip, a panel). The anchor, measured in the same run, is the
 // frame the window draws when the picture changed: the same interface over a newly rendered 3D
 // frame of the same model. The ratio is what a frame on demand costs against a full one.
+//
+// Beside them, the rasteriser's floor for any interface frame of this size: clearing the
+// window-sized target alone (`Clear`), and clearing it and covering it once with a textured quad,
+// as the interface composites the 3D frame (`Blit`). The interface frame's pixels are counted
+// too (the area of every triangle it submits, against the window's), so its time can be read as
+// layers of such a blit.
 #include <backends/imgui_impl_opengl3.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,6 +22,8 @@
 
 #include "MillisecondReporter.h"
 #include "engine/gl/EglHeadless.h"
+#include "engine/gl/GlHandle.h"
+#include "engine/gl/ShaderProgram.h"
 #include "platform/Clock.h"
 #include "platform/fakes/FakeWindows.h"
 #include "resources/ResourceTable.h"
@@ -122,7 +131,46 @@ Setup& setup() {
   return s;
 }
 
-double interfaceMs = 0, fullMs = 0;
+double interfaceMs = 0, fullMs = 0, blitMs = 0, clearMs = 0;
+double interfaceCpu = 0, fullCpu = 0, blitCpu = 0;
+
+// The pixels the last interface frame's triangles cover, overlaps counted once per triangle.
+double coveredPixels() {
+  double area = 0;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback) continue;
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        const ImVec2 a =
+            list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])].pos;
+        const ImVec2 b =
+            list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i + 1)])].pos;
+        const ImVec2 c =
+            list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i + 2)])].pos;
+        area += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+      }
+    }
+  }
+  return area;
+}
+double interfacePixels = 0;
+
+constexpr const char* kBlitVertex = R"(#version 330 core
+out vec2 uv;
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+  uv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+constexpr const char* kBlitFragment = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D image;
+out vec4 colour;
+void main() { colour = texture(image, uv); }
+)";
 
 }  // namespace
 
@@ -132,8 +180,13 @@ static void BM_Frame_InterfaceOnly(benchmark::State& state) {
     s.interfaceFrame();
     glFinish();
   }
+  interfacePixels = coveredPixels();
 }
-BENCHMARK(BM_Frame_InterfaceOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_Frame_InterfaceOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 static void BM_Frame_With3D(benchmark::State& state) {
   Setup& s = setup();
@@ -144,13 +197,77 @@ static void BM_Frame_With3D(benchmark::State& state) {
     glFinish();
   }
 }
-BENCHMARK(BM_Frame_With3D)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_Frame_With3D)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+static void BM_Floor_Clear(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+  }
+}
+BENCHMARK(BM_Floor_Clear)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// One full-window textured quad, blended as the interface's backend blends: the least a frame
+// that shows the 3D frame under an interface can cost.
+static void BM_Floor_Blit(benchmark::State& state) {
+  Setup& s = setup();
+  auto program = engine::gl::ShaderProgram::build("blit", kBlitVertex, kBlitFragment);
+  if (!program) {
+    state.SkipWithError(program.error().c_str());
+    return;
+  }
+  auto vao = engine::gl::GlVertexArray::create();
+  const auto frame = s.core.frameTexture();
+  for (auto _ : state) {
+    glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    program->use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, frame.id);
+    glUniform1i(program->location("image"), 0);
+    glBindVertexArray(vao.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glFinish();
+  }
+}
+BENCHMARK(BM_Floor_Blit)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 class RatioReporter : public ombrix::bench::MillisecondReporter {
  public:
   void record(const std::string& name, double ms) override {
     if (name.find("InterfaceOnly") != std::string::npos) interfaceMs = ms;
     if (name.find("With3D") != std::string::npos) fullMs = ms;
+    if (name.find("Floor_Blit") != std::string::npos) blitMs = ms;
+    if (name.find("Floor_Clear") != std::string::npos) clearMs = ms;
+  }
+  void recordCpu(const std::string& name, double ms) override {
+    if (name.find("InterfaceOnly") != std::string::npos) interfaceCpu = ms;
+    if (name.find("With3D") != std::string::npos) fullCpu = ms;
+    if (name.find("Floor_Blit") != std::string::npos) blitCpu = ms;
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
@@ -158,6 +275,20 @@ class RatioReporter : public ombrix::bench::MillisecondReporter {
       std::printf(
           "\ninterface only %.2f ms / frame, with a new 3D frame %.2f ms / frame: ratio %.3f\n",
           interfaceMs, fullMs, interfaceMs / fullMs);
+    if (interfaceMs > 0 && blitMs > 0 && clearMs > 0)
+      std::printf(
+          "floor: clear %.2f ms, clear and one full-window textured quad %.2f ms; the interface "
+          "is %.1f x that blit\n"
+          "the interface frame's triangles cover %.2f x the window's %d pixels\n",
+          clearMs, blitMs, interfaceMs / blitMs, interfacePixels / (kWidth * kHeight),
+          kWidth * kHeight);
+    if (interfaceCpu > 0 && fullCpu > 0 && blitCpu > 0)
+      std::printf(
+          "process CPU time (all threads, the rasteriser's included): interface only %.2f ms, "
+          "with a new 3D frame %.2f ms (ratio %.3f), the blit %.2f ms (the interface is %.1f x "
+          "the blit)\n",
+          interfaceCpu, fullCpu, interfaceCpu / fullCpu, blitCpu, interfaceCpu / blitCpu);
+    std::printf("target: the interface alone under 4 ms\n");
   }
 };
 

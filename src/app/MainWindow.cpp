@@ -523,6 +523,9 @@ void MainWindow::frame(int drawableWidth, int drawableHeight) {
   }
   if (tools_->frame()) motionUntil_ = clock_.nowMs() + kSettleMs;
   ImGui_ImplOpenGL3_NewFrame();
+  // The backend holds the font atlas as a texture now; the atlas's own 8-bit and 32-bit copies
+  // of its pixels (42 MB at 100 %) are never read again. A rebuild makes them anew.
+  ImGui::GetIO().Fonts->ClearTexData();
   ImGui_ImplSDL2_NewFrame();
   followPointer();
   kit_->beginFrame();
