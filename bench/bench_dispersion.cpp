@@ -12,36 +12,16 @@
 #include "MillisecondReporter.h"
 #include "engine/gl/EglHeadless.h"
 #include "engine/gl/FrameTarget.h"
+#include "engine/gl/QuadModel.h"
 #include "engine/gl/SceneRenderer.h"
 
 using namespace ombrix::engine;
 using namespace ombrix::engine::gl;
+using rendertest::addQuad;
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 800;
-
-// A square of half size `half` at height y, facing +Y.
-void addQuad(Model& m, float y, float half, const Material& material) {
-  Geometry g;
-  g.positions = {{-half, y, -half}, {half, y, -half}, {half, y, half}, {-half, y, half}};
-  g.normals.assign(4, {0, 1, 0});
-  g.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  g.indexed = true;
-  g.indices = {0, 2, 1, 0, 3, 2};
-  for (auto& p : g.positions) g.localBounds.extend(p);
-  m.geometries.push_back(std::move(g));
-  m.materials.push_back(material);
-  SceneNode node;
-  node.name = "quad" + std::to_string(m.geometries.size());
-  node.kind = NodeKind::Mesh;
-  node.parent = 0;
-  node.geometry = static_cast<int>(m.geometries.size()) - 1;
-  node.material = static_cast<int>(m.materials.size()) - 1;
-  m.nodes[0].children.push_back(static_cast<int>(m.nodes.size()));
-  m.meshes.push_back(static_cast<int>(m.nodes.size()));
-  m.nodes.push_back(node);
-}
 
 struct Setup {
   std::unique_ptr<EglHeadless> context;

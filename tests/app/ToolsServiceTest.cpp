@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "FinishLoad.h"
 #include "engine/gl/EglHeadless.h"
 #include "platform/fakes/FakeServices.h"
 #include "support/TempDir.h"
@@ -27,11 +28,7 @@ TEST(ToolsServiceTest, AChangedStateAsksForFramesUntilOneBeginsWithIt) {
   ToolsService tools(store, view, saver, commands);
   ASSERT_TRUE(view.render(96, 64).id) << "the engine did not start";
   view.loadFileSet({std::filesystem::path(OMBRIX_CORPUS_DIR) / "models/BoxInterleaved.glb"});
-  for (int i = 0; i < 100 && (store.state().isLoading || !store.state().modelInfo); ++i) {
-    view.core().waitForIdle();
-    view.render(96, 64);
-  }
-  ASSERT_TRUE(store.state().modelInfo) << "the box did not load";
+  ASSERT_TRUE(finishLoad(view, store, 96, 64)) << "the box did not load";
   tools.frame();
   EXPECT_FALSE(tools.busy()) << "nothing runs and nothing changed";
 

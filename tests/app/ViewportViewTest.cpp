@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FinishLoad.h"
 #include "engine/gl/EglHeadless.h"
 #include "state/ToolOptions.h"
 #include "support/TempDir.h"
@@ -41,11 +42,7 @@ TEST(ViewportViewTest, TheSetsImageWaitsAHundredMillisecondsAfterTheModel) {
   std::ofstream(image) << "not a picture";
   view.loadFileSet({std::filesystem::path(OMBRIX_CORPUS_DIR) / "models/Fox.glb", image});
   // Finish the load at a frozen time: the wait starts when the model is in place.
-  for (int i = 0; i < 100 && (store.state().isLoading || !store.state().modelInfo); ++i) {
-    view.core().waitForIdle();
-    view.render(160, 100);
-  }
-  ASSERT_TRUE(store.state().modelInfo) << "Fox did not load";
+  ASSERT_TRUE(finishLoad(view, store, 160, 100)) << "Fox did not load";
   ASSERT_FALSE(store.state().isLoading);
   const auto settle = [&] {
     view.render(160, 100);
@@ -74,11 +71,7 @@ TEST(ViewportViewTest, OnlyThePayloadlessScreenshotRequestSavesTheView) {
   ViewportView view(store, commands, events, saver);
   ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
   view.loadFileSet({std::filesystem::path(OMBRIX_CORPUS_DIR) / "models/Fox.glb"});
-  for (int i = 0; i < 100 && (store.state().isLoading || !store.state().modelInfo); ++i) {
-    view.core().waitForIdle();
-    view.render(160, 100);
-  }
-  ASSERT_TRUE(store.state().modelInfo) << "Fox did not load";
+  ASSERT_TRUE(finishLoad(view, store, 160, 100)) << "Fox did not load";
   view.render(160, 100);
 
   // The Tools tab's capture carries its options: the tools answer it, not the viewport.

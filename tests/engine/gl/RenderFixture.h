@@ -8,6 +8,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "QuadModel.h"
 #include "engine/gl/EglHeadless.h"
 #include "engine/gl/SceneRenderer.h"
 
@@ -67,26 +68,7 @@ inline Model quadModel(std::vector<std::pair<float, Material>> layers, float hal
   root.transform.scale = {1, 1, -1};
   m.nodes.push_back(root);
   m.meshes.push_back(0);
-  for (auto& [y, material] : layers) {
-    Geometry g;
-    g.positions = {{-half, y, -half}, {half, y, -half}, {half, y, half}, {-half, y, half}};
-    g.normals.assign(4, {0, 1, 0});
-    g.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    g.indexed = true;
-    g.indices = {0, 2, 1, 0, 3, 2};  // counter-clockwise from above in glTF's right-handed space
-    for (auto& p : g.positions) g.localBounds.extend(p);
-    m.geometries.push_back(std::move(g));
-    m.materials.push_back(material);
-    SceneNode node;
-    node.name = "quad" + std::to_string(m.geometries.size());
-    node.kind = NodeKind::Mesh;
-    node.parent = 0;
-    node.geometry = static_cast<int>(m.geometries.size()) - 1;
-    node.material = static_cast<int>(m.materials.size()) - 1;
-    m.nodes[0].children.push_back(static_cast<int>(m.nodes.size()));
-    m.meshes.push_back(static_cast<int>(m.nodes.size()));
-    m.nodes.push_back(node);
-  }
+  for (auto& [y, material] : layers) addQuad(m, y, half, material);
   return m;
 }
 
