@@ -14,8 +14,10 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -24,6 +26,7 @@
 #include "engine/gl/EglHeadless.h"
 #include "engine/gl/GlHandle.h"
 #include "engine/gl/ShaderProgram.h"
+#include "imgui/FrameCopy.h"
 #include "platform/Clock.h"
 #include "platform/fakes/FakeWindows.h"
 #include "resources/ResourceTable.h"
@@ -52,6 +55,7 @@ struct Setup {
   SteadyClock clock;
   std::unique_ptr<ui::kit::Kit> kit;
   std::unique_ptr<ui::frame::AppRoot> root;
+  imgui::FrameCopy frameCopy;
   GLuint colour = 0, framebuffer = 0;
   double nowMs = 0;
 
@@ -87,12 +91,16 @@ struct Setup {
       throw std::runtime_error("the ImGui OpenGL backend did not start");
 
     ui::frame::AppRootParts parts;
+    // As the window draws it: copied where the frame is opaque and at whole pixels.
     parts.viewport = [this](const ui::frame::Rect& r, bool) {
       const auto frame = core.frameTexture();
-      ImGui::GetWindowDrawList()->AddImage(
-          reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), ImVec2(r.x, r.y),
-          ImVec2(r.x + static_cast<float>(frame.width), r.y + static_cast<float>(frame.height)),
-          ImVec2(0, 1), ImVec2(1, 0));
+      const ImVec2 min(r.x, r.y);
+      if (frameCopy.add(ImGui::GetWindowDrawList(),
+                        {core.frameReadFramebuffer(), frame.id, frame.width, frame.height,
+                         core.frameOpaque()},
+                        min))
+        root->coverOpaque(min, ImVec2(r.x + static_cast<float>(frame.width),
+                                      r.y + static_cast<float>(frame.height)));
     };
     std::vector<ui::frame::Menu> menus = {
         {"File", {}}, {"View", {}}, {"Animation", {}}, {"Tools", {}}, {"Help", {}}};
@@ -122,6 +130,18 @@ struct Setup {
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (const char* d = std::getenv("EXP_DAMAGE")) {
+      float x, y, w, h;
+      std::sscanf(d, "%f,%f,%f,%f", &x, &y, &w, &h);
+      ImDrawData* data = ImGui::GetDrawData();
+      for (int l = 0; l < data->CmdListsCount; ++l)
+        for (ImDrawCmd& c : data->CmdLists[l]->CmdBuffer) {
+          c.ClipRect.x = std::max(c.ClipRect.x, x);
+          c.ClipRect.y = std::max(c.ClipRect.y, y);
+          c.ClipRect.z = std::min(c.ClipRect.z, x + w);
+          c.ClipRect.w = std::min(c.ClipRect.w, y + h);
+        }
+    }
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   }
 };

@@ -1,0 +1,114 @@
+// swap_floor [WIDTH HEIGHT [FRAMES]]: what a window frame costs on this display before any
+// interface is drawn, the floor under every interface frame. A window of the main window's kind
+// (SDL, OpenGL 3.3 core, double-buffered, no vsync so the swap is timed and not the display's
+// rhythm) is cleared and shown FRAMES times; then cleared and filled from an offscreen picture by
+// a framebuffer copy, as a window that keeps its last picture would; each step is timed alone
+// (wall and process CPU per frame, the rasteriser's threads included). Run it on an X display
+// (under Xvfb for the virtual display the tests use).
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double wallMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void measure(const char* name, int frames, const std::function<void(int)>& frame) {
+  for (int i = 0; i < 5; ++i) frame(i);  // warm: the driver's first frames allocate
+  const double wall = wallMs(), cpu = cpuMs();
+  for (int i = 0; i < frames; ++i) frame(i);
+  std::printf("%-44s %7.2f ms wall  %7.2f ms CPU  per frame\n", name, (wallMs() - wall) / frames,
+              (cpuMs() - cpu) / frames);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int width = argc > 2 ? std::atoi(argv[1]) : 1280;
+  const int height = argc > 2 ? std::atoi(argv[2]) : 800;
+  const int frames = argc > 3 ? std::atoi(argv[3]) : 300;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "swap_floor: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_Window* window = SDL_CreateWindow("swap_floor", 0, 0, width, height, SDL_WINDOW_OPENGL);
+  SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!gl) {
+    std::fprintf(stderr, "swap_floor: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(0);
+  std::printf("%s, %d x %d, %d frames\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+              width, height, frames);
+
+  const auto pump = [] {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+  };
+  const auto clear = [&](int i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(static_cast<float>(i % 2), 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  };
+  measure("clear", frames, [&](int i) {
+    clear(i);
+    glFinish();
+  });
+  measure("clear and swap", frames, [&](int i) {
+    pump();
+    clear(i);
+    SDL_GL_SwapWindow(window);
+    glFinish();
+  });
+
+  GLuint picture = 0, framebuffer = 0;
+  glGenTextures(1, &picture);
+  glBindTexture(GL_TEXTURE_2D, picture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture, 0);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const auto copy = [&] {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  };
+  measure("copy a window-sized picture in", frames, [&](int) {
+    copy();
+    glFinish();
+  });
+  measure("copy it in and swap", frames, [&](int) {
+    pump();
+    copy();
+    SDL_GL_SwapWindow(window);
+    glFinish();
+  });
+
+  SDL_GL_DeleteContext(gl);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+}
