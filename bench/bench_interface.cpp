@@ -5,10 +5,11 @@
 // frame of the same model. The ratio is what a frame on demand costs against a full one.
 //
 // Beside them, the rasteriser's floor for any interface frame of this size: clearing the
-// window-sized target alone (`Clear`), and clearing it and covering it once with a textured quad,
-// as the interface composites the 3D frame (`Blit`). The interface frame's pixels are counted
-// too (the area of every triangle it submits, against the window's), so its time can be read as
-// layers of such a blit.
+// window-sized target alone (`Clear`), and clearing it and covering it once with a blended
+// textured quad, the least a frame that paints every pixel can cost (`Blit`). The interface
+// frame's pixels are counted too (the area of every triangle it submits, against the window's),
+// so its time can be read as layers of such a blit. And the same interface drawn only inside one
+// small rectangle (`InterfaceRect`): what redrawing only what changed would cost.
 #include <backends/imgui_impl_opengl3.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -17,9 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "MillisecondReporter.h"
@@ -117,8 +118,9 @@ struct Setup {
     interfaceFrame();  // the font texture and the backend's objects
   }
 
-  // One interface frame into the window-sized target, as MainWindow::frame draws it.
-  void interfaceFrame() {
+  // One interface frame into the window-sized target, as MainWindow::frame draws it; or only
+  // its pixels inside `damage` (min x, min y, max x, max y).
+  void interfaceFrame(std::optional<ImVec4> damage = std::nullopt) {
     ImGui::SetCurrentContext(imgui);
     ImGui_ImplOpenGL3_NewFrame();
     kit->beginFrame();
@@ -129,18 +131,20 @@ struct Setup {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0, 0, 0, 0);
+    if (damage) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(static_cast<int>(damage->x), static_cast<int>(kHeight - damage->w),
+                static_cast<int>(damage->z - damage->x), static_cast<int>(damage->w - damage->y));
+    }
     glClear(GL_COLOR_BUFFER_BIT);
-    if (const char* d = std::getenv("EXP_DAMAGE")) {
-      float x, y, w, h;
-      std::sscanf(d, "%f,%f,%f,%f", &x, &y, &w, &h);
+    glDisable(GL_SCISSOR_TEST);
+    if (damage) {
+      // Every command clipped to the rectangle: only its pixels are drawn.
       ImDrawData* data = ImGui::GetDrawData();
       for (int l = 0; l < data->CmdListsCount; ++l)
-        for (ImDrawCmd& c : data->CmdLists[l]->CmdBuffer) {
-          c.ClipRect.x = std::max(c.ClipRect.x, x);
-          c.ClipRect.y = std::max(c.ClipRect.y, y);
-          c.ClipRect.z = std::min(c.ClipRect.z, x + w);
-          c.ClipRect.w = std::min(c.ClipRect.w, y + h);
-        }
+        for (ImDrawCmd& c : data->CmdLists[l]->CmdBuffer)
+          c.ClipRect = ImVec4(std::max(c.ClipRect.x, damage->x), std::max(c.ClipRect.y, damage->y),
+                              std::min(c.ClipRect.z, damage->z), std::min(c.ClipRect.w, damage->w));
     }
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   }
@@ -151,8 +155,8 @@ Setup& setup() {
   return s;
 }
 
-double interfaceMs = 0, fullMs = 0, blitMs = 0, clearMs = 0;
-double interfaceCpu = 0, fullCpu = 0, blitCpu = 0;
+double interfaceMs = 0, fullMs = 0, blitMs = 0, clearMs = 0, rectMs = 0;
+double interfaceCpu = 0, fullCpu = 0, blitCpu = 0, rectCpu = 0;
 
 // The pixels the last interface frame's triangles cover, overlaps counted once per triangle.
 double coveredPixels() {
@@ -223,6 +227,21 @@ BENCHMARK(BM_Frame_With3D)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// The interface redrawn only inside one 200 x 40 rectangle of the right panel (a row's hover):
+// what a frame would cost if only the changed rectangle were drawn again and the rest kept.
+static void BM_Frame_InterfaceRect(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    s.interfaceFrame(ImVec4(kWidth - 250, 300, kWidth - 50, 340));
+    glFinish();
+  }
+}
+BENCHMARK(BM_Frame_InterfaceRect)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 static void BM_Floor_Clear(benchmark::State& state) {
   Setup& s = setup();
   for (auto _ : state) {
@@ -280,12 +299,14 @@ class RatioReporter : public ombrix::bench::MillisecondReporter {
  public:
   void record(const std::string& name, double ms) override {
     if (name.find("InterfaceOnly") != std::string::npos) interfaceMs = ms;
+    if (name.find("InterfaceRect") != std::string::npos) rectMs = ms;
     if (name.find("With3D") != std::string::npos) fullMs = ms;
     if (name.find("Floor_Blit") != std::string::npos) blitMs = ms;
     if (name.find("Floor_Clear") != std::string::npos) clearMs = ms;
   }
   void recordCpu(const std::string& name, double ms) override {
     if (name.find("InterfaceOnly") != std::string::npos) interfaceCpu = ms;
+    if (name.find("InterfaceRect") != std::string::npos) rectCpu = ms;
     if (name.find("With3D") != std::string::npos) fullCpu = ms;
     if (name.find("Floor_Blit") != std::string::npos) blitCpu = ms;
   }
@@ -308,6 +329,11 @@ class RatioReporter : public ombrix::bench::MillisecondReporter {
           "with a new 3D frame %.2f ms (ratio %.3f), the blit %.2f ms (the interface is %.1f x "
           "the blit)\n",
           interfaceCpu, fullCpu, interfaceCpu / fullCpu, blitCpu, interfaceCpu / blitCpu);
+    if (rectMs > 0)
+      std::printf(
+          "the interface redrawn inside one 200 x 40 rectangle: %.2f ms wall, %.2f ms CPU (%.1f %% "
+          "of the whole interface frame's CPU)\n",
+          rectMs, rectCpu, interfaceCpu > 0 ? 100 * rectCpu / interfaceCpu : 0.0);
     std::printf("target: the interface alone under 4 ms\n");
   }
 };

@@ -1,12 +1,16 @@
 // swap_floor [WIDTH HEIGHT [FRAMES]]: what a window frame costs on this display before any
 // interface is drawn, the floor under every interface frame. A window of the main window's kind
 // (SDL, OpenGL 3.3 core, double-buffered, no vsync so the swap is timed and not the display's
-// rhythm) is cleared and shown FRAMES times; then cleared and filled from an offscreen picture by
-// a framebuffer copy, as a window that keeps its last picture would; each step is timed alone
-// (wall and process CPU per frame, the rasteriser's threads included). Run it on an X display
-// (under Xvfb for the virtual display the tests use).
+// rhythm) is cleared and shown FRAMES times; then filled from a window-sized offscreen picture by
+// a framebuffer copy, as a window that kept its last picture offscreen would; then shown by
+// copying the back buffer's whole area or one small rectangle to the window without a swap (the
+// way to show a partly redrawn frame where the display offers it). Each step is timed alone:
+// wall and process CPU per frame, the rasteriser's threads included (the X server's copy is in
+// its own process). Run it on an X display (under Xvfb for the virtual display the tests use).
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <epoxy/gl.h>
+#include <epoxy/glx.h>
 
 #include <chrono>
 #include <cstdio>
@@ -61,6 +65,36 @@ int main(int argc, char** argv) {
   std::printf("%s, %d x %d, %d frames\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
               width, height, frames);
 
+  // What the display offers for showing only part of a frame: the age of the back buffer after
+  // a swap (whether it still holds the last frame), how a swap treats it, and copying only a
+  // rectangle of it to the window.
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  Display* display = SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11
+                         ? wm.info.x11.display
+                         : nullptr;
+  const bool glx = display && glXGetCurrentContext();
+  const auto has = [&](const char* name) {
+    return glx && epoxy_has_glx_extension(display, DefaultScreen(display), name);
+  };
+  std::printf("GLX_EXT_buffer_age %s, GLX_MESA_copy_sub_buffer %s",
+              has("GLX_EXT_buffer_age") ? "yes" : "no",
+              has("GLX_MESA_copy_sub_buffer") ? "yes" : "no");
+  if (has("GLX_OML_swap_method")) {
+    int id = 0, count = 0, method = 0;
+    glXQueryContext(display, glXGetCurrentContext(), GLX_FBCONFIG_ID, &id);
+    const int wanted[] = {GLX_FBCONFIG_ID, id, None};
+    if (GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), wanted, &count)) {
+      if (count > 0) glXGetFBConfigAttrib(display, configs[0], GLX_SWAP_METHOD_OML, &method);
+      XFree(configs);
+    }
+    std::printf(", swap method %s", method == GLX_SWAP_COPY_OML ? "copy (the back buffer is kept)"
+                                    : method == GLX_SWAP_EXCHANGE_OML
+                                        ? "exchange"
+                                        : "undefined (the back buffer is not kept)");
+  }
+  std::printf("\n");
+
   const auto pump = [] {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -107,6 +141,20 @@ int main(int argc, char** argv) {
     SDL_GL_SwapWindow(window);
     glFinish();
   });
+
+  if (has("GLX_MESA_copy_sub_buffer")) {
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    measure("show the whole frame by a sub-buffer copy", frames, [&](int) {
+      pump();
+      glXCopySubBufferMESA(display, drawable, 0, 0, width, height);
+      glFinish();
+    });
+    measure("show a 200 x 40 rectangle by a sub-buffer copy", frames, [&](int) {
+      pump();
+      glXCopySubBufferMESA(display, drawable, 900, 300, 200, 40);
+      glFinish();
+    });
+  }
 
   SDL_GL_DeleteContext(gl);
   SDL_DestroyWindow(window);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "imgui/OpaqueFill.h"
 #include "ui/kit/Draw.h"
 #include "ui/kit/Kit.h"
 
@@ -35,7 +36,7 @@ void AppRoot::region(const char* id, const Rect& r, bool borderRight,
   Kit& kit = Kit::current();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 min = kit.px(ImVec2(r.x, r.y)), max = kit.px(ImVec2(r.x + r.w, r.y + r.h));
-  dl->AddRectFilled(min, max, color::kSurface);
+  imgui::addOpaqueRect(dl, min, max, color::kSurface);
   coverOpaque(min, max);
   const float border = kit.px(1);
   if (borderRight)
