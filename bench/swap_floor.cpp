@@ -142,6 +142,57 @@ int main(int argc, char** argv) {
     glFinish();
   });
 
+  // The viewport's share of the window at the default layout (1280 x 800 less two 300 px panels
+  // and the bars), put in as the interface did (a blended textured quad) and as it does where
+  // the frame is opaque (a copy).
+  const int frameW = width - 600, frameH = height - 66;
+  measure("copy a viewport-sized picture in", frames, [&](int) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, frameW, frameH, 300, 0, 300 + frameW, frameH, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glFinish();
+  });
+  GLuint program = glCreateProgram();
+  const auto attach = [&](GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    glAttachShader(program, shader);
+  };
+  attach(GL_VERTEX_SHADER, R"(#version 330 core
+uniform vec4 rect;
+out vec2 uv;
+void main() {
+  vec2 p = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+  uv = p;
+  gl_Position = vec4(mix(rect.xy, rect.zw, p), 0.0, 1.0);
+})");
+  attach(GL_FRAGMENT_SHADER, R"(#version 330 core
+in vec2 uv;
+uniform sampler2D image;
+out vec4 colour;
+void main() { colour = texture(image, uv); })");
+  glLinkProgram(program);
+  GLuint vao = 0;
+  glGenVertexArrays(1, &vao);
+  glBindTexture(GL_TEXTURE_2D, picture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  measure("draw it in as a blended textured quad", frames, [&](int) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(300, 0, frameW, frameH);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program);
+    glUniform4f(glGetUniformLocation(program, "rect"), -1, -1, 1, 1);
+    glBindVertexArray(vao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_BLEND);
+    glFinish();
+  });
+  glViewport(0, 0, width, height);
+
   if (has("GLX_MESA_copy_sub_buffer")) {
     const GLXDrawable drawable = glXGetCurrentDrawable();
     measure("show the whole frame by a sub-buffer copy", frames, [&](int) {
