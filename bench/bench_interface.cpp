@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "MillisecondReporter.h"
 #include "engine/gl/EglHeadless.h"
@@ -158,25 +159,58 @@ Setup& setup() {
 double interfaceMs = 0, fullMs = 0, blitMs = 0, clearMs = 0, rectMs = 0;
 double interfaceCpu = 0, fullCpu = 0, blitCpu = 0, rectCpu = 0;
 
-// The pixels the last interface frame's triangles cover, overlaps counted once per triangle.
+// The area of triangle abc inside the clip rectangle (its polygon clipped edge by edge).
+double clippedArea(ImVec2 a, ImVec2 b, ImVec2 c, const ImVec4& clip) {
+  std::vector<ImVec2> poly = {a, b, c}, next;
+  const auto cut = [&](auto inside, auto cross) {
+    next.clear();
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const ImVec2 p = poly[i], q = poly[(i + 1) % poly.size()];
+      if (inside(p)) next.push_back(p);
+      if (inside(p) != inside(q)) next.push_back(cross(p, q));
+    }
+    poly.swap(next);
+  };
+  const auto atX = [](ImVec2 p, ImVec2 q, float x) {
+    return ImVec2(x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x));
+  };
+  const auto atY = [](ImVec2 p, ImVec2 q, float y) {
+    return ImVec2(p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y);
+  };
+  cut([&](ImVec2 p) { return p.x >= clip.x; },
+      [&](ImVec2 p, ImVec2 q) { return atX(p, q, clip.x); });
+  cut([&](ImVec2 p) { return p.x <= clip.z; },
+      [&](ImVec2 p, ImVec2 q) { return atX(p, q, clip.z); });
+  cut([&](ImVec2 p) { return p.y >= clip.y; },
+      [&](ImVec2 p, ImVec2 q) { return atY(p, q, clip.y); });
+  cut([&](ImVec2 p) { return p.y <= clip.w; },
+      [&](ImVec2 p, ImVec2 q) { return atY(p, q, clip.w); });
+  double twice = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const ImVec2 p = poly[i], q = poly[(i + 1) % poly.size()];
+    twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+  }
+  return std::abs(twice) / 2;
+}
+
+// The pixels the last interface frame's triangles cover inside their clip rectangles, overlaps
+// counted once per triangle; the frame's copy (where it is opaque) counted as its rectangle.
 double coveredPixels() {
   double area = 0;
   const ImDrawData* data = ImGui::GetDrawData();
+  const auto frame = setup().core.frameTexture();
   for (int l = 0; l < data->CmdListsCount; ++l) {
     const ImDrawList* list = data->CmdLists[l];
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
       if (cmd.UserCallback) continue;
-      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
-        const ImVec2 a =
-            list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])].pos;
-        const ImVec2 b =
-            list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i + 1)])].pos;
-        const ImVec2 c =
-            list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i + 2)])].pos;
-        area += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
-      }
+      const auto vertex = [&](unsigned i) {
+        return list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])].pos;
+      };
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3)
+        area += clippedArea(vertex(i), vertex(i + 1), vertex(i + 2), cmd.ClipRect);
     }
   }
+  if (setup().core.frameOpaque()) area += static_cast<double>(frame.width) * frame.height;
   return area;
 }
 double interfacePixels = 0;
