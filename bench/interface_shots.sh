@@ -21,7 +21,7 @@ for size in 1280x800 800x600; do
   xdotool windowsize --sync "$main" "$w" "$h" windowmove --sync "$main" 0 0
   xdotool mousemove $((w - 150)) $((h - 10))
   # Long enough for the layout, the model's first frame and any fading notice to settle.
-  sleep 8
+  sleep 15
   import -window root "$prefix-$size.png"
   kill "$viewer_pid"
   wait "$viewer_pid" 2>/dev/null || true

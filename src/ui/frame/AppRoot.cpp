@@ -167,6 +167,10 @@ void AppRoot::draw(ImVec2 size) {
 }
 
 void AppRoot::coverOpaque(ImVec2 min, ImVec2 max) {
+  // What the part drew is clipped as the window's list is now.
+  const ImDrawList* dl = ImGui::GetWindowDrawList();
+  min = ImMax(min, dl->GetClipRectMin());
+  max = ImMin(max, dl->GetClipRectMax());
   // Only the pixels wholly inside: those the part's edges only cross may still blend.
   const ImVec4 r(std::ceil(min.x), std::ceil(min.y), std::floor(max.x), std::floor(max.y));
   if (r.x < r.z && r.y < r.w) covered_.push_back(r);

@@ -41,8 +41,9 @@ class AppRoot {
   // One frame of the interface over the whole display (`size` in logical pixels).
   void draw(ImVec2 size);
 
-  // While `draw` runs: the part that drew [min, max) (physical pixels) covered every pixel of it
-  // with opaque colour, so the window's background need not be drawn there.
+  // While `draw` runs, from a part drawing into the root window's list: the part covered every
+  // pixel of [min, max) (physical pixels, within the list's clip) with opaque colour, so the
+  // window's background need not be drawn there.
   void coverOpaque(ImVec2 min, ImVec2 max);
 
   const LayoutRects& layout() const { return rects_; }
