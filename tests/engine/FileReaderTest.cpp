@@ -143,7 +143,8 @@ TEST(FileBytes, ALoadedFileKeepsOnlyWhatItsGeometryReads) {
   // shares) stays.
   const std::uint64_t size = disk.fileBytes->bytes().size();
   EXPECT_GT(disk.fileBytes->droppedBytes(), size / 2);
-  EXPECT_LE(disk.fileBytes->droppedBytes(), size - referred);
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  EXPECT_LE(disk.fileBytes->droppedBytes(), size + page - referred);  // the last page whole
 }
 
 }  // namespace
