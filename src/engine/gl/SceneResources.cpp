@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 
 #include "engine/FileBytes.h"
@@ -193,11 +194,16 @@ bool SceneResources::uploadSome() {
           texture(*model_, step.index, step.space);
       },
       steadyMs);
-  if (!wasComplete && schedule_.complete() && model_->fileBytes)
-    log::info("Geometry: " + std::to_string(sharedBytes() >> 20) +
-              " MB read by the driver in the file's bytes, " +
-              std::to_string(model_->fileBytes->droppedBytes() >> 20) + " MB of the file's " +
-              std::to_string(model_->fileBytes->bytes().size() >> 20) + " MB given back");
+  if (!wasComplete && schedule_.complete() && model_->fileBytes) {
+    auto mb = [](std::uint64_t bytes) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+      return std::string(text);
+    };
+    log::info("Geometry: " + mb(sharedBytes()) + " read by the driver in the file's bytes, " +
+              mb(model_->fileBytes->droppedBytes()) + " of the file's " +
+              mb(model_->fileBytes->bytes().size()) + " given back");
+  }
   return schedule_.complete();
 }
 

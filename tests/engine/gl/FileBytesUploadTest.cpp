@@ -119,7 +119,8 @@ TEST_F(FileBytesUploadTest, SharedWithTheDriverTheModelLooksAsCopied) {
   ASSERT_TRUE(resources.sharesFileBytes());
   const std::uint64_t dropped = disk.fileBytes->droppedBytes();
   resources.setModel(&disk);
-  EXPECT_EQ(resources.sharedBytes(), resources.modelBytes());
+  // All but the tangents made for the upload.
+  EXPECT_EQ(resources.sharedBytes(), resources.modelBytes() - kSide * kSide * 16);
   EXPECT_EQ(disk.fileBytes->droppedBytes(), dropped);  // the driver reads them all
   // The buffers keep the bytes alive after the model is gone.
   const Geometry copy = memory.geometries[0];
