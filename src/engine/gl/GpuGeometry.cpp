@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/FileBytes.h"
-
 #include "engine/gl/Shaders.h"
 #include "engine/gl/TangentGenerator.h"
 #include "platform/Log.h"
