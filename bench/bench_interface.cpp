@@ -5,25 +5,30 @@
 // frame of the same model. The ratio is what a frame on demand costs against a full one.
 //
 // Beside them, the rasteriser's floor for any interface frame of this size: clearing the
-// window-sized target alone (`Clear`), and clearing it and covering it once with a textured quad,
-// as the interface composites the 3D frame (`Blit`). The interface frame's pixels are counted
-// too (the area of every triangle it submits, against the window's), so its time can be read as
-// layers of such a blit.
+// window-sized target alone (`Clear`), and clearing it and covering it once with a blended
+// textured quad, the least a frame that paints every pixel can cost (`Blit`). The interface
+// frame's pixels are counted too (the area of every triangle it submits, against the window's),
+// so its time can be read as layers of such a blit. And the same interface drawn only inside one
+// small rectangle (`InterfaceRect`): what redrawing only what changed would cost.
 #include <backends/imgui_impl_opengl3.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "MillisecondReporter.h"
 #include "engine/gl/EglHeadless.h"
 #include "engine/gl/GlHandle.h"
 #include "engine/gl/ShaderProgram.h"
+#include "imgui/FrameCopy.h"
 #include "platform/Clock.h"
 #include "platform/fakes/FakeWindows.h"
 #include "resources/ResourceTable.h"
@@ -52,6 +57,7 @@ struct Setup {
   SteadyClock clock;
   std::unique_ptr<ui::kit::Kit> kit;
   std::unique_ptr<ui::frame::AppRoot> root;
+  imgui::FrameCopy frameCopy;
   GLuint colour = 0, framebuffer = 0;
   double nowMs = 0;
 
@@ -87,12 +93,16 @@ struct Setup {
       throw std::runtime_error("the ImGui OpenGL backend did not start");
 
     ui::frame::AppRootParts parts;
+    // As the window draws it: copied where the frame is opaque and at whole pixels.
     parts.viewport = [this](const ui::frame::Rect& r, bool) {
       const auto frame = core.frameTexture();
-      ImGui::GetWindowDrawList()->AddImage(
-          reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), ImVec2(r.x, r.y),
-          ImVec2(r.x + static_cast<float>(frame.width), r.y + static_cast<float>(frame.height)),
-          ImVec2(0, 1), ImVec2(1, 0));
+      const ImVec2 min(r.x, r.y);
+      if (frameCopy.add(ImGui::GetWindowDrawList(),
+                        {core.frameReadFramebuffer(), frame.id, frame.width, frame.height,
+                         core.frameOpaque()},
+                        min))
+        root->coverOpaque(min, ImVec2(r.x + static_cast<float>(frame.width),
+                                      r.y + static_cast<float>(frame.height)));
     };
     std::vector<ui::frame::Menu> menus = {
         {"File", {}}, {"View", {}}, {"Animation", {}}, {"Tools", {}}, {"Help", {}}};
@@ -109,8 +119,9 @@ struct Setup {
     interfaceFrame();  // the font texture and the backend's objects
   }
 
-  // One interface frame into the window-sized target, as MainWindow::frame draws it.
-  void interfaceFrame() {
+  // One interface frame into the window-sized target, as MainWindow::frame draws it; or only
+  // its pixels inside `damage` (min x, min y, max x, max y).
+  void interfaceFrame(std::optional<ImVec4> damage = std::nullopt) {
     ImGui::SetCurrentContext(imgui);
     ImGui_ImplOpenGL3_NewFrame();
     kit->beginFrame();
@@ -121,7 +132,21 @@ struct Setup {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0, 0, 0, 0);
+    if (damage) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(static_cast<int>(damage->x), static_cast<int>(kHeight - damage->w),
+                static_cast<int>(damage->z - damage->x), static_cast<int>(damage->w - damage->y));
+    }
     glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    if (damage) {
+      // Every command clipped to the rectangle: only its pixels are drawn.
+      ImDrawData* data = ImGui::GetDrawData();
+      for (int l = 0; l < data->CmdListsCount; ++l)
+        for (ImDrawCmd& c : data->CmdLists[l]->CmdBuffer)
+          c.ClipRect = ImVec4(std::max(c.ClipRect.x, damage->x), std::max(c.ClipRect.y, damage->y),
+                              std::min(c.ClipRect.z, damage->z), std::min(c.ClipRect.w, damage->w));
+    }
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   }
 };
@@ -131,28 +156,61 @@ Setup& setup() {
   return s;
 }
 
-double interfaceMs = 0, fullMs = 0, blitMs = 0, clearMs = 0;
-double interfaceCpu = 0, fullCpu = 0, blitCpu = 0;
+double interfaceMs = 0, fullMs = 0, blitMs = 0, clearMs = 0, rectMs = 0;
+double interfaceCpu = 0, fullCpu = 0, blitCpu = 0, rectCpu = 0;
 
-// The pixels the last interface frame's triangles cover, overlaps counted once per triangle.
+// The area of triangle abc inside the clip rectangle (its polygon clipped edge by edge).
+double clippedArea(ImVec2 a, ImVec2 b, ImVec2 c, const ImVec4& clip) {
+  std::vector<ImVec2> poly = {a, b, c}, next;
+  const auto cut = [&](auto inside, auto cross) {
+    next.clear();
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const ImVec2 p = poly[i], q = poly[(i + 1) % poly.size()];
+      if (inside(p)) next.push_back(p);
+      if (inside(p) != inside(q)) next.push_back(cross(p, q));
+    }
+    poly.swap(next);
+  };
+  const auto atX = [](ImVec2 p, ImVec2 q, float x) {
+    return ImVec2(x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x));
+  };
+  const auto atY = [](ImVec2 p, ImVec2 q, float y) {
+    return ImVec2(p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y);
+  };
+  cut([&](ImVec2 p) { return p.x >= clip.x; },
+      [&](ImVec2 p, ImVec2 q) { return atX(p, q, clip.x); });
+  cut([&](ImVec2 p) { return p.x <= clip.z; },
+      [&](ImVec2 p, ImVec2 q) { return atX(p, q, clip.z); });
+  cut([&](ImVec2 p) { return p.y >= clip.y; },
+      [&](ImVec2 p, ImVec2 q) { return atY(p, q, clip.y); });
+  cut([&](ImVec2 p) { return p.y <= clip.w; },
+      [&](ImVec2 p, ImVec2 q) { return atY(p, q, clip.w); });
+  double twice = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const ImVec2 p = poly[i], q = poly[(i + 1) % poly.size()];
+    twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+  }
+  return std::abs(twice) / 2;
+}
+
+// The pixels the last interface frame's triangles cover inside their clip rectangles, overlaps
+// counted once per triangle; the frame's copy (where it is opaque) counted as its rectangle.
 double coveredPixels() {
   double area = 0;
   const ImDrawData* data = ImGui::GetDrawData();
+  const auto frame = setup().core.frameTexture();
   for (int l = 0; l < data->CmdListsCount; ++l) {
     const ImDrawList* list = data->CmdLists[l];
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
       if (cmd.UserCallback) continue;
-      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
-        const ImVec2 a =
-            list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])].pos;
-        const ImVec2 b =
-            list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i + 1)])].pos;
-        const ImVec2 c =
-            list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i + 2)])].pos;
-        area += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
-      }
+      const auto vertex = [&](unsigned i) {
+        return list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])].pos;
+      };
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3)
+        area += clippedArea(vertex(i), vertex(i + 1), vertex(i + 2), cmd.ClipRect);
     }
   }
+  if (setup().core.frameOpaque()) area += static_cast<double>(frame.width) * frame.height;
   return area;
 }
 double interfacePixels = 0;
@@ -198,6 +256,21 @@ static void BM_Frame_With3D(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Frame_With3D)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The interface redrawn only inside one 200 x 40 rectangle of the right panel (a row's hover):
+// what a frame would cost if only the changed rectangle were drawn again and the rest kept.
+static void BM_Frame_InterfaceRect(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    s.interfaceFrame(ImVec4(kWidth - 250, 300, kWidth - 50, 340));
+    glFinish();
+  }
+}
+BENCHMARK(BM_Frame_InterfaceRect)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->MeasureProcessCPUTime()
@@ -260,12 +333,14 @@ class RatioReporter : public ombrix::bench::MillisecondReporter {
  public:
   void record(const std::string& name, double ms) override {
     if (name.find("InterfaceOnly") != std::string::npos) interfaceMs = ms;
+    if (name.find("InterfaceRect") != std::string::npos) rectMs = ms;
     if (name.find("With3D") != std::string::npos) fullMs = ms;
     if (name.find("Floor_Blit") != std::string::npos) blitMs = ms;
     if (name.find("Floor_Clear") != std::string::npos) clearMs = ms;
   }
   void recordCpu(const std::string& name, double ms) override {
     if (name.find("InterfaceOnly") != std::string::npos) interfaceCpu = ms;
+    if (name.find("InterfaceRect") != std::string::npos) rectCpu = ms;
     if (name.find("With3D") != std::string::npos) fullCpu = ms;
     if (name.find("Floor_Blit") != std::string::npos) blitCpu = ms;
   }
@@ -288,6 +363,11 @@ class RatioReporter : public ombrix::bench::MillisecondReporter {
           "with a new 3D frame %.2f ms (ratio %.3f), the blit %.2f ms (the interface is %.1f x "
           "the blit)\n",
           interfaceCpu, fullCpu, interfaceCpu / fullCpu, blitCpu, interfaceCpu / blitCpu);
+    if (rectMs > 0)
+      std::printf(
+          "the interface redrawn inside one 200 x 40 rectangle: %.2f ms wall, %.2f ms CPU (%.1f %% "
+          "of the whole interface frame's CPU)\n",
+          rectMs, rectCpu, interfaceCpu > 0 ? 100 * rectCpu / interfaceCpu : 0.0);
     std::printf("target: the interface alone under 4 ms\n");
   }
 };

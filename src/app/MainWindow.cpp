@@ -160,15 +160,16 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
     const int h = std::max(1, static_cast<int>(std::lround(max.y - min.y)));
     inspector_->sync();
     const engine::gl::FrameTexture frame = viewport_.render(w, h);
-    // The frame is stored bottom row first.
     if (frame.id) {
-      ImGui::GetWindowDrawList()->AddImage(
-          reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(frame.id)), min,
-          ImVec2(min.x + static_cast<float>(frame.width), min.y + static_cast<float>(frame.height)),
-          ImVec2(0, 1), ImVec2(1, 0));
-      tools_->drawOverlay(ImGui::GetWindowDrawList(), min,
-                          ImVec2(min.x + static_cast<float>(frame.width),
-                                 min.y + static_cast<float>(frame.height)));
+      const ViewerCore& core = viewport_.core();
+      const ImVec2 end(min.x + static_cast<float>(frame.width),
+                       min.y + static_cast<float>(frame.height));
+      if (frameCopy_.add(ImGui::GetWindowDrawList(),
+                         {core.frameReadFramebuffer(), frame.id, frame.width, frame.height,
+                          core.frameOpaque()},
+                         min))
+        root_->coverOpaque(min, end);
+      tools_->drawOverlay(ImGui::GetWindowDrawList(), min, end);
     }
     viewport_.drawInterface(min, max,
                             reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(largeLogo_)));

@@ -19,6 +19,7 @@
 #include "app/ViewportView.h"
 #include "host/Host.h"
 #include "host/WindowView.h"
+#include "imgui/FrameCopy.h"
 #include "platform/Clock.h"
 #include "platform/Downloads.h"
 #include "platform/EventBus.h"
@@ -71,6 +72,7 @@ class MainWindow final : public host::WindowView {
   std::unique_ptr<ui::kit::SdlCursors> cursors_;
   std::unique_ptr<ui::kit::Kit> kit_;
   unsigned logo_ = 0, largeLogo_ = 0;
+  imgui::FrameCopy frameCopy_;  // the 3D frame into the window, while it is drawn
 
   ui::CommandTable commands_;
   EventBus events_;

@@ -234,6 +234,10 @@ class ViewerCore {
   // The last frame as a GL texture of the render size, for the interface to composite; a zero
   // id before the scene exists.
   engine::gl::FrameTexture frameTexture() const { return target_.texture(); }
+  // The framebuffer holding that texture, for copying it; and whether every pixel of it is
+  // opaque (an opaque background: nothing drawn over it lowers the alpha).
+  unsigned frameReadFramebuffer() const { return target_.readFramebuffer(); }
+  bool frameOpaque() const { return frameSettings_.clearColor.a >= 1; }
   // Its blurred copy at half size, made once per new frame on request.
   Result<engine::gl::FrameTexture> blurredFrameTexture();
 

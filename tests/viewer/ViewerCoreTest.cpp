@@ -213,6 +213,30 @@ TEST_F(ViewerCoreTest, FrameTextureHasTheRenderSizeAndTheSceneColour) {
   EXPECT_EQ(std::make_pair(blurred->width, blurred->height), std::make_pair(75, 39));
 }
 
+// The window copies an opaque frame in place of blending it: every pixel must then be opaque,
+// translucent materials over the background included.
+TEST_F(ViewerCoreTest, AnOpaqueBackgroundGivesAFrameOpaqueInEveryPixel) {
+  attach();
+  core_->loadModel(corpusFile("models/AlphaBlend.glb"));
+  finish();
+  ASSERT_TRUE(core_->frameOpaque());
+  const engine::gl::FrameTexture frame = core_->frameTexture();
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(frame.width * frame.height * 4));
+  glBindFramebuffer(GL_FRAMEBUFFER, core_->frameReadFramebuffer());
+  glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  std::size_t translucent = 0, coloured = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    translucent += px[i + 3] != 255;
+    coloured += px[i] > 40 || px[i + 1] > 40 || px[i + 2] > 40;
+  }
+  EXPECT_GT(coloured, px.size() / 4 / 20) << "the model is not in the frame";
+  EXPECT_EQ(translucent, 0u);
+
+  core_->setClearColor(glm::vec4(0, 0, 0, 0));
+  EXPECT_FALSE(core_->frameOpaque());
+}
+
 TEST_F(ViewerCoreTest, PointerWheelAndKeysMoveTheCamera) {
   attach();
   core_->loadModel(corpusFile("models/Fox.glb"));

@@ -3,8 +3,11 @@
 #include <epoxy/gl.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
+#include "imgui/OpaqueFill.h"
 #include "ui/kit/Draw.h"
 #include "ui/kit/Kit.h"
 
@@ -33,7 +36,8 @@ void AppRoot::region(const char* id, const Rect& r, bool borderRight,
   Kit& kit = Kit::current();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 min = kit.px(ImVec2(r.x, r.y)), max = kit.px(ImVec2(r.x + r.w, r.y + r.h));
-  dl->AddRectFilled(min, max, color::kSurface);
+  imgui::addOpaqueRect(dl, min, max, color::kSurface);
+  coverOpaque(min, max);
   const float border = kit.px(1);
   if (borderRight)
     dl->AddRectFilled(ImVec2(max.x - border, min.y), max, color::kBorder);
@@ -83,7 +87,12 @@ void AppRoot::draw(ImVec2 size) {
                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
   ImGui::PopStyleVar(2);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->AddRectFilled(ImVec2(0, 0), kit.px(size), color::kBackground, radius);
+  // The background goes under everything, drawn last once the parts have said what they cover:
+  // on a software rasteriser every full-window layer costs milliseconds.
+  ImDrawListSplitter layers;
+  layers.Split(dl, 2);
+  layers.SetCurrentChannel(dl, 1);
+  covered_.clear();
 
   // The viewport first: its item sits under everything else that takes the pointer.
   const Rect& vp = rects_.viewport;
@@ -110,6 +119,9 @@ void AppRoot::draw(ImVec2 size) {
 
   ImGui::SetCursorScreenPos(ImVec2(0, 0));
   titleBar_.draw(rects_.titleBar, parts_.logo);
+  layers.SetCurrentChannel(dl, 0);
+  drawBackground(dl, kit.px(size), radius);
+  layers.Merge(dl);
   ImGui::End();
 
   // The splitters lie over the panels' edges, so they get windows of their own on top.
@@ -152,6 +164,53 @@ void AppRoot::draw(ImVec2 size) {
     menuBar_.setOpen(-1);
   }
   if (radius > 0) clipCorners(kit.px(size), radius);
+}
+
+void AppRoot::coverOpaque(ImVec2 min, ImVec2 max) {
+  // What the part drew is clipped as the window's list is now.
+  const ImDrawList* dl = ImGui::GetWindowDrawList();
+  min = ImMax(min, dl->GetClipRectMin());
+  max = ImMin(max, dl->GetClipRectMax());
+  // Only the pixels wholly inside: those the part's edges only cross may still blend.
+  const ImVec4 r(std::ceil(min.x), std::ceil(min.y), std::floor(max.x), std::floor(max.y));
+  if (r.x < r.z && r.y < r.w) covered_.push_back(r);
+}
+
+void AppRoot::drawBackground(ImDrawList* dl, ImVec2 size, float radius) const {
+  const auto fill = [&] { dl->AddRectFilled(ImVec2(0, 0), size, color::kBackground, radius); };
+  if (covered_.empty()) {
+    fill();
+    return;
+  }
+  // The same rounded rectangle, clipped to the bands and spans no part covers, so that every
+  // pixel it reaches gets the very value the whole rectangle would give it.
+  std::vector<float> ys = {0, size.y};
+  for (const ImVec4& r : covered_) {
+    ys.push_back(std::clamp(r.y, 0.f, size.y));
+    ys.push_back(std::clamp(r.w, 0.f, size.y));
+  }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::vector<ImVec2> spans;
+  for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
+    const float top = ys[i], bottom = ys[i + 1];
+    spans.clear();
+    for (const ImVec4& r : covered_)
+      if (r.y <= top && r.w >= bottom) spans.emplace_back(r.x, r.z);
+    std::sort(spans.begin(), spans.end(), [](ImVec2 a, ImVec2 b) { return a.x < b.x; });
+    float x = 0;
+    const auto open = [&](float to) {
+      if (to <= x) return;
+      dl->PushClipRect(ImVec2(x, top), ImVec2(to, bottom), true);
+      fill();
+      dl->PopClipRect();
+    };
+    for (const ImVec2& span : spans) {
+      open(span.x);
+      x = std::max(x, span.y);
+    }
+    open(size.x);
+  }
 }
 
 void AppRoot::clipCorners(ImVec2 size, float radius) {

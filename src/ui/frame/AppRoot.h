@@ -41,6 +41,11 @@ class AppRoot {
   // One frame of the interface over the whole display (`size` in logical pixels).
   void draw(ImVec2 size);
 
+  // While `draw` runs, from a part drawing into the root window's list: the part covered every
+  // pixel of [min, max) (physical pixels, within the list's clip) with opaque colour, so the
+  // window's background need not be drawn there.
+  void coverOpaque(ImVec2 min, ImVec2 max);
+
   const LayoutRects& layout() const { return rects_; }
   bool viewportHovered() const { return viewportHovered_; }
   TitleBar& titleBar() { return titleBar_; }
@@ -56,6 +61,7 @@ class AppRoot {
  private:
   void region(const char* id, const Rect& r, bool borderRight, const std::function<void()>& draw);
   void clipCorners(ImVec2 size, float radius);
+  void drawBackground(ImDrawList* dl, ImVec2 size, float radius) const;
 
   OmbrixViewerStore& store_;
   WindowControl& window_;
@@ -67,6 +73,7 @@ class AppRoot {
   std::optional<RightPanel> right_;
   LayoutRects rects_;
   bool viewportHovered_ = false;
+  std::vector<ImVec4> covered_;  // whole pixels: min x, min y, max x, max y
 };
 
 }  // namespace ombrix::ui::frame
