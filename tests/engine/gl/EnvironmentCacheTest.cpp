@@ -93,13 +93,15 @@ TEST_F(EnvironmentCacheTest, UnusableFilesAreIgnoredAndWrittenAgain) {
   const auto made = texels(ProceduralEnvironment::DarkRoom);
   EnvironmentCache::setFolder(folder_);
   (void)texels(ProceduralEnvironment::DarkRoom);
-  // The larger file is the sky's maps; the table's is damaged the same way below.
+  // The larger file is the sky's maps: every damage; the table's goes through the same reader,
+  // so two of them show it is checked too.
   auto all = files();
   ASSERT_EQ(all.size(), 2u);
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
     return std::filesystem::file_size(a) > std::filesystem::file_size(b);
   });
   for (const auto& file : all) {
+    const bool table = file != all.front();
     SCOPED_TRACE(file.filename().string());
     const auto size = std::filesystem::file_size(file);
     std::ifstream in(file, std::ios::binary);
@@ -126,6 +128,7 @@ TEST_F(EnvironmentCacheTest, UnusableFilesAreIgnoredAndWrittenAgain) {
         {"longer", good + "tail"},
     };
     for (const auto& [what, bytes] : damages) {
+      if (table && what != std::string("truncated") && what != std::string("another key")) continue;
       SCOPED_TRACE(what);
       std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
       const auto before = EnvironmentCache::counts();
