@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "engine/gl/EnvironmentCache.h"
 #include "engine/gl/ShaderProgram.h"
 #include "host/Host.h"
 #include "state/OmbrixViewerStore.h"
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
   // Built programs are kept across runs, so a second start skips compiling them.
   ombrix::engine::gl::ProgramCache::setFolder(ombrix::engine::gl::ProgramCache::userFolder());
+  // So are the built-in environments' lighting maps, the slowest part of a start on a software
+  // rasteriser.
+  ombrix::engine::gl::EnvironmentCache::setFolder(
+      ombrix::engine::gl::EnvironmentCache::userFolder());
   // The store is made once, before the first frame, with the stored settings restored; it
   // outlives the windows, so its last change is written when it goes.
   ombrix::OmbrixViewerStore store(ombrix::SettingsPersistence::openDefault());

@@ -16,8 +16,12 @@
 // (the directional lights dark, the environment lighting at full strength: the environment
 // alone lights the model, with the file's own lights).
 // Exit codes: 0 success, 1 the model cannot be loaded or the image not written, 2 usage error.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,6 +39,7 @@
 #include "engine/ModelAnalysis.h"
 #include "engine/ModelLoader.h"
 #include "engine/gl/EglHeadless.h"
+#include "engine/gl/EnvironmentCache.h"
 #include "engine/gl/ShaderProgram.h"
 #include "platform/Log.h"
 #include "state/OmbrixViewerStore.h"
@@ -53,7 +58,7 @@ int usage(const std::string& why = {}) {
   if (!why.empty()) std::cerr << "ombrix-render: " << why << "\n";
   std::cerr << "usage: ombrix-render MODEL.glb --info\n"
                "       ombrix-render MODEL.glb --out FILE.png [--size WxH|N] [--frames N] "
-               "[--timings] [--no-aa] [--no-program-cache]\n"
+               "[--timings] [--no-aa] [--no-program-cache] [--no-environment-cache]\n"
                "         [--animation N --frame F | --rest-pose] [--corrections FILE.json] "
                "[--camera N]\n"
                "         [--view-mode MODE]\n"
@@ -136,6 +141,7 @@ struct Options {
   bool timings = false;
   bool antiAliasing = true;
   bool programCache = true;
+  bool environmentCache = true;
   std::optional<int> clip;
   double frame = 0;
   bool restPose = false;
@@ -197,6 +203,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Options& 
       o.antiAliasing = false;
     } else if (a == "--no-program-cache") {
       o.programCache = false;
+    } else if (a == "--no-environment-cache") {
+      o.environmentCache = false;
     } else if (a == "--transparent") {
       o.settings.push_back([](OmbrixViewerStore& s) { s.setBackgroundTransparent(true); });
     } else if (a == "--skybox") {
@@ -419,7 +427,23 @@ int render(const Options& o, std::shared_ptr<const std::vector<std::uint8_t>> by
 
 }  // namespace
 
+// On a software rasteriser the driver's "GPU" memory (the 4-sample scene target alone is 48 MB
+// at 1280 x 800) is process memory that it zero-fills on allocation, and on a virtual machine
+// each 4 KiB page's first touch is an expensive fault. glibc asks the kernel for transparent huge
+// pages for its large blocks when told so by a tunable, which it reads only as the process
+// starts: the process starts itself again once with it set. If that fails, it carries on.
+static void preferHugePages(char** argv) {
+  constexpr const char* kTunable = "glibc.malloc.hugetlb=1";
+  const char* current = std::getenv("GLIBC_TUNABLES");
+  if (current && std::strstr(current, "glibc.malloc.hugetlb")) return;  // set already
+  const std::string value =
+      current && current[0] ? std::string(current) + ":" + kTunable : std::string(kTunable);
+  if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
+  ::execv("/proc/self/exe", argv);
+}
+
 int main(int argc, char** argv) {
+  preferHugePages(argv);
   Options o;
   if (auto problem = parse({argv + 1, argv + argc}, o)) return usage(*problem);
 
@@ -438,6 +462,8 @@ int main(int argc, char** argv) {
   }
 
   if (o.programCache) engine::gl::ProgramCache::setFolder(engine::gl::ProgramCache::userFolder());
+  if (o.environmentCache)
+    engine::gl::EnvironmentCache::setFolder(engine::gl::EnvironmentCache::userFolder());
   std::shared_ptr<const std::vector<std::uint8_t>> shared;
   if (o.info) {
     const std::filesystem::path path(o.model);

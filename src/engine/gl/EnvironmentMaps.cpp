@@ -1,7 +1,10 @@
 #include "engine/gl/EnvironmentMaps.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
+#include "engine/gl/EnvironmentCache.h"
 #include "engine/gl/Shaders.h"
 
 namespace ombrix::engine::gl {
@@ -40,6 +43,35 @@ void prepareState() {
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 }
 
+// The cache's key for `name`: the driver (added by the cache), the program that draws the maps
+// and their sizes.
+std::uint64_t cacheKey(std::string_view name) {
+  const std::string vertex = shaders::presentVertex(), fragment = shaders::environmentFragment();
+  const std::string sizes = std::to_string(EnvironmentMaps::kSourceSize) + " " +
+                            std::to_string(EnvironmentMaps::kIrradianceSize) + " " +
+                            std::to_string(EnvironmentMaps::kSpecularSize) + " " +
+                            std::to_string(EnvironmentMaps::kSpecularLevels) + " " +
+                            std::to_string(EnvironmentMaps::kBrdfSize);
+  const std::string_view parts[] = {vertex, fragment, sizes};
+  return EnvironmentCache::key(name, parts);
+}
+
+// Every level the lighting reads, each cube's six faces.
+std::vector<CachedLevel> cachedLevels(const EnvironmentLight& light) {
+  std::vector<CachedLevel> levels;
+  auto cube = [&](GLuint texture, int size, int count) {
+    for (int level = 0; level < count; ++level, size = std::max(1, size / 2))
+      for (GLenum face = 0; face < 6; ++face)
+        levels.push_back({GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, texture, level, size, 4});
+  };
+  int sourceLevels = 1;
+  for (int s = EnvironmentMaps::kSourceSize; s > 1; s /= 2) ++sourceLevels;
+  cube(light.source.id(), EnvironmentMaps::kSourceSize, sourceLevels);
+  cube(light.irradiance.id(), EnvironmentMaps::kIrradianceSize, 1);
+  cube(light.specular.id(), EnvironmentMaps::kSpecularSize, light.specularLevels);
+  return levels;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<EnvironmentMaps>> EnvironmentMaps::create() {
@@ -64,6 +96,14 @@ Result<std::unique_ptr<EnvironmentMaps>> EnvironmentMaps::create() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const std::uint64_t brdfKey = cacheKey("brdf");
+  const CachedLevel brdfLevel[] = {{GL_TEXTURE_2D, maps->brdf_.id(), 0, kBrdfSize, 2}};
+  const bool kept = EnvironmentCache::load(brdfKey, brdfLevel);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  // Every reader of the cubes filters across their edges (the blurred levels would show the
+  // faces' seams); the context keeps it on whether the maps are drawn here or read from a file.
+  glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+  if (kept) return maps;
   prepareState();
   p.use();
   glBindVertexArray(maps->vao_.id());
@@ -75,6 +115,8 @@ Result<std::unique_ptr<EnvironmentMaps>> EnvironmentMaps::create() {
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glUseProgram(0);
+  EnvironmentCache::store(brdfKey, brdfLevel);
+  glBindTexture(GL_TEXTURE_2D, 0);
   return maps;
 }
 
@@ -88,7 +130,7 @@ void EnvironmentMaps::drawFaces(GLuint cube, int size, int level) {
   }
 }
 
-std::unique_ptr<EnvironmentLight> EnvironmentMaps::build(int step, GLuint picture, int sky) {
+std::unique_ptr<EnvironmentLight> EnvironmentMaps::allocate() {
   auto light = std::make_unique<EnvironmentLight>();
   light->source = makeCube(kSourceSize, true);
   light->irradiance = makeCube(kIrradianceSize, false);
@@ -96,7 +138,12 @@ std::unique_ptr<EnvironmentLight> EnvironmentMaps::build(int step, GLuint pictur
   light->specularLevels = kSpecularLevels;
   glBindTexture(GL_TEXTURE_CUBE_MAP, light->specular.id());
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, kSpecularLevels - 1);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  return light;
+}
 
+void EnvironmentMaps::fill(EnvironmentLight& target, int step, GLuint picture, int sky) {
+  EnvironmentLight* light = &target;
   prepareState();
   program_.use();
   glBindVertexArray(vao_.id());
@@ -124,13 +171,23 @@ std::unique_ptr<EnvironmentLight> EnvironmentMaps::build(int step, GLuint pictur
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glUseProgram(0);
-  return light;
 }
 
 const EnvironmentLight& EnvironmentMaps::procedural(ProceduralEnvironment sky) {
   const std::string key = "procedural:" + std::to_string(static_cast<int>(sky));
   if (const EnvironmentLight* kept = find(key)) return *kept;
-  auto light = build(kProcedural, 0, static_cast<int>(sky));
+  // Drawing and filtering the cubes is most of a software rasteriser's start; a file from an
+  // earlier run holds the same texels.
+  const std::uint64_t fileKey = cacheKey(key);
+  auto light = allocate();
+  const std::vector<CachedLevel> levels = cachedLevels(*light);
+  if (EnvironmentCache::load(fileKey, levels)) {
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  } else {
+    fill(*light, kProcedural, 0, static_cast<int>(sky));
+    EnvironmentCache::store(fileKey, cachedLevels(*light));
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  }
   return *kept_.emplace(key, std::move(light)).first->second;
 }
 
@@ -155,7 +212,8 @@ Result<const EnvironmentLight*> EnvironmentMaps::picture(const std::string& key,
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  auto light = build(kPicture, texture.id(), 0);
+  auto light = allocate();
+  fill(*light, kPicture, texture.id(), 0);
   return kept_.emplace(key, std::move(light)).first->second.get();
 }
 

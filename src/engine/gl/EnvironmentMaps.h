@@ -2,7 +2,8 @@
 // light around a point) becomes three textures on the GPU: the source cube (shown as the sky),
 // an irradiance cube for diffuse light and a specular cube whose levels are prefiltered for
 // rising roughness, read with a BRDF table (split sum). Each environment is made once and kept
-// under its key; making one takes a few GPU passes and no CPU work beyond the upload.
+// under its key; making one takes a few GPU passes and no CPU work beyond the upload. The
+// procedural ones and the BRDF table are read from EnvironmentCache's files when there are any.
 #pragma once
 
 #include <map>
@@ -52,7 +53,9 @@ class EnvironmentMaps {
 
  private:
   EnvironmentMaps() = default;
-  std::unique_ptr<EnvironmentLight> build(int step, GLuint picture, int sky);
+  static std::unique_ptr<EnvironmentLight> allocate();
+  // Draws the maps of `light` (from the sky's formula or the picture's texels).
+  void fill(EnvironmentLight& light, int step, GLuint picture, int sky);
   void drawFaces(GLuint cube, int size, int level);
 
   ShaderProgram program_;
