@@ -18,10 +18,12 @@ namespace {
 // The wait between a set's model being in place and its image going on the materials.
 constexpr double kImageDelayMs = 100;
 
-// Vertices (three per triangle) of the model drawn per turn of the loop: on a software
-// rasteriser about 60 ms of the interface thread's time, so that a huge model's frame leaves
-// the window answering (see bench/README.md, "The frame over several turns").
-constexpr std::uint64_t kFrameBudget = 3 * 300'000;
+// The model's share of a frame drawn per turn of the loop: about 50 ms of drawing, so that with
+// the interface's own frame a turn stays near 100 ms on a software rasteriser and a huge
+// model's frame leaves the window answering; the first share is 200,000 triangles (see
+// bench/README.md, "The frame over several turns").
+constexpr std::uint64_t kFrameBudget = 3 * 200'000;
+constexpr double kFrameStepMs = 50;
 
 PointerButton button(Uint8 sdlButton) {
   switch (sdlButton) {
@@ -90,7 +92,7 @@ ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands,
       animations_(store),
       camera_(store, core_) {
   store_.setEngineReady(false);
-  core_.setFrameBudget(kFrameBudget);
+  core_.setFrameBudget(kFrameBudget, kFrameStepMs);
   if (auto added = addViewportCommands(commands, core_, store_, toggles_); !added)
     log::error("The viewport's keys cannot be bound: " + added.error());
 

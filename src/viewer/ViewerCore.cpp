@@ -1,6 +1,7 @@
 #include "viewer/ViewerCore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <glm/gtc/matrix_transform.hpp>
 #include <iterator>
 #include <new>
@@ -144,7 +145,7 @@ bool ViewerCore::drawFrameStep(double nowMs) {
   if (restart) {
     advanceScene(nowMs);
     renderer_->startFrame(target_, currentView(), frameLighting(), grid_, frameSettings_,
-                          frameBudget_);
+                          stepBudget_);
     frameDue_ = false;
     pictureBehind_ = true;
     movedLastFrame_ = inMotion();
@@ -154,7 +155,21 @@ bool ViewerCore::drawFrameStep(double nowMs) {
     return false;
   }
   ++frameSteps_;
-  if (!renderer_->continueFrame()) return false;
+  const double drawn = renderer_->frameProgress();
+  const auto start = std::chrono::steady_clock::now();
+  const bool done = renderer_->continueFrame();
+  if (stepMs_ > 0 && stepBudget_ > 0 && (done || renderer_->frameProgress() != drawn)) {
+    // Half way toward the share that would have taken the time asked for: steady against one
+    // slow step on a busy machine.
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double wanted = static_cast<double>(stepBudget_) * stepMs_ / std::max(ms, 1.0);
+    stepBudget_ = static_cast<std::uint64_t>(
+        std::clamp(0.5 * (static_cast<double>(stepBudget_) + wanted),
+                   static_cast<double>(frameBudget_) / 16, static_cast<double>(frameBudget_) * 16));
+    if (!done) renderer_->setFrameBudget(stepBudget_);
+  }
+  if (!done) return false;
   pictureBehind_ = false;
   if (frameSteps_ > 1)
     log::info("Drew the frame over " + std::to_string(frameSteps_) + " turns, " +

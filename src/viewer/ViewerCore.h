@@ -93,8 +93,13 @@ class ViewerCore {
   // playing clip) lets it finish, so the picture follows at the frame's pace. True when this
   // call completed a picture.
   bool drawFrameStep(double nowMs);
-  // Vertices (three per triangle) of the model one step draws; 0 (the default): all.
-  void setFrameBudget(std::uint64_t vertices) { frameBudget_ = vertices; }
+  // Vertices (three per triangle) of the model one step draws; 0 (the default): all. With
+  // `stepMs`, that is only the first step's share: each next step's follows from how long the
+  // last one took to draw, so that a step takes about `stepMs` whatever the machine's speed.
+  void setFrameBudget(std::uint64_t vertices, double stepMs = 0) {
+    frameBudget_ = stepBudget_ = vertices;
+    stepMs_ = stepMs;
+  }
   // A picture is on its way: a frame is open, or one was dropped before it was complete.
   bool frameInProgress() const;
   // The share of the open frame's model drawn; nothing without an open frame.
@@ -363,7 +368,8 @@ class ViewerCore {
   double fitFactor_ = 1;
   bool frameDue_ = false;
   bool movedLastFrame_ = false;
-  std::uint64_t frameBudget_ = 0;
+  std::uint64_t frameBudget_ = 0, stepBudget_ = 0;
+  double stepMs_ = 0;
   bool pictureBehind_ = false;  // a stepped frame started and not yet completed
   int frameSteps_ = 0;          // calls it took so far
   double frameStartMs_ = 0;

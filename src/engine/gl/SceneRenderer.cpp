@@ -353,6 +353,10 @@ double SceneRenderer::frameProgress() const {
   return std::min(1.0, static_cast<double>(job_->done) / static_cast<double>(job_->work));
 }
 
+void SceneRenderer::setJobBudget(std::uint64_t budget) {
+  job_->budget = budget;
+}
+
 void SceneRenderer::finishFrame() {
   if (!job_) return;
   job_->budget = 0;

@@ -140,6 +140,10 @@ class SceneRenderer {
   bool continueFrame();
   // Completes the open frame now, whatever its budget.
   void finishFrame();
+  // The open frame's budget from its next step on.
+  void setFrameBudget(std::uint64_t budget) {
+    if (job_) setJobBudget(budget);
+  }
   void dropFrame();
   bool frameInProgress() const { return job_ != nullptr; }
   // The share of the open frame's model drawn so far, 0 to 1.
@@ -168,6 +172,7 @@ class SceneRenderer {
   void resumeFrame(const FrameJob& job);
   bool drawShare(FrameJob& job);
   void closeFrame(FrameJob& job);
+  void setJobBudget(std::uint64_t budget);
   Result<EnvironmentMaps*> environmentMaps();
 
   std::unique_ptr<Parts> parts_;
