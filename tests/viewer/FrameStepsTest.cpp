@@ -1,6 +1,9 @@
 // The interface loop's frame in steps: a change restarts it, a drag lets it finish.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/gl/EglHeadless.h"
 #include "viewer/ViewerCore.h"
 
@@ -29,8 +32,10 @@ TEST(FrameStepsTest, AChangeRestartsTheOpenFrameAndADragLetsItFinish) {
   // the last one.
   auto nextShare = [&] {
     const auto before = core.frameProgress();
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 100000; ++i) {
       if (core.drawFrameStep(now += 16) || core.frameProgress() != before) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   };
 
   // The Fox's 576 triangles in shares of 60.
@@ -54,7 +59,10 @@ TEST(FrameStepsTest, AChangeRestartsTheOpenFrameAndADragLetsItFinish) {
   nextShare();
   EXPECT_GT(core.frameProgress().value_or(0), share);
   int steps = 0;
-  while (!core.drawFrameStep(now += 16) && steps < 100000) ++steps;
+  while (!core.drawFrameStep(now += 16) && steps < 100000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++steps;
+  }
   EXPECT_FALSE(core.frameProgress());
   const auto stepped = core.takeScreenshot();
   EXPECT_NE(stepped, first);

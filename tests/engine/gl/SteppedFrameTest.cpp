@@ -1,6 +1,8 @@
 // A frame drawn in steps of a small budget against the same frame drawn whole.
+#include <chrono>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
+#include <thread>
 
 #include "RenderFixture.h"
 
@@ -32,10 +34,19 @@ Model layeredModel() {
 
 class SteppedFrameTest : public SceneRendererTest {
  protected:
-  // Continues the open frame to its end; the steps it took (0 when it never ended).
+  // Continues the open frame to its end; the steps that drew (0 when it never ended). A step
+  // draws nothing while the driver still rasterises the last share: on a busy machine that
+  // takes a while.
   int finish() {
-    for (int calls = 1; calls < 100000; ++calls)
-      if (renderer_->continueFrame()) return calls;
+    int drew = 0;
+    for (int calls = 0; calls < 100000; ++calls) {
+      const double before = renderer_->frameProgress();
+      if (renderer_->continueFrame()) return drew + 1;
+      if (renderer_->frameProgress() != before)
+        ++drew;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return 0;
   }
 
