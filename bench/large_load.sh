@@ -44,6 +44,6 @@ kill "$viewer_pid"
 wait "$time_pid" 2>/dev/null || true
 cat "$out/ping.log"
 echo "loaded ${loaded} s after the main window showed"
-grep "Loaded " "$out/viewer.log" | head -1
+grep -E "Loaded |Geometry: " "$out/viewer.log" | head -2
 echo "resident after the load: $((rss_after / 1024)) MB"
 grep -E "Maximum resident|Elapsed|User time|System time" "$out/time.txt"

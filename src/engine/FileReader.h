@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/FileBytes.h"
 #include "engine/LoadProgress.h"
 #include "platform/Result.h"
 
@@ -18,5 +20,11 @@ namespace ombrix::engine {
 Result<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path,
                                                 const std::string& name, std::uint64_t limit,
                                                 LoadProgress* progress = nullptr);
+
+// The same into memory whose pages can be given back once the geometry no longer needs them
+// (see FileBytes.h).
+Result<std::shared_ptr<FileBytes>> readFileBytes(const std::filesystem::path& path,
+                                                 const std::string& name, std::uint64_t limit,
+                                                 LoadProgress* progress = nullptr);
 
 }  // namespace ombrix::engine

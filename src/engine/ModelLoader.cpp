@@ -37,13 +37,18 @@ Result<LoadedModel> loadModelFile(const ModelFile& file, std::uint64_t maxFileBy
     if (ending == refused) return Error{"This file type cannot be opened: " + ending};
   }
 
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes = file.bytes;
-  if (!bytes) {
-    auto read = readWholeFile(file.path, file.name, maxFileBytes, options.progress);
-    if (!read) return Error{read.error()};
-    bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
+  // A file read here goes into memory the upload can give back piecewise; bytes given in memory
+  // stay whole.
+  std::shared_ptr<FileBytes> read;
+  if (!file.bytes) {
+    auto got = readFileBytes(file.path, file.name, maxFileBytes, options.progress);
+    if (!got) return Error{got.error()};
+    read = std::move(*got);
   }
-  const std::span<const std::uint8_t> data(*bytes);
+  const std::shared_ptr<const void> bytes =
+      read ? std::shared_ptr<const void>(read) : std::shared_ptr<const void>(file.bytes);
+  const std::span<const std::uint8_t> data =
+      read ? read->bytes() : std::span<const std::uint8_t>(*file.bytes);
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
 
   // External files come from the model's own folder; a file given only in memory has none.
@@ -64,6 +69,13 @@ Result<LoadedModel> loadModelFile(const ModelFile& file, std::uint64_t maxFileBy
     // geometry-heavy file is not copied a second time (nor held twice at the peak).
     options.bytesOwner = bytes;
     model = importGlb(data, options);
+    if (model && read) {
+      // Only the arrays the geometry refers to are read again: the rest (the JSON, images'
+      // encoded bytes, arrays converted on the way) goes now.
+      keepGeometryBytes(*read, *model);
+      read->dropUnkept();
+      model->fileBytes = read;
+    }
   } else if (ending == ".gltf") {
     model = importGltfJson(text, options);
   } else if (ending == ".obj") {
@@ -74,7 +86,7 @@ Result<LoadedModel> loadModelFile(const ModelFile& file, std::uint64_t maxFileBy
   if (options.progress && options.progress->cancelled) return Error{kLoadCancelled};
   if (!model) return Error{model.error()};
   if (options.progress) options.progress->enter(LoadProgress::Phase::Preparing);
-  LoadedModel out{std::move(*model), bytes->size()};
+  LoadedModel out{std::move(*model), data.size()};
   out.fileSize += hasFolder ? folder.bytesRead() : nothing.bytesRead();
   return out;
 }

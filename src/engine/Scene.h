@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -329,6 +330,8 @@ struct ImportWarning {
 
 // The content of one imported file. nodes[kRootNode] is the root; it turns glTF's right-handed
 // space into the engine's left-handed, Y-up one.
+class FileBytes;
+
 struct Model {
   std::vector<SceneNode> nodes;
   std::vector<int> meshes;  // Mesh and Instance nodes, plus the root first, in import order
@@ -343,6 +346,9 @@ struct Model {
   std::vector<AnimationGroup> animationGroups;
   MaterialVariants variants;
   std::vector<ImportWarning> warnings;  // what the import left out, in the order it was found
+  // The file's bytes when geometry refers to them and they can be given back piecewise (a .glb
+  // read from disk); the upload shares or drops them (see FileBytes.h).
+  std::shared_ptr<FileBytes> fileBytes;
 
   const SceneNode& root() const { return nodes[kRootNode]; }
   SceneNode& root() { return nodes[kRootNode]; }

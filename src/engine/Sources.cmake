@@ -1,6 +1,7 @@
 # The importer's sources, shared by the engine library and the clang fuzzing build.
 set(OMBRIX_ENGINE_IMPORT_SOURCES
   AllocationFaults.cpp
+  FileBytes.cpp
   FileReader.cpp
   GltfImporter.cpp
   ImageDecoder.cpp

@@ -1,5 +1,8 @@
 #include "engine/gl/GpuGeometry.h"
 
+#include <string>
+
+#include "engine/FileBytes.h"
 #include "engine/gl/Shaders.h"
 #include "engine/gl/TangentGenerator.h"
 #include "platform/Log.h"
@@ -34,15 +37,37 @@ bool isSurface(PrimitiveMode mode) {
          mode == PrimitiveMode::TriangleFan;
 }
 
+// Fills `buffer`, bound to `target`, with `bytes` at `data`: over the bytes themselves when they
+// lie in `shared` and the driver takes them, else a copy. Says whether they were shared.
+bool fillBuffer(GlBuffer& buffer, GLenum target, const void* data, std::size_t bytes,
+                const FileBytes* shared) {
+  buffer = GlBuffer::create();
+  if (shared && shared->holds(data, bytes)) {
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, buffer.id());
+    glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, static_cast<GLsizeiptr>(bytes), data,
+                 GL_STATIC_DRAW);
+    const bool taken = glGetError() == GL_NO_ERROR;
+    glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
+    if (taken) {
+      glBindBuffer(target, buffer.id());
+      return true;
+    }
+    buffer = GlBuffer::create();
+  }
+  glBindBuffer(target, buffer.id());
+  glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+  return false;
+}
+
 template <class T>
 void uploadAttribute(GlBuffer& buffer, std::span<const T> data, GLuint location, GLint components,
-                     GLenum type, std::uint64_t& bytes) {
+                     GLenum type, GpuGeometry& g, const FileBytes* shared) {
   if (data.empty()) return;
-  bytes += data.size() * sizeof(T);
-  buffer = GlBuffer::create();
-  glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
-               GL_STATIC_DRAW);
+  g.bytes += data.size() * sizeof(T);
+  if (fillBuffer(buffer, GL_ARRAY_BUFFER, data.data(), data.size() * sizeof(T), shared))
+    g.sharedBytes += data.size() * sizeof(T);
   glEnableVertexAttribArray(location);
   if (type == GL_UNSIGNED_SHORT)
     glVertexAttribIPointer(location, components, type, 0, nullptr);
@@ -91,24 +116,36 @@ void uploadMorphTargets(const Geometry& src, GpuGeometry& g, int maxTextureSize)
 
 }  // namespace
 
-GpuGeometry GpuGeometry::upload(const Geometry& src, int maxTextureSize) {
+bool GpuGeometry::canShareFileBytes() {
+  static const bool can = [] {
+    if (!epoxy_has_gl_extension("GL_AMD_pinned_memory")) return false;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+  }();
+  return can;
+}
+
+GpuGeometry GpuGeometry::upload(const Geometry& src, int maxTextureSize,
+                                const std::shared_ptr<FileBytes>& shared) {
   GpuGeometry g;
+  const FileBytes* share = shared.get();
   g.vao = GlVertexArray::create();
   glBindVertexArray(g.vao.id());
-  uploadAttribute(g.positions, src.positions.span(), kPosition, 3, GL_FLOAT, g.bytes);
-  uploadAttribute(g.normals, src.normals.span(), kNormal, 3, GL_FLOAT, g.bytes);
+  uploadAttribute(g.positions, src.positions.span(), kPosition, 3, GL_FLOAT, g, share);
+  uploadAttribute(g.normals, src.normals.span(), kNormal, 3, GL_FLOAT, g, share);
   // Without tangents in the file, normal maps use tangents made here from the UVs.
   const std::vector<glm::vec4> generated = generateTangents(src);
   uploadAttribute(g.tangents,
                   generated.empty() ? src.tangents.span() : std::span<const glm::vec4>(generated),
-                  kTangent, 4, GL_FLOAT, g.bytes);
-  uploadAttribute(g.uv0, src.uv0.span(), kUv0, 2, GL_FLOAT, g.bytes);
-  uploadAttribute(g.uv1, src.uv1.span(), kUv1, 2, GL_FLOAT, g.bytes);
-  uploadAttribute(g.colors, src.colors.span(), kColor, 4, GL_FLOAT, g.bytes);
-  uploadAttribute(g.joints, src.joints0.span(), kJoints0, 4, GL_UNSIGNED_SHORT, g.bytes);
-  uploadAttribute(g.weights, src.weights0.span(), kWeights0, 4, GL_FLOAT, g.bytes);
-  uploadAttribute(g.joints1, src.joints1.span(), kJoints1, 4, GL_UNSIGNED_SHORT, g.bytes);
-  uploadAttribute(g.weights1, src.weights1.span(), kWeights1, 4, GL_FLOAT, g.bytes);
+                  kTangent, 4, GL_FLOAT, g, share);
+  uploadAttribute(g.uv0, src.uv0.span(), kUv0, 2, GL_FLOAT, g, share);
+  uploadAttribute(g.uv1, src.uv1.span(), kUv1, 2, GL_FLOAT, g, share);
+  uploadAttribute(g.colors, src.colors.span(), kColor, 4, GL_FLOAT, g, share);
+  uploadAttribute(g.joints, src.joints0.span(), kJoints0, 4, GL_UNSIGNED_SHORT, g, share);
+  uploadAttribute(g.weights, src.weights0.span(), kWeights0, 4, GL_FLOAT, g, share);
+  uploadAttribute(g.joints1, src.joints1.span(), kJoints1, 4, GL_UNSIGNED_SHORT, g, share);
+  uploadAttribute(g.weights1, src.weights1.span(), kWeights1, 4, GL_FLOAT, g, share);
   g.skinnable = !src.joints0.empty() && !src.weights0.empty();
   g.twoInfluenceSets = g.skinnable && !src.joints1.empty() && !src.weights1.empty();
   uploadMorphTargets(src, g, maxTextureSize);
@@ -120,12 +157,10 @@ GpuGeometry GpuGeometry::upload(const Geometry& src, int maxTextureSize) {
   g.indexed = src.indexed;
   g.vertexCount = static_cast<GLsizei>(src.positions.size());
   if (src.indexed) {
-    g.indices = GlBuffer::create();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.id());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(src.indices.size() * sizeof(std::uint32_t)),
-                 src.indices.data(), GL_STATIC_DRAW);
-    g.bytes += src.indices.size() * sizeof(std::uint32_t);
+    const std::size_t bytes = src.indices.size() * sizeof(std::uint32_t);
+    if (fillBuffer(g.indices, GL_ELEMENT_ARRAY_BUFFER, src.indices.data(), bytes, share))
+      g.sharedBytes += bytes;
+    g.bytes += bytes;
     g.count = static_cast<GLsizei>(src.indices.size());
   } else {
     g.count = static_cast<GLsizei>(src.positions.size());
@@ -135,6 +170,7 @@ GpuGeometry GpuGeometry::upload(const Geometry& src, int maxTextureSize) {
     glVertexAttribDivisor(kModelMatrix + c, 1);
   }
   glBindVertexArray(0);
+  if (g.sharedBytes > 0) g.owner = shared;
   return g;
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 
+#include "engine/FileBytes.h"
 #include "engine/MipChain.h"
 #include "engine/gl/DataTexture.h"
 #include "platform/Log.h"
@@ -106,6 +108,7 @@ SceneResources::SceneResources() {
     maxAnisotropy_ = std::max(most, 1.0f);
   }
   anisotropy_ = maxAnisotropy_;
+  shareFileBytes_ = GpuGeometry::canShareFileBytes();
 }
 
 void SceneResources::setAnisotropy(float degree) {
@@ -182,16 +185,42 @@ void SceneResources::beginModel(const Model* model, UploadSchedule::Pace pace) {
 
 bool SceneResources::uploadSome() {
   if (!model_) return true;
+  const bool wasComplete = schedule_.complete();
   schedule_.runFrame(
       [&](const UploadSchedule::Step& step) {
         if (step.kind == UploadSchedule::Step::Kind::Geometry)
-          geometries_[static_cast<std::size_t>(step.index)] = GpuGeometry::upload(
-              model_->geometries[static_cast<std::size_t>(step.index)], maxTextureSize_);
+          uploadGeometry(static_cast<std::size_t>(step.index));
         else
           texture(*model_, step.index, step.space);
       },
       steadyMs);
+  if (!wasComplete && schedule_.complete() && model_->fileBytes) {
+    auto mb = [](std::uint64_t bytes) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+      return std::string(text);
+    };
+    log::info("Geometry: " + mb(sharedBytes()) + " read by the driver in the file's bytes, " +
+              mb(model_->fileBytes->droppedBytes()) + " of the file's " +
+              mb(model_->fileBytes->bytes().size()) + " given back");
+  }
   return schedule_.complete();
+}
+
+void SceneResources::uploadGeometry(std::size_t index) {
+  const Geometry& source = model_->geometries[index];
+  FileBytes* file = model_->fileBytes.get();
+  // Geometries go up in file order, so the file's pages go back as the upload walks it and the
+  // peak holds the driver's copies beside what the viewer still reads, not beside the whole file.
+  geometries_[index] =
+      GpuGeometry::upload(source, maxTextureSize_, shareFileBytes_ ? model_->fileBytes : nullptr);
+  if (file && !shareFileBytes_) dropUploadOnlyBytes(*file, source);
+}
+
+std::uint64_t SceneResources::sharedBytes() const {
+  std::uint64_t bytes = 0;
+  for (const GpuGeometry& g : geometries_) bytes += g.sharedBytes;
+  return bytes;
 }
 
 std::uint64_t SceneResources::modelBytes() const {

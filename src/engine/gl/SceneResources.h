@@ -27,6 +27,9 @@ class SceneResources {
   // The same over several frames: beginModel frees the last model's copies and plans the new
   // one's (which must stay alive and unchanged until the next beginModel or setModel); each
   // uploadSome makes one frame's share and says whether the model is complete.
+  // A model with file bytes (Model::fileBytes) goes up once: its arrays are shared with the driver
+  // where it can (see GpuGeometry.h), else the arrays only the upload reads are given back from
+  // those bytes once copied.
   void beginModel(const Model* model, UploadSchedule::Pace pace = {});
   bool uploadSome();
   bool uploadComplete() const { return schedule_.complete(); }
@@ -47,6 +50,11 @@ class SceneResources {
   GLuint checker() const { return checker_.id(); }
 
   int maxTextureSize() const { return maxTextureSize_; }
+  // On where GpuGeometry::canShareFileBytes(); off copies every array, as on a GPU.
+  bool sharesFileBytes() const { return shareFileBytes_; }
+  void setShareFileBytes(bool on) { shareFileBytes_ = on && GpuGeometry::canShareFileBytes(); }
+  // Of modelBytes(), the geometry the driver reads in the file's bytes.
+  std::uint64_t sharedBytes() const;
   // Bytes the model's geometries and textures hold on the GPU (mipmap chains included).
   std::uint64_t modelBytes() const;
 
@@ -59,12 +67,14 @@ class SceneResources {
   float maxAnisotropy() const { return maxAnisotropy_; }
 
  private:
+  void uploadGeometry(std::size_t index);
   // Applies the current degree to the bound texture, whose minifying filter is `minFilter`.
   void filterBound(GLint minFilter) const;
 
   int maxTextureSize_ = 0;
   float maxAnisotropy_ = 1;
   float anisotropy_ = 1;
+  bool shareFileBytes_ = false;
   const Model* model_ = nullptr;  // the one going up or up
   UploadSchedule schedule_;
   std::vector<GpuGeometry> geometries_;
