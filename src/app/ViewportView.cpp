@@ -18,6 +18,13 @@ namespace {
 // The wait between a set's model being in place and its image going on the materials.
 constexpr double kImageDelayMs = 100;
 
+// The model's share of a frame drawn per turn of the loop: about 50 ms of drawing, so that with
+// the interface's own frame a turn stays near 100 ms on a software rasteriser and a huge
+// model's frame leaves the window answering; the first share is 200,000 triangles (see
+// bench/README.md, "The frame over several turns").
+constexpr std::uint64_t kFrameBudget = 3 * 200'000;
+constexpr double kFrameStepMs = 50;
+
 PointerButton button(Uint8 sdlButton) {
   switch (sdlButton) {
     case SDL_BUTTON_MIDDLE:
@@ -85,6 +92,7 @@ ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands,
       animations_(store),
       camera_(store, core_) {
   store_.setEngineReady(false);
+  core_.setFrameBudget(kFrameBudget, kFrameStepMs);
   if (auto added = addViewportCommands(commands, core_, store_, toggles_); !added)
     log::error("The viewport's keys cannot be bound: " + added.error());
 
@@ -233,6 +241,8 @@ void ViewportView::drop(const std::vector<std::filesystem::path>& files) {
 
 void ViewportView::takeScreenshot() {
   if (!core_.isEngineReady()) return;
+  // A picture on its way is completed first: the file shows what the view shows.
+  core_.finishFrame();
   const auto png = core_.takeScreenshot();
   if (!png) return;
   const auto& info = store_.state().modelInfo;
@@ -297,10 +307,15 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
   // A model's first frame can take seconds on a software rasteriser: the loading overlay stays
   // up and says so until it is drawn, so the window never sits still with nothing explained.
   if (arrived) firstFramePending_ = true;
-  if (!arrived && (dirty_ || core_.needsRender())) {
+  if (!arrived && (dirty_ || core_.needsRender() || core_.frameInProgress())) {
+    // Input only asks for a frame when none is on its way: what it changed in the view (the
+    // camera) the core sees itself, and a pointer passing over a huge model must not start
+    // its frame again and again.
+    if (dirty_ && !core_.frameInProgress()) core_.requestFrame();
     dirty_ = false;
-    firstFramePending_ = false;
-    core_.renderFrame(clock_.nowMs());
+    // A frame over the budget is drawn over several turns of the loop; until it is complete
+    // the frame texture keeps the last picture (or the loading overlay stays up).
+    if (core_.drawFrameStep(clock_.nowMs())) firstFramePending_ = false;
     animations_.update();
     camera_.update();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -315,6 +330,8 @@ ui::frame::LoadStatus ViewportView::loadStatus() const {
     if (firstFramePending_ && !store_.state().isLoading) {
       status.phase = "Drawing the first frame";
       status.cancellable = false;
+      if (const auto share = core_.frameProgress(); share && *share > 0)
+        status.fraction = static_cast<float>(*share);
     }
     return status;
   }

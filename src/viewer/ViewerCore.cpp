@@ -1,6 +1,7 @@
 #include "viewer/ViewerCore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <glm/gtc/matrix_transform.hpp>
 #include <iterator>
 #include <new>
@@ -127,6 +128,78 @@ void ViewerCore::setSamples(int samples) {
 void ViewerCore::renderFrame(double nowMs) {
   pump();
   if (!engineReady_) return;
+  advanceScene(nowMs);
+  renderer_->render(target_, currentView(), frameLighting(), grid_, frameSettings_);
+  frameDue_ = false;
+  pictureBehind_ = false;
+  movedLastFrame_ = inMotion();
+}
+
+bool ViewerCore::drawFrameStep(double nowMs) {
+  pump();
+  if (!engineReady_) return false;
+  const bool open = renderer_->frameInProgress();
+  // Never a picture of two states: a change starts the frame again from the new one.
+  const bool restart = frameDue_ || (!open && (inMotion() || pictureBehind_)) ||
+                       (open && inMotion() && !continuousMotion());
+  if (restart) {
+    advanceScene(nowMs);
+    renderer_->startFrame(target_, currentView(), frameLighting(), grid_, frameSettings_,
+                          stepBudget_);
+    frameDue_ = false;
+    pictureBehind_ = true;
+    movedLastFrame_ = inMotion();
+    frameSteps_ = 0;
+    frameStartMs_ = nowMs;
+  } else if (!open) {
+    return false;
+  }
+  ++frameSteps_;
+  const double drawn = renderer_->frameProgress();
+  const auto start = std::chrono::steady_clock::now();
+  const bool done = renderer_->continueFrame();
+  if (stepMs_ > 0 && stepBudget_ > 0 && (done || renderer_->frameProgress() != drawn)) {
+    // Half way toward the share that would have taken the time asked for: steady against one
+    // slow step on a busy machine.
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double wanted = static_cast<double>(stepBudget_) * stepMs_ / std::max(ms, 1.0);
+    stepBudget_ = static_cast<std::uint64_t>(
+        std::clamp(0.5 * (static_cast<double>(stepBudget_) + wanted),
+                   static_cast<double>(frameBudget_) / 16, static_cast<double>(frameBudget_) * 16));
+    if (!done) renderer_->setFrameBudget(stepBudget_);
+  }
+  if (!done) return false;
+  pictureBehind_ = false;
+  if (frameSteps_ > 1)
+    log::info("Drew the frame over " + std::to_string(frameSteps_) + " turns, " +
+              std::to_string(static_cast<long long>(nowMs - frameStartMs_)) + " ms");
+  return true;
+}
+
+bool ViewerCore::frameInProgress() const {
+  return renderer_ && (renderer_->frameInProgress() || pictureBehind_);
+}
+
+std::optional<double> ViewerCore::frameProgress() const {
+  if (!renderer_ || !renderer_->frameInProgress()) return std::nullopt;
+  return renderer_->frameProgress();
+}
+
+void ViewerCore::finishFrame() {
+  if (!renderer_ || !renderer_->frameInProgress()) return;
+  renderer_->finishFrame();
+  pictureBehind_ = false;
+}
+
+bool ViewerCore::continuousMotion() const {
+  const bool arrows =
+      focused_ && !keys_.meta && (keys_.left || keys_.right || keys_.up || keys_.down);
+  return pointerHeld() || arrows || autoRotation_ ||
+         std::any_of(groups_.begin(), groups_.end(), [](const auto& g) { return g->isPlaying(); });
+}
+
+void ViewerCore::advanceScene(double nowMs) {
   const double dt = lastFrameMs_ < 0 || !movedLastFrame_ ? 0 : nowMs - lastFrameMs_;
   lastFrameMs_ = nowMs;
   for (auto& g : groups_) g->advance(dt);
@@ -137,10 +210,6 @@ void ViewerCore::renderFrame(double nowMs) {
   camera_->update();
   if (autoRotation_)
     autoRotation_->step(*camera_, nowMs, dt, leftDown_ || middleDown_ || rightDown_);
-
-  renderer_->render(target_, currentView(), frameLighting(), grid_, frameSettings_);
-  frameDue_ = false;
-  movedLastFrame_ = inMotion();
 }
 
 double ViewerCore::viewAspect() const {
@@ -189,7 +258,8 @@ bool ViewerCore::inMotion() const {
 
 bool ViewerCore::needsFrame() const {
   if (!engineReady_) return false;
-  return needsRender() || !loads_.empty() || upload_.has_value() || !textures_.empty();
+  return needsRender() || frameInProgress() || !loads_.empty() || upload_.has_value() ||
+         !textures_.empty();
 }
 
 bool ViewerCore::needsRender() const {

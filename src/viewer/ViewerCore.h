@@ -83,7 +83,29 @@ class ViewerCore {
   // One frame: finish what the workers completed, advance the camera and auto-rotation, draw.
   // `nowMs` is a monotonic clock. A frame after a still one advances nothing: time that passed
   // while nothing moved is not played back.
+  // The whole frame is drawn now (tools, screenshots, tests); an open frame is dropped.
   void renderFrame(double nowMs);
+  // The interface loop's frame: like renderFrame when the picture is due, but a frame of more
+  // than the frame budget is drawn over several calls, a share each, and the last picture stays
+  // in the frame texture until the new one is complete. A change (an operation, a setting, a
+  // resize, a model, the camera moved by the wheel or settling after a drag) restarts an open
+  // frame from the new state; motion that goes on (a drag, held arrow keys, auto-rotation, a
+  // playing clip) lets it finish, so the picture follows at the frame's pace. True when this
+  // call completed a picture.
+  bool drawFrameStep(double nowMs);
+  // Vertices (three per triangle) of the model one step draws; 0 (the default): all. With
+  // `stepMs`, that is only the first step's share: each next step's follows from how long the
+  // last one took to draw, so that a step takes about `stepMs` whatever the machine's speed.
+  void setFrameBudget(std::uint64_t vertices, double stepMs = 0) {
+    frameBudget_ = stepBudget_ = vertices;
+    stepMs_ = stepMs;
+  }
+  // A picture is on its way: a frame is open, or one was dropped before it was complete.
+  bool frameInProgress() const;
+  // The share of the open frame's model drawn; nothing without an open frame.
+  std::optional<double> frameProgress() const;
+  // Completes the open frame now (a screenshot shows what the view shows).
+  void finishFrame();
   // True while something on screen moves (camera inertia, held arrow keys, auto-rotation, a
   // playing clip), a load or texture is in progress, or something changed since the last frame
   // (a finished load, an operation, a resize, requestFrame); false when a new frame would show
@@ -322,6 +344,11 @@ class ViewerCore {
   bool cameraMoving() const;
   // The current model's meshes and animation groups go; the meshes list changes.
   void removeModel();
+  // What a frame does before it draws: the clips, the keys, the camera and auto-rotation
+  // advanced to `nowMs`.
+  void advanceScene(double nowMs);
+  // Motion that does not stop by itself while the frame is drawn.
+  bool continuousMotion() const;
 
   ViewerCallbacks callbacks_;
   bool engineReady_ = false;
@@ -345,6 +372,11 @@ class ViewerCore {
   double fitFactor_ = 1;
   bool frameDue_ = false;
   bool movedLastFrame_ = false;
+  std::uint64_t frameBudget_ = 0, stepBudget_ = 0;
+  double stepMs_ = 0;
+  bool pictureBehind_ = false;  // a stepped frame started and not yet completed
+  int frameSteps_ = 0;          // calls it took so far
+  double frameStartMs_ = 0;
   struct FixedView {
     glm::mat4 view;
     float yfov, znear, zfar;  // zfar 0: infinite

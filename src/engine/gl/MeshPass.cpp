@@ -153,6 +153,11 @@ void MeshPass::setTransmissionBackdrop(GLuint texture, float maxLod) {
   use(*current_);
 }
 
+void MeshPass::resumeFrame() const {
+  bindFrameTextures();
+  current_->program.use();
+}
+
 void MeshPass::setDirectionalLights(const MeshUniforms& u,
                                     const std::vector<DirectionalLight>& lights) {
   const int count = std::min<int>(static_cast<int>(lights.size()), kMaxDirectionalLights);
@@ -194,8 +199,8 @@ void MeshPass::beginSkeletonLayer() {
   use(programs_.at(0u));
 }
 
-void MeshPass::draw(const MeshFrame& frame, const DrawList& list, const DrawItem& item) {
-  const GpuGeometry& g = *frame.resources.geometry(item.geometry);
+void MeshPass::bindItem(const GpuGeometry& g, const DrawList& list, const DrawItem& item,
+                        const DrawRange& range) {
   glBindVertexArray(g.vao.id());
   // Attributes a geometry lacks read these constants.
   if (!g.hasColors) glVertexAttrib4f(kColor, 1, 1, 1, 1);
@@ -204,10 +209,32 @@ void MeshPass::draw(const MeshFrame& frame, const DrawList& list, const DrawItem
   if (!g.uv0) glVertexAttrib2f(kUv0, 0, 0);
   if (!g.uv1) glVertexAttrib2f(kUv1, 0, 0);
   glBindBuffer(GL_ARRAY_BUFFER, list.instanceBuffer());
-  const auto base = static_cast<std::uintptr_t>(item.firstInstance) * kInstanceStride;
+  // OpenGL 3.3 has no base instance: the instances' attributes start further into the buffer.
+  const auto base =
+      static_cast<std::uintptr_t>(item.firstInstance + range.instance) * kInstanceStride;
   for (GLuint c = 0; c < 4; ++c)
     glVertexAttribPointer(kModelMatrix + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                           reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
+}
+
+void MeshPass::submit(const GpuGeometry& g, const DrawItem& item, const DrawRange& range) {
+  const GLsizei instances = range.instances >= 0
+                                ? range.instances
+                                : static_cast<GLsizei>(item.worlds.size()) - range.instance;
+  const GLsizei count = range.count >= 0 ? range.count : g.count - range.first;
+  if (g.indexed)
+    glDrawElementsInstanced(
+        g.mode, count, GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(range.first) * sizeof(GLuint)),
+        instances);
+  else
+    glDrawArraysInstanced(g.mode, range.first, count, instances);
+}
+
+void MeshPass::draw(const MeshFrame& frame, const DrawList& list, const DrawItem& item,
+                    const DrawRange& range) {
+  const GpuGeometry& g = *frame.resources.geometry(item.geometry);
+  bindItem(g, list, item, range);
   const Look look = frame.looks.lookOf(frame.model, item.node, item.material);
   // Points and lines have no surface for the layers to act on.
   MeshProgram& program = use(entryFor(g.surface ? MaterialBinder::features(look) : 0u));
@@ -221,27 +248,13 @@ void MeshPass::draw(const MeshFrame& frame, const DrawList& list, const DrawItem
     setUniform(program.u.normalToGltf, glm::mat3(glm::inverse(glm::mat3(frame.world[0]))));
   deformation_.bind(program.u, frame.model, frame.resources, frame.world, item.node, g);
   setDrawHandedness(item.mirrored);
-  const auto count = static_cast<GLsizei>(item.worlds.size());
-  if (g.indexed)
-    glDrawElementsInstanced(g.mode, g.count, GL_UNSIGNED_INT, nullptr, count);
-  else
-    glDrawArraysInstanced(g.mode, 0, g.count, count);
+  submit(g, item, range);
 }
 
 void MeshPass::drawWire(const MeshFrame& frame, const DrawList& list, const DrawItem& item,
-                        const glm::vec3& color) {
+                        const glm::vec3& color, const DrawRange& range) {
   const GpuGeometry& g = *frame.resources.geometry(item.geometry);
-  glBindVertexArray(g.vao.id());
-  if (!g.hasColors) glVertexAttrib4f(kColor, 1, 1, 1, 1);
-  if (!g.hasNormals) glVertexAttrib3f(kNormal, 0, 0, 1);
-  if (!g.tangents) glVertexAttrib4f(kTangent, 0, 0, 0, 1);
-  if (!g.uv0) glVertexAttrib2f(kUv0, 0, 0);
-  if (!g.uv1) glVertexAttrib2f(kUv1, 0, 0);
-  glBindBuffer(GL_ARRAY_BUFFER, list.instanceBuffer());
-  const auto base = static_cast<std::uintptr_t>(item.firstInstance) * kInstanceStride;
-  for (GLuint c = 0; c < 4; ++c)
-    glVertexAttribPointer(kModelMatrix + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
-                          reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
+  bindItem(g, list, item, range);
   Look look = frame.looks.lookOf(frame.model, item.node, item.material);
   look.channel = DiagnosticChannel::Flat;
   look.flatColor = color;
@@ -250,11 +263,7 @@ void MeshPass::drawWire(const MeshFrame& frame, const DrawList& list, const Draw
   MaterialBinder::bind(program, frame.model, frame.resources, look, g);
   deformation_.bind(program.u, frame.model, frame.resources, frame.world, item.node, g);
   setDrawHandedness(item.mirrored);
-  const auto count = static_cast<GLsizei>(item.worlds.size());
-  if (g.indexed)
-    glDrawElementsInstanced(g.mode, g.count, GL_UNSIGNED_INT, nullptr, count);
-  else
-    glDrawArraysInstanced(g.mode, 0, g.count, count);
+  submit(g, item, range);
 }
 
 void MeshPass::drawSkeleton(const MeshFrame& frame, const GpuGeometry& g, int skin,

@@ -30,6 +30,15 @@ struct MeshFrame {
   const AppearanceTable& looks;
 };
 
+// A part of a draw item, for a frame drawn in steps: instances [instance, instance + instances)
+// of the item's own, and of each the vertices (indices) [first, first + count) of its
+// geometry. Negative counts: all that follow.
+struct DrawRange {
+  GLsizei instance = 0, instances = -1;
+  GLint first = 0;
+  GLsizei count = -1;
+};
+
 // Environment lighting for a frame: the environment's textures, the BRDF table, the turn from
 // world to environment directions and the strength.
 struct MeshEnvironment {
@@ -57,16 +66,20 @@ class MeshPass {
   // What transmissive surfaces see behind them from now on (0: nothing yet, they show black
   // behind them).
   void setTransmissionBackdrop(GLuint texture, float maxLod);
+  // The frame's textures and program bound again after other GL work between two draws of one
+  // frame (the interface drew between two steps of it); its uniforms stayed with the programs.
+  void resumeFrame() const;
   // The programs built so far, one per combination of material layers drawn (the plain one
   // included).
   std::size_t programCount() const { return programs_.size(); }
 
   // One item of `list`, whose instance buffer is uploaded, with the program for its material's
-  // layers (built the first time they are drawn).
-  void draw(const MeshFrame& frame, const DrawList& list, const DrawItem& item);
+  // layers (built the first time they are drawn); `range`: a part of it.
+  void draw(const MeshFrame& frame, const DrawList& list, const DrawItem& item,
+            const DrawRange& range = {});
   // The item again as lines of one flat colour, over what was drawn (the wireframe overlay).
   void drawWire(const MeshFrame& frame, const DrawList& list, const DrawItem& item,
-                const glm::vec3& color);
+                const glm::vec3& color, const DrawRange& range = {});
   // A skeleton display: drawn once, skinned by `skin`, in the default material of `color`.
   void drawSkeleton(const MeshFrame& frame, const GpuGeometry& geometry, int skin,
                     const glm::vec3& color);
@@ -102,6 +115,11 @@ class MeshPass {
   // (from the sign of the view-projection's determinant). With each draw's own sign it decides
   // the front-face winding, the bitangent's direction and which way derived normals face.
   void setDrawHandedness(bool mirrored);
+  // Binds the item's vertex array with its instances from `range.instance` on.
+  static void bindItem(const GpuGeometry& g, const DrawList& list, const DrawItem& item,
+                       const DrawRange& range);
+  // Issues the draw of `range` of the item's instances and vertices.
+  static void submit(const GpuGeometry& g, const DrawItem& item, const DrawRange& range);
   static void setDirectionalLights(const MeshUniforms& u,
                                    const std::vector<DirectionalLight>& lights);
   static void setPunctualLights(const MeshUniforms& u, const std::vector<PunctualLight>& lights);

@@ -81,6 +81,7 @@ void SceneRenderer::setModel(const Model* model) {
 }
 
 void SceneRenderer::beginModel(const Model* model, UploadSchedule::Pace pace) {
+  dropFrame();  // its items are the old model's
   model_ = nullptr;
   pending_ = model;
   awaiting_ = true;
@@ -241,7 +242,7 @@ void SceneRenderer::clearEnvironment() {
 }
 
 void SceneRenderer::beginFrame(const glm::vec4& clearColor) {
-  glDisable(GL_SCISSOR_TEST);
+  frameState();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glStencilMask(0xff);
@@ -249,6 +250,13 @@ void SceneRenderer::beginFrame(const glm::vec4& clearColor) {
   glClearDepth(1.0);
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void SceneRenderer::frameState() {
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xff);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_MULTISAMPLE);
@@ -258,127 +266,372 @@ void SceneRenderer::beginFrame(const glm::vec4& clearColor) {
   glCullFace(GL_BACK);
 }
 
+// A frame in steps: its state as taken at the start, and how far it has come. The model's items
+// are drawn in stages, in the order a whole frame draws them: the solid ones that are not
+// transmissive, the transmissive ones over a copy of those, the blended ones (with the grid
+// among them), the wireframe overlay's lines over all; the overlays and the resolve close it.
+struct SceneRenderer::FrameJob {
+  enum class Stage { Solid, Transmissive, Blended, Wire, Done };
+  FrameTarget* target = nullptr;
+  std::uint64_t targetFrames = 0;  // the target's count when the frame started
+  FrameView view;
+  SceneLighting lighting;
+  GridSettings grid;
+  FrameSettings settings;
+  glm::mat4 viewProjection{1};
+  std::uint64_t budget = 0;
+  Stage stage = Stage::Solid;
+  std::size_t item = 0;            // the stage's next item
+  GLsizei itemDone = 0;            // of it: instances drawn, or vertices of a single instance
+  std::vector<bool> transmissive;  // per solid item
+  bool anyTransmissive = false, gridDrawn = false, resumed = false;
+  std::uint64_t work = 0, done = 0;  // vertices in all and drawn
+  Stats stats;
+  GLsync fence = nullptr;
+
+  FrameJob() = default;
+  FrameJob(const FrameJob&) = delete;
+  FrameJob& operator=(const FrameJob&) = delete;
+  ~FrameJob() {
+    if (fence) glDeleteSync(fence);
+  }
+};
+
+namespace {
+
+// Vertices a draw of the whole item submits.
+std::uint64_t itemWork(const GpuGeometry& g, const DrawItem& item) {
+  return static_cast<std::uint64_t>(std::max(g.count, 0)) * item.worlds.size();
+}
+
+// Vertices per primitive where a single instance can be cut between primitives; 0 where it
+// cannot (strips, fans and loops share vertices across the cut).
+GLsizei primitiveSize(GLenum mode) {
+  switch (mode) {
+    case GL_TRIANGLES:
+      return 3;
+    case GL_LINES:
+      return 2;
+    case GL_POINTS:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 void SceneRenderer::render(FrameTarget& target, const FrameView& view,
                            const SceneLighting& lighting, const GridSettings& grid,
                            const FrameSettings& settings) {
+  startFrame(target, view, lighting, grid, settings, 0);
+  continueFrame();
+}
+
+void SceneRenderer::startFrame(FrameTarget& target, const FrameView& view,
+                               const SceneLighting& lighting, const GridSettings& grid,
+                               const FrameSettings& settings, std::uint64_t budget) {
+  dropFrame();
+  job_ = std::make_unique<FrameJob>();
+  FrameJob& j = *job_;
+  j.target = &target;
+  j.view = view;
+  j.lighting = lighting;
+  j.grid = grid;
+  j.settings = settings;
+  j.budget = budget;
+  openFrame(j);
+  j.targetFrames = target.frameCount();
+}
+
+void SceneRenderer::dropFrame() {
+  job_.reset();
+}
+
+double SceneRenderer::frameProgress() const {
+  if (!job_ || job_->work == 0) return job_ ? 0 : 1;
+  return std::min(1.0, static_cast<double>(job_->done) / static_cast<double>(job_->work));
+}
+
+void SceneRenderer::setJobBudget(std::uint64_t budget) {
+  job_->budget = budget;
+}
+
+void SceneRenderer::finishFrame() {
+  if (!job_) return;
+  job_->budget = 0;
+  if (job_->fence) {
+    // Nothing to wait for: the driver keeps the order of what it was given.
+    glDeleteSync(job_->fence);
+    job_->fence = nullptr;
+  }
+  continueFrame();
+}
+
+bool SceneRenderer::continueFrame() {
+  if (!job_) return true;
+  FrameJob& j = *job_;
+  // A resized target lost what was drawn into it.
+  if (j.target->frameCount() != j.targetFrames) {
+    dropFrame();
+    return false;
+  }
+  if (j.fence) {
+    // Asked without waiting; the flush bit, because the driver may hold the fence back
+    // otherwise (llvmpipe did, for good).
+    if (glClientWaitSync(j.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0) == GL_TIMEOUT_EXPIRED)
+      return false;
+    glDeleteSync(j.fence);
+    j.fence = nullptr;
+  }
+  if (j.resumed) resumeFrame(j);
+  if (!drawShare(j)) {
+    // What the interface draws next must not wait behind more than this share: the driver
+    // rasterises it from now on, and the next share waits until it is done.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_POLYGON_OFFSET_LINE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    j.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    j.resumed = true;
+    return false;
+  }
+  closeFrame(j);
+  stats_ = j.stats;
+  job_.reset();
+  return true;
+}
+
+void SceneRenderer::openFrame(FrameJob& j) {
   Parts& p = *parts_;
-  stats_ = {};
   prepareEnvironment();
-  target.bindForDrawing();
+  j.target->bindForDrawing();
   // The scene is drawn over nothing; the image stage puts it over the clear colour.
   beginFrame(glm::vec4(0));
-  const glm::mat4 viewProjection = view.projection * view.view;
+  j.viewProjection = j.view.projection * j.view.view;
 
   p.drawList.clear();
   p.world.clear();
   if (model_) {
     computeWorldMatrices(*model_, p.world);
-    p.drawList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition, nullptr,
+    p.drawList.build(*model_, p.world, p.resources, p.looks, j.view.cameraPosition, nullptr,
                      &p.hidden);
   }
   p.drawList.uploadInstances();
   // World directions into the environment's: the environment turned by the rotation.
   const glm::mat3 environmentTurn =
-      glm::mat3(glm::rotate(glm::mat4(1.0f), -settings.environmentRotation, glm::vec3(0, 1, 0)));
-  if (environment_ && settings.skybox && settings.clearColor.a >= 1) {
-    p.sky.draw(*environment_, viewProjection, environmentTurn);
-    ++stats_.drawCalls;
+      glm::mat3(glm::rotate(glm::mat4(1.0f), -j.settings.environmentRotation, glm::vec3(0, 1, 0)));
+  if (environment_ && j.settings.skybox && j.settings.clearColor.a >= 1) {
+    p.sky.draw(*environment_, j.viewProjection, environmentTurn);
+    ++j.stats.drawCalls;
   }
   MeshEnvironment environment;
   if (environment_)
     environment = {environment_, parts_->environments->brdfTable(), environmentTurn,
-                   lighting.hemi.intensity};
-  p.mesh.begin(viewProjection, view.cameraPosition, lighting, environment,
-               lightCeiling(settings.post));
+                   j.lighting.hemi.intensity};
+  p.mesh.begin(j.viewProjection, j.view.cameraPosition, j.lighting, environment,
+               lightCeiling(j.settings.post));
 
+  // Transmissive surfaces see what was drawn before them: the opaque rest of the scene first,
+  // then a copy of it as their backdrop, then they.
+  for (const DrawItem& item : p.drawList.solid()) {
+    const bool transmissive =
+        model_ && (MaterialBinder::features(p.looks.lookOf(*model_, item.node, item.material)) &
+                   kFeatureTransmission);
+    j.transmissive.push_back(transmissive);
+    j.anyTransmissive |= transmissive;
+  }
+  for (const DrawItem& item : p.drawList.blended())
+    j.anyTransmissive |=
+        model_ && (MaterialBinder::features(p.looks.lookOf(*model_, item.node, item.material)) &
+                   kFeatureTransmission);
+  j.gridDrawn = !j.grid.visible;
+  if (model_) {
+    for (const auto* items : {&p.drawList.solid(), &p.drawList.blended()})
+      for (const DrawItem& item : *items)
+        j.work += itemWork(*p.resources.geometry(item.geometry), item);
+    if (j.settings.wireframeOverlay) j.work *= 2;
+  }
+}
+
+void SceneRenderer::resumeFrame(const FrameJob& j) {
+  j.target->bindForDrawing();
+  frameState();
+  if (j.stage == FrameJob::Stage::Blended) {
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+  }
+  if (j.stage == FrameJob::Stage::Wire) {
+    glEnable(GL_POLYGON_OFFSET_LINE);
+    glPolygonOffset(-1, -1);
+  }
+  parts_->mesh.resumeFrame();
+}
+
+bool SceneRenderer::drawShare(FrameJob& j) {
+  using Stage = FrameJob::Stage;
+  Parts& p = *parts_;
   // Without a model there are no items to draw with it.
   std::optional<MeshFrame> frame;
   if (model_) frame.emplace(MeshFrame{*model_, p.world, p.resources, p.looks});
-  auto drawItem = [&](const DrawItem& item) {
-    p.mesh.draw(*frame, p.drawList, item);
-    ++stats_.drawCalls;
-    stats_.instances += item.worlds.size();
-  };
-  // Transmissive surfaces see what was drawn before them: the opaque rest of the scene first,
-  // then a copy of it as their backdrop, then they.
-  auto transmissive = [&](const DrawItem& item) {
-    return frame &&
-           (MaterialBinder::features(frame->looks.lookOf(*model_, item.node, item.material)) &
-            kFeatureTransmission);
-  };
-  bool anyTransmissive = false;
-  for (const DrawItem& item : p.drawList.solid()) {
-    if (transmissive(item))
-      anyTransmissive = true;
-    else
-      drawItem(item);
-  }
-  for (const DrawItem& item : p.drawList.blended()) anyTransmissive |= transmissive(item);
-  if (anyTransmissive) {
-    if (p.backdrop.capture())
-      p.mesh.setTransmissionBackdrop(p.backdrop.texture(), p.backdrop.maxLod());
-    for (const DrawItem& item : p.drawList.solid())
-      if (transmissive(item)) drawItem(item);
-  }
-
-  // The grid is blended too, sorted with the model's blended parts (it is centred on the
-  // origin).
-  glEnable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  const float gridDepth = glm::length(view.cameraPosition);
-  bool gridDrawn = !grid.visible;
+  std::uint64_t left = j.budget;
+  const std::size_t solidCount = p.drawList.solid().size();
+  const float gridDepth = glm::length(j.view.cameraPosition);
   auto drawGrid = [&] {
-    p.grid.draw(viewProjection, grid);
-    ++stats_.drawCalls;
+    p.grid.draw(j.viewProjection, j.grid);
+    ++j.stats.drawCalls;
     p.mesh.resume();
-    gridDrawn = true;
+    j.gridDrawn = true;
   };
-  for (const DrawItem& item : p.drawList.blended()) {
-    if (!gridDrawn && item.depth < gridDepth) drawGrid();
-    drawItem(item);
-  }
-  if (!gridDrawn) drawGrid();
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  // Draws the next part of `item` that fits what is left of the budget; true when the item is
+  // done.
+  auto drawPart = [&](const DrawItem& item, bool wire) {
+    const GpuGeometry& g = *p.resources.geometry(item.geometry);
+    const auto instances = static_cast<GLsizei>(item.worlds.size());
+    const GLsizei unit = primitiveSize(g.mode);
+    // One instance of a geometry that can be cut is drawn a range of primitives at a time;
+    // anything else whole instances at a time.
+    const bool byVertex = instances == 1 && unit > 0 && j.budget > 0;
+    DrawRange range;
+    GLsizei end = instances;
+    const bool firstPart = j.itemDone == 0;
+    if (instances == 0) return true;
+    if (byVertex) {
+      end = g.count;
+      range.instances = 1;
+      range.first = j.itemDone;
+      const auto fit = static_cast<GLsizei>(std::min<std::uint64_t>(left, g.count) / unit * unit);
+      range.count = std::min(end - j.itemDone, std::max(fit, unit));
+      j.itemDone += range.count;
+    } else {
+      range.instance = j.itemDone;
+      range.instances = instances - j.itemDone;
+      if (j.budget > 0 && g.count > 0)
+        range.instances = std::clamp(static_cast<GLsizei>(std::min<std::uint64_t>(
+                                         left / static_cast<std::uint64_t>(g.count), instances)),
+                                     GLsizei{1}, range.instances);
+      j.itemDone += range.instances;
+    }
+    const std::uint64_t cost = byVertex ? static_cast<std::uint64_t>(range.count)
+                                        : static_cast<std::uint64_t>(std::max(g.count, 0)) *
+                                              static_cast<std::uint64_t>(range.instances);
+    if (wire)
+      p.mesh.drawWire(*frame, p.drawList, item, glm::vec3(0.75f, 0.78f, 1.0f), range);
+    else
+      p.mesh.draw(*frame, p.drawList, item, range);
+    ++j.stats.drawCalls;
+    if (!wire && firstPart) j.stats.instances += item.worlds.size();
+    j.done += cost;
+    left = cost >= left ? 0 : left - cost;
+    if (j.itemDone < end) return false;
+    j.itemDone = 0;
+    return true;
+  };
+  // Whether the budget is spent (never without a limit).
+  auto spent = [&] { return j.budget > 0 && left == 0; };
 
-  if (settings.wireframeOverlay && frame) {
-    // Pulled toward the camera so the edges win the depth test against their own faces.
-    glEnable(GL_POLYGON_OFFSET_LINE);
-    glPolygonOffset(-1, -1);
-    for (const auto* items : {&p.drawList.solid(), &p.drawList.blended()})
-      for (const DrawItem& item : *items) {
-        p.mesh.drawWire(*frame, p.drawList, item, glm::vec3(0.75f, 0.78f, 1.0f));
-        ++stats_.drawCalls;
+  while (j.stage != Stage::Done) {
+    if (spent()) return false;
+    switch (j.stage) {
+      case Stage::Solid:
+      case Stage::Transmissive: {
+        const bool second = j.stage == Stage::Transmissive;
+        if (j.item >= solidCount) {
+          j.item = 0;
+          if (!second && j.anyTransmissive) {
+            j.stage = Stage::Transmissive;
+            if (p.backdrop.capture())
+              p.mesh.setTransmissionBackdrop(p.backdrop.texture(), p.backdrop.maxLod());
+          } else {
+            // The grid is blended too, sorted with the model's blended parts (it is centred on
+            // the origin).
+            j.stage = Stage::Blended;
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+          }
+          break;
+        }
+        if (j.transmissive[j.item] != second || drawPart(p.drawList.solid()[j.item], false))
+          ++j.item;
+        break;
       }
-    glDisable(GL_POLYGON_OFFSET_LINE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      case Stage::Blended: {
+        const auto& blended = p.drawList.blended();
+        if (j.item >= blended.size()) {
+          if (!j.gridDrawn) drawGrid();
+          glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+          glDepthMask(GL_TRUE);
+          glDisable(GL_BLEND);
+          j.item = 0;
+          j.stage = Stage::Wire;
+          if (j.settings.wireframeOverlay && frame) {
+            // Pulled toward the camera so the edges win the depth test against their own faces.
+            glEnable(GL_POLYGON_OFFSET_LINE);
+            glPolygonOffset(-1, -1);
+          }
+          break;
+        }
+        const DrawItem& item = blended[j.item];
+        if (!j.gridDrawn && j.itemDone == 0 && item.depth < gridDepth) drawGrid();
+        if (drawPart(item, false)) ++j.item;
+        break;
+      }
+      case Stage::Wire: {
+        const std::size_t count = solidCount + p.drawList.blended().size();
+        if (!j.settings.wireframeOverlay || !frame || j.item >= count) {
+          if (j.settings.wireframeOverlay && frame) {
+            glDisable(GL_POLYGON_OFFSET_LINE);
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+          }
+          j.stage = Stage::Done;
+          break;
+        }
+        const DrawItem& item = j.item < solidCount ? p.drawList.solid()[j.item]
+                                                   : p.drawList.blended()[j.item - solidCount];
+        if (drawPart(item, true)) ++j.item;
+        break;
+      }
+      case Stage::Done:
+        break;
+    }
   }
+  return true;
+}
+
+void SceneRenderer::closeFrame(FrameJob& j) {
+  Parts& p = *parts_;
+  FrameTarget& target = *j.target;
+  const FrameSettings& settings = j.settings;
+  const glm::mat4& viewProjection = j.viewProjection;
+  std::optional<MeshFrame> frame;
+  if (model_) frame.emplace(MeshFrame{*model_, p.world, p.resources, p.looks});
   if ((settings.bounds && model_) || settings.axes || (settings.normals && model_)) {
     p.flat.begin(viewProjection);
     if (settings.normals && model_)
-      stats_.drawCalls +=
+      j.stats.drawCalls +=
           p.normals.draw(p.flat, *model_, p.world, settings.normalLength, settings.normalColor);
-    if (settings.bounds && model_) stats_.drawCalls += p.bounds.draw(p.flat, *model_, p.world);
+    if (settings.bounds && model_) j.stats.drawCalls += p.bounds.draw(p.flat, *model_, p.world);
     if (settings.axes) {
       p.axes.draw(p.flat);
-      ++stats_.drawCalls;
+      ++j.stats.drawCalls;
     }
   }
-  if (!p.skeletons.empty() && frame) stats_.drawCalls += p.skeletons.draw(p.mesh, *frame);
+  if (!p.skeletons.empty() && frame) j.stats.drawCalls += p.skeletons.draw(p.mesh, *frame);
   if (settings.pivots && model_) {
     p.flat.begin(viewProjection);
-    stats_.drawCalls += p.pivots.draw(p.flat, *model_, p.world);
+    j.stats.drawCalls += p.pivots.draw(p.flat, *model_, p.world);
   }
   if (frame && (!p.outlined.empty() || !p.tinted.empty())) {
-    p.outlinedList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition, &p.outlined,
+    p.outlinedList.build(*model_, p.world, p.resources, p.looks, j.view.cameraPosition, &p.outlined,
                          &p.hidden);
-    p.tintedList.build(*model_, p.world, p.resources, p.looks, view.cameraPosition, &p.tinted,
+    p.tintedList.build(*model_, p.world, p.resources, p.looks, j.view.cameraPosition, &p.tinted,
                        &p.hidden);
     // Two pixels of line at a display scale of 1; a larger frame draws a wider one.
     const float line = std::max(2.0f, static_cast<float>(target.height()) / 400.0f);
-    stats_.drawCalls += p.outline.draw(p.mesh, *frame, p.outlinedList, p.tintedList,
-                                       p.highlightColor, target.width(), target.height(), line);
+    j.stats.drawCalls += p.outline.draw(p.mesh, *frame, p.outlinedList, p.tintedList,
+                                        p.highlightColor, target.width(), target.height(), line);
   }
   glBindVertexArray(0);
   PostSettings post = settings.post;

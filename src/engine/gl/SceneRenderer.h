@@ -119,9 +119,35 @@ class SceneRenderer {
   // Null until the frame that makes a procedural environment asked for.
   const EnvironmentLight* environment() const { return environment_; }
 
-  // Draws a frame into `target` and resolves it.
+  // Draws a frame into `target` and resolves it, whole, now (an open frame is dropped).
   void render(FrameTarget& target, const FrameView& view, const SceneLighting& lighting,
               const GridSettings& grid, const FrameSettings& settings);
+
+  // The same frame over several calls, so that a huge model's frame leaves the interface loop
+  // turning: startFrame takes the frame's state and clears the target, each continueFrame
+  // draws the model's next share of at most `budget` vertices (three per triangle; at least
+  // one instance or primitive; 0: no limit), and the one that draws the last share draws the
+  // overlays and resolves: only then does the target's texture change. Between two calls the
+  // driver gets the share to rasterise (a flush); a call that finds it still rasterising
+  // draws nothing, so the interface's own drawing never waits behind more than one share.
+  // `target` must stay alive until the frame ends. A frame under the budget is drawn whole by
+  // the first continueFrame, as render draws it. The frame is dropped by render, beginModel,
+  // setModel, dropFrame and a resize of its target; changes of the scene, the view or what
+  // meshes show between two calls are the caller's to restart for.
+  void startFrame(FrameTarget& target, const FrameView& view, const SceneLighting& lighting,
+                  const GridSettings& grid, const FrameSettings& settings, std::uint64_t budget);
+  // True when the frame is complete (resolved), or when there is no open frame.
+  bool continueFrame();
+  // Completes the open frame now, whatever its budget.
+  void finishFrame();
+  // The open frame's budget from its next step on.
+  void setFrameBudget(std::uint64_t budget) {
+    if (job_) setJobBudget(budget);
+  }
+  void dropFrame();
+  bool frameInProgress() const { return job_ != nullptr; }
+  // The share of the open frame's model drawn so far, 0 to 1.
+  double frameProgress() const;
 
   // Draw calls and instances of the last frame, for statistics and benchmarks.
   struct Stats {
@@ -137,6 +163,16 @@ class SceneRenderer {
   explicit SceneRenderer(std::unique_ptr<Parts> parts);
   // GL state every frame starts from, and the clear.
   static void beginFrame(const glm::vec4& clearColor);
+  // The state beginFrame sets, without the clear.
+  static void frameState();
+  struct FrameJob;
+  // The steps of a frame: what opens it, the model's items within the budget, the overlays and
+  // the resolve. drawShare is true when the model is all drawn.
+  void openFrame(FrameJob& job);
+  void resumeFrame(const FrameJob& job);
+  bool drawShare(FrameJob& job);
+  void closeFrame(FrameJob& job);
+  void setJobBudget(std::uint64_t budget);
   Result<EnvironmentMaps*> environmentMaps();
 
   std::unique_ptr<Parts> parts_;
@@ -147,6 +183,7 @@ class SceneRenderer {
   const EnvironmentLight* environment_ = nullptr;
   std::optional<ProceduralEnvironment> pendingSky_;
   Stats stats_;
+  std::unique_ptr<FrameJob> job_;
 };
 
 }  // namespace ombrix::engine::gl
