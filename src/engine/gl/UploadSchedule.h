@@ -25,8 +25,9 @@ class UploadSchedule {
     std::uint64_t bytes = 0;  // what it copies, for the progress shown
   };
   struct Pace {
-    // A model of at most this many bytes goes up in one frame, whatever it takes.
-    std::uint64_t wholeBytes = std::uint64_t{256} << 20;
+    // A model of at most this many bytes goes up in one frame, whatever it takes. Copying
+    // runs at a few hundred MB a second on a software driver, so this bounds the stop.
+    std::uint64_t wholeBytes = std::uint64_t{64} << 20;
     // Otherwise steps start while less than this has passed in the frame (at least one a frame).
     double msPerFrame = 8;
   };
