@@ -1,16 +1,14 @@
 #include "engine/gl/EnvironmentCache.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/gl/CacheFile.h"
 #include "platform/Log.h"
 
 namespace ombrix::engine::gl {
@@ -27,16 +25,10 @@ CacheState& state() {
   return s;
 }
 
-constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-std::uint64_t fnv1a(std::string_view text, std::uint64_t hash) {
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= kFnvPrime;
-  }
-  return hash;
-}
+using cache_file::fnv1a;
+using cache_file::glString;
+using cache_file::kFnvBasis;
+using cache_file::kFnvPrime;
 
 // Eight bytes a step: the texels are megabytes, read at every start.
 std::uint64_t hashTexels(const std::uint8_t* data, std::size_t size, std::uint64_t hash) {
@@ -48,11 +40,6 @@ std::uint64_t hashTexels(const std::uint8_t* data, std::size_t size, std::uint64
   }
   for (; i < size; ++i) hash = (hash ^ data[i]) * kFnvPrime;
   return hash;
-}
-
-std::string glString(GLenum name) {
-  const auto* text = reinterpret_cast<const char*>(glGetString(name));
-  return text ? text : "";
 }
 
 // File layout: magic, the key it was written for, the texels' length and hash, then the texels
@@ -81,9 +68,7 @@ void bind(const CachedLevel& l) {
 std::filesystem::path fileFor(std::uint64_t key) {
   std::filesystem::path folder = EnvironmentCache::folder();
   if (folder.empty()) return {};
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
-  return folder / (std::string(hex) + ".env");
+  return folder / cache_file::fileName(key, ".env");
 }
 
 struct FileCloser {
@@ -104,11 +89,7 @@ std::filesystem::path EnvironmentCache::folder() {
 }
 
 std::filesystem::path EnvironmentCache::userFolder() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
-    return std::filesystem::path(xdg) / "ombrix-viewer" / "environments";
-  if (const char* home = std::getenv("HOME"); home && home[0])
-    return std::filesystem::path(home) / ".cache" / "ombrix-viewer" / "environments";
-  return {};
+  return cache_file::userFolder("environments");
 }
 
 EnvironmentCache::Counts EnvironmentCache::counts() {
@@ -201,24 +182,9 @@ void EnvironmentCache::store(std::uint64_t key, std::span<const CachedLevel> lev
   header.key = key;
   header.length = total;
   header.hash = hashTexels(texels.data(), texels.size(), kFnvBasis);
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  const std::filesystem::path temporary = path.string() + "." + std::to_string(::getpid()) + ".tmp";
-  {
-    File out(std::fopen(temporary.c_str(), "wb"));
-    const bool written = out && std::fwrite(&header, sizeof header, 1, out.get()) == 1 &&
-                         std::fwrite(texels.data(), 1, texels.size(), out.get()) == texels.size() &&
-                         std::fflush(out.get()) == 0;
-    if (!written) {
-      std::filesystem::remove(temporary, ec);
-      return;
-    }
-  }
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
+  if (!cache_file::writeReplacing(path, std::as_bytes(std::span(&header, 1)),
+                                  std::as_bytes(std::span(texels))))
     return;
-  }
   std::lock_guard lock(state().mutex);
   ++state().counts.stored;
 }

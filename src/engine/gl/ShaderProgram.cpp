@@ -1,14 +1,12 @@
 #include "engine/gl/ShaderProgram.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/gl/CacheFile.h"
 #include "platform/Log.h"
 
 namespace ombrix::engine::gl {
@@ -25,18 +23,8 @@ CacheState& cache() {
   return state;
 }
 
-std::uint64_t fnv1a(std::string_view text, std::uint64_t hash = 14695981039346656037ull) {
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-std::string glString(GLenum name) {
-  const auto* text = reinterpret_cast<const char*>(glGetString(name));
-  return text ? text : "";
-}
+using cache_file::fnv1a;
+using cache_file::glString;
 
 // File layout: magic, the key it was written for, the binary's format, length and hash, then
 // the binary.
@@ -124,20 +112,8 @@ void store(const std::filesystem::path& file, std::uint64_t key, GLuint program)
   header.format = format;
   header.length = binary.size();
   header.hash = fnv1a(bytesView(binary));
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  const std::filesystem::path temporary = file.string() + "." + std::to_string(::getpid()) + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(binary.data(), static_cast<std::streamsize>(binary.size()));
-    if (!out) {
-      std::filesystem::remove(temporary, ec);
-      return;
-    }
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) std::filesystem::remove(temporary, ec);
+  cache_file::writeReplacing(file, std::as_bytes(std::span(&header, 1)),
+                             std::as_bytes(std::span(binary)));
 }
 
 std::string infoLog(GLuint object, bool program) {
@@ -179,11 +155,7 @@ void ProgramCache::setFolder(std::filesystem::path folder) {
 }
 
 std::filesystem::path ProgramCache::userFolder() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
-    return std::filesystem::path(xdg) / "ombrix-viewer" / "programs";
-  if (const char* home = std::getenv("HOME"); home && home[0])
-    return std::filesystem::path(home) / ".cache" / "ombrix-viewer" / "programs";
-  return {};
+  return cache_file::userFolder("programs");
 }
 
 ProgramCache::Counts ProgramCache::counts() {
@@ -207,9 +179,7 @@ Result<ShaderProgram> ShaderProgram::build(std::string_view name, std::string_vi
       key = fnv1a(std::string_view("\0", 1), key);
       key = fnv1a(part, key);
     }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
-    file /= std::string(hex) + ".bin";
+    file /= cache_file::fileName(key, ".bin");
     if (GLuint program = loadCached(file, key)) {
       ShaderProgram p;
       p.program_ = GlProgram(program);
