@@ -380,10 +380,11 @@ TEST_F(ViewerCoreTest, ALargeModelGoesUpOverSeveralFramesAndShowsWhenComplete) {
   EXPECT_EQ(core_->lastDrawCalls(), emptyDrawCalls);
   EXPECT_FALSE(core_->needsFrame());
 
-  // At the usual pace a model of this size is complete in the frame its load finished.
+  // At the usual pace a model under the one-frame limit is complete in the frame its load
+  // finished.
   events_.clear();
   core_->setUploadPace({});
-  core_->loadModel(corpusFile("models/DamagedHelmet.glb"));
+  core_->loadModel(corpusFile("models/Fox.glb"));
   for (int i = 0; i < 5000 && events_.size() < 4; ++i) {
     core_->renderFrame(now_ += 16);
     const auto state = core_->loadState();
