@@ -100,9 +100,6 @@ Result<std::unique_ptr<EnvironmentMaps>> EnvironmentMaps::create() {
   const CachedLevel brdfLevel[] = {{GL_TEXTURE_2D, maps->brdf_.id(), 0, kBrdfSize, 2}};
   const bool kept = EnvironmentCache::load(brdfKey, brdfLevel);
   glBindTexture(GL_TEXTURE_2D, 0);
-  // Every reader of the cubes filters across their edges (the blurred levels would show the
-  // faces' seams); the context keeps it on whether the maps are drawn here or read from a file.
-  glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
   if (kept) return maps;
   prepareState();
   p.use();

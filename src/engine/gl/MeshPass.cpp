@@ -134,6 +134,8 @@ void MeshPass::applyFrame(const MeshProgram& program) const {
 
 void MeshPass::bindFrameTextures() const {
   const EnvironmentLight* env = frameState_.environment.light;
+  // The blurred levels of the cubes read here would show their faces' seams without it.
+  glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unitIndex(TextureUnit::EnvironmentIrradiance)));
   glBindTexture(GL_TEXTURE_CUBE_MAP, env ? env->irradiance.id() : 0);
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unitIndex(TextureUnit::EnvironmentSpecular)));
