@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Quick clicks under a virtual X server: the press and the release sent back to back with no
 # pointer motion before, between or after them (a touchpad's tap), once the window has gone idle.
-# A quick click on the Tools tab's Capture must write its file, and one on the grid's toolbar
-# button must reach the stored record, without the pointer ever moving again.
+# A quick click on the Tools tab's Capture must write its file, and quick clicks on the 3D view's
+# grid button and the player bar's minimise button must reach the stored record, without the
+# pointer ever moving again.
 #   smoke_quick_click.sh VIEWER MODEL OUTPUT_DIR
-# Leaves OUTPUT_DIR/after-capture.png, the capture and the program's log.
+# Leaves OUTPUT_DIR/after-capture.png, after-clicks.png, the capture and the program's log.
 set -euo pipefail
 
 viewer=$1 model=$2 out=$3
@@ -45,5 +46,11 @@ grep -q '"showGrid":false' "$record" 2>/dev/null && fail "the grid starts off"
 quick_click 553 105
 wait_for 60 grep -q '"showGrid":false' "$record" ||
   fail "a quick click on the grid button changed no stored setting (the pointer has not moved since)"
+
+# The player bar's first button folds the bar to its minimised form, which the record keeps.
+quick_click 333 773
+wait_for 60 grep -q '"bottomPanelMinimized":true' "$record" ||
+  fail "a quick click on the player's minimise button changed no stored setting"
+import -window "$main" "$out/after-clicks.png" || true
 
 close_and_expect_clean_exit "$main" "$viewer_pid"
