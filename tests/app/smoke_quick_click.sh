@@ -51,6 +51,7 @@ wait_for 60 grep -q '"showGrid":false' "$record" ||
 quick_click 333 773
 wait_for 60 grep -q '"bottomPanelMinimized":true' "$record" ||
   fail "a quick click on the player's minimise button changed no stored setting"
+sleep 3
 import -window "$main" "$out/after-clicks.png" || true
 
 close_and_expect_clean_exit "$main" "$viewer_pid"
