@@ -2,8 +2,8 @@
 # Quick clicks under a virtual X server: the press and the release sent back to back with no
 # pointer motion before, between or after them (a touchpad's tap), once the window has gone idle.
 # A quick click on the Tools tab's Capture must write its file, and quick clicks on the 3D view's
-# grid button and the player bar's minimise button must reach the stored record, without the
-# pointer ever moving again.
+# grid button, the player bar's minimise button and a menu's item must reach the stored record,
+# without the pointer moving after the press.
 #   smoke_quick_click.sh VIEWER MODEL OUTPUT_DIR
 # Leaves OUTPUT_DIR/after-capture.png, after-clicks.png, the capture and the program's log.
 set -euo pipefail
@@ -51,6 +51,13 @@ wait_for 60 grep -q '"showGrid":false' "$record" ||
 quick_click 333 773
 wait_for 60 grep -q '"bottomPanelMinimized":true' "$record" ||
   fail "a quick click on the player's minimise button changed no stored setting"
+
+# The View menu opens with one quick click and its "Left Panel" item hides the inspector with
+# another, which the record keeps.
+quick_click 73 52
+quick_click 113 85
+wait_for 60 grep -q '"leftPanelVisible":false' "$record" ||
+  fail "quick clicks on the View menu and its Left Panel item changed no stored setting"
 sleep 3
 import -window "$main" "$out/after-clicks.png" || true
 
