@@ -27,6 +27,10 @@ using ui::frame::MenuEntry;
 // How long the interface keeps drawing after the last input: hover colours ease over 150 ms,
 // a tooltip waits 400 ms and fades in over 200 ms.
 constexpr double kSettleMs = 800;
+// Frames drawn after an input event whatever the clock says: ImGui reads a button's state once
+// per frame, so a press and a release that arrive together take two frames to reach it, and a
+// third draws what the release did (a slow frame may outlast kSettleMs on its own).
+constexpr int kInputFrames = 3;
 
 std::vector<Menu> menus(OmbrixViewerStore& store, ViewerCore& core) {
   auto eye = [&store](bool UiLayout::*flag) {
@@ -295,10 +299,14 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::wantsFrame() const {
   const auto interfaceDue = viewport_.interfaceFrameMs();
-  return viewport_.needsFrame() || tools_->busy() ||
+  return viewport_.needsFrame() || tools_->busy() || inputUnanswered() ||
          (motionUntil_ && clock_.nowMs() < *motionUntil_) ||
          (interfaceDue && clock_.nowMs() >= *interfaceDue) || !startFiles_.empty() ||
          background_.isOpen();
+}
+
+bool MainWindow::inputUnanswered() const {
+  return inputFrames_ > 0 || store_.state() != drawnState_ || drawnAtMs_ < settlesAtMs_;
 }
 
 void MainWindow::handleEvent(const SDL_Event& event) {
@@ -313,6 +321,7 @@ void MainWindow::handleEvent(const SDL_Event& event) {
   ImGui::SetCurrentContext(imgui_);
   ImGui_ImplSDL2_ProcessEvent(&event);
   motionUntil_ = clock_.nowMs() + kSettleMs;
+  inputFrames_ = kInputFrames;
   const auto& vp = root_->layout().viewport;
   const double ox = vp.x * scale_, oy = vp.y * scale_;
   switch (event.type) {
@@ -515,6 +524,9 @@ void MainWindow::followPointer() {
 
 void MainWindow::frame(int drawableWidth, int drawableHeight) {
   ImGui::SetCurrentContext(imgui_);
+  drawnState_ = store_.state();
+  drawnAtMs_ = clock_.nowMs();
+  if (inputFrames_ > 0) --inputFrames_;
   // A new interface scale: everything drawn in logical pixels follows, fonts rasterised anew.
   if (const int percent = store_.state().preferences->uiScale; percent != uiScale_) {
     uiScale_ = percent;
@@ -536,6 +548,7 @@ void MainWindow::frame(int drawableWidth, int drawableHeight) {
                      io.DisplaySize.y / static_cast<float>(scale_)));
   drawDialogs();
   kit_->endFrame();
+  settlesAtMs_ = kit_->motion().settlesAtMs();
   ImGui::Render();
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

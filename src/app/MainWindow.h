@@ -50,6 +50,8 @@ class MainWindow final : public host::WindowView {
 
  private:
   void followPointer();
+  // Input whose answer is not fully on screen yet (see inputFrames_).
+  bool inputUnanswered() const;
   void key(const SDL_KeyboardEvent& key, bool down);
   void openModelDialog();
   void openFilesDialog();
@@ -101,6 +103,13 @@ class MainWindow final : public host::WindowView {
   // Frames still to draw after the last input (hover, fades and motion settle).
   int settleFrames_ = 2;
   std::optional<double> motionUntil_;
+  // What input leaves to draw, however long a frame takes: frames owed to the latest input
+  // event, the store as the last frame began (a change since is not on screen yet), and when the
+  // kit's eased looks that frame drew come to rest.
+  int inputFrames_ = 0;
+  StoreState drawnState_;
+  double drawnAtMs_ = 0;
+  double settlesAtMs_ = 0;
   std::string renderer_;
   // The Stats tab: its frame-rate sampler, and the loaded model's facts for the health checks
   // (gathered once per load).

@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
   // The store is made once, before the first frame, with the stored settings restored; it
   // outlives the windows, so its last change is written when it goes.
   ombrix::OmbrixViewerStore store(ombrix::SettingsPersistence::openDefault());
-  return ombrix::host::run([&](const ombrix::host::MainWindowParts& parts) {
-    return std::make_unique<ombrix::app::MainWindow>(parts, store, files);
-  });
+  // An end without unwinding (the display lost) still leaves the latest settings stored.
+  return ombrix::host::run(
+      [&](const ombrix::host::MainWindowParts& parts) {
+        return std::make_unique<ombrix::app::MainWindow>(parts, store, files);
+      },
+      [&store] { store.flushPersistence(); });
 }

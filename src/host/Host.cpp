@@ -1,10 +1,12 @@
 #include "host/Host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <dbus/dbus.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/AppContext.h"
@@ -25,6 +29,7 @@
 #include "host/Image.h"
 #include "host/MainView.h"
 #include "host/SplashView.h"
+#include "host/StopSignals.h"
 #include "host/WindowTable.h"
 #include "platform/Clock.h"
 #include "platform/ListenerList.h"
@@ -35,6 +40,34 @@
 namespace ombrix::host {
 namespace {
 
+// What must be written before the process ends without unwinding, set while a host runs.
+std::mutex gEndMutex;
+std::function<void()> gSave;
+
+// Ends the process from wherever it is, the settings written first. A second caller (the
+// display lost while a stop signal is overdue) waits for the first one's save.
+[[noreturn]] void endAtOnce() {
+  {
+    std::lock_guard lock(gEndMutex);
+    if (auto save = std::exchange(gSave, nullptr)) save();
+  }
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+// Xlib calls this when the connection to the display is gone (the server ended, or another
+// client killed ours); it must not return into Xlib, whose next call would find it again. The
+// windows went with the connection, so the program ends as if they had been closed.
+int lostDisplay(Display*) {
+  log::error("The connection to the display was lost: the program ends");
+  endAtOnce();
+}
+
+// X resources that requests named and the server no longer knows (BadWindow, BadDrawable): one
+// of ours among them means its window was destroyed by another client.
+std::mutex gGoneMutex;
+std::vector<unsigned long> gGoneResources;
+
 // Xlib's default handler ends the process on any protocol error. Most are survivable and not
 // ours to prevent: another client's window that vanished while we still talk to it (a file
 // manager closed in the middle of a drag and drop is enough). Such an error is logged and the
@@ -43,8 +76,15 @@ int survivableXError(Display* display, XErrorEvent* error) {
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
   log::warning("X11 request " + std::to_string(error->request_code) + " failed: " + text);
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    std::lock_guard lock(gGoneMutex);
+    if (gGoneResources.size() < 64) gGoneResources.push_back(error->resourceid);
+  }
   return 0;
 }
+
+// How long a stop signal waits for the loop to end by itself before the process ends at once.
+constexpr std::chrono::milliseconds kStopGrace{4000};
 
 constexpr int kCannotRun = 101;
 
@@ -96,6 +136,10 @@ class HostWindow final : public WindowControl {
   HostWindow(Host& host, const WindowRow& row, SDL_Window* window, SDL_GLContext gl, double scale)
       : host_(host), row_(row), window_(window), gl_(gl), scale_(scale) {
     SDL_SetWindowHitTest(window_, &HostWindow::hitTest, this);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+      xWindow_ = info.info.x11.window;
   }
   ~HostWindow() override {
     SDL_GL_MakeCurrent(window_, gl_);
@@ -107,6 +151,8 @@ class HostWindow final : public WindowControl {
 
   std::string_view label() const { return row_.label; }
   Uint32 id() const { return SDL_GetWindowID(window_); }
+  // The X window behind it (0 on other video drivers).
+  unsigned long xWindow() const { return xWindow_; }
   SDL_Window* sdl() const { return window_; }
   SDL_GLContext gl() const { return gl_; }
   Uint32 flags() const { return SDL_GetWindowFlags(window_); }
@@ -173,6 +219,7 @@ class HostWindow final : public WindowControl {
   SDL_Window* window_;
   SDL_GLContext gl_;
   double scale_;
+  unsigned long xWindow_ = 0;
   DragRegion dragRegion_;
   ListenerList<int, int> resizeListeners_;
 };
@@ -185,14 +232,25 @@ class Host final : public WindowRegistry {
     endLoop();
     dispatcher_.reset();
     windows_.clear();
+    // The answers to the windows' last requests come while our error handler still takes them:
+    // SDL puts Xlib's own back as it quits, and that one ends the process on any error (a
+    // window that another client destroyed cannot be destroyed again).
+    if (xDisplay_) XSync(xDisplay_, False);
     if (icon_) SDL_FreeSurface(icon_);
     if (sdlStarted_) SDL_Quit();
+    if (xHandlers_) XSetIOErrorHandler(nullptr);
+    // Signals keep ending the program with its settings saved until here.
+    stopSignals_.reset();
+    {
+      std::lock_guard lock(gEndMutex);
+      gSave = nullptr;
+    }
     // SDL's session-bus connection is closed by now; this frees what libdbus keeps for the
     // process, so that leak checks see only our own allocations.
     dbus_shutdown();
   }
 
-  int run();
+  int run(std::function<void()> save);
   void setMainViewFactory(MainViewFactory f) { makeMainView_ = std::move(f); }
 
   WindowControl* find(std::string_view label) override {
@@ -216,6 +274,11 @@ class Host final : public WindowRegistry {
  private:
   bool createWindow(const WindowRow& row, const AppContext& context);
   void handle(const SDL_Event& event);
+  // A window destroyed by another client: the main window's loss ends the program, the splash's
+  // is a close.
+  void windowLost(HostWindow& window);
+  HostWindow* destroyedBy(const SDL_Event& event);
+  void checkGoneWindows();
   void runPosted();
   void closeRequested();
   // Work posted after this is refused, and work still waiting is dropped.
@@ -235,6 +298,8 @@ class Host final : public WindowRegistry {
   std::vector<std::unique_ptr<HostWindow>> windows_;
   std::vector<HostWindow*> closing_;
   bool handedOver_ = false;
+  bool xHandlers_ = false;
+  Display* xDisplay_ = nullptr;  // SDL's connection, once a window exists
   bool quit_ = false;
   int exitCode_ = 0;
   MainViewFactory makeMainView_;
@@ -250,13 +315,34 @@ class Host final : public WindowRegistry {
   }};
 
   std::unique_ptr<CommandDispatcher> dispatcher_;
+  std::unique_ptr<StopSignals> stopSignals_;
 };
 
 void HostWindow::close() {
   host_.requestClose(this);
 }
 
-int Host::run() {
+int Host::run(std::function<void()> save) {
+  {
+    std::lock_guard lock(gEndMutex);
+    gSave = std::move(save);
+  }
+  // A stop signal asks the loop to end, the usual way out with everything saved; a loop that
+  // does not answer (a driver call that never returns) is ended after the grace.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  stopSignals_ = std::make_unique<StopSignals>(
+      [poster = tasks_.poster(), this] {
+        poster->post([this] {
+          log::info("Stop signal: the program ends");
+          quit(0);
+        });
+      },
+      [] {
+        log::error("The program did not end after a stop signal: it ends now");
+        endAtOnce();
+      },
+      kStopGrace);
+
   // 1. The host itself, with default settings.
   display_ = prepareDisplay();
   // A compositor must keep compositing our windows, or their transparency is lost.
@@ -276,7 +362,13 @@ int Host::run() {
     log::error("The application cannot run: no display found");
     return kCannotRun;
   }
-  if (driver == "x11") XSetErrorHandler(survivableXError);
+  if (driver == "x11") {
+    XSetErrorHandler(survivableXError);
+    XSetIOErrorHandler(lostDisplay);
+    xHandlers_ = true;
+    // The native events tell when another client destroys one of our windows.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
   wakeEvent_ = SDL_RegisterEvents(1);
 
   // 2. The command dispatcher.
@@ -322,7 +414,9 @@ int Host::run() {
     if (!drawing && SDL_WaitEventTimeout(&event, 100)) handle(event);
     while (SDL_PollEvent(&event)) handle(event);
     runPosted();
+    checkGoneWindows();
     closeRequested();
+    if (quit_) break;
 
     for (auto& w : windows_) {
       if (!w->isVisible() || w->isMinimized() || !w->view->wantsFrame()) continue;
@@ -390,6 +484,12 @@ bool Host::createWindow(const WindowRow& row, const AppContext& context) {
   SDL_GL_SetSwapInterval(1);
 
   auto hostWindow = std::make_unique<HostWindow>(*this, row, window, gl, scale);
+  if (xHandlers_ && !xDisplay_) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+      xDisplay_ = info.info.x11.display;
+  }
   if (row.label == "splash") {
     hostWindow->view =
         std::make_unique<SplashView>(window, gl, *context.resources, clock_, scale, [this] {
@@ -462,6 +562,10 @@ void Host::handle(const SDL_Event& event) {
       id = event.drop.windowID;
       break;
     case SDL_SYSWMEVENT:
+      if (HostWindow* gone = destroyedBy(event)) {
+        windowLost(*gone);
+        return;
+      }
       // Native messages name no SDL window: each view looks for its own (drags over it).
       for (auto& w : windows_) w->view->handleEvent(event);
       return;
@@ -469,6 +573,38 @@ void Host::handle(const SDL_Event& event) {
       return;
   }
   if (HostWindow* window = byId(id)) window->view->handleEvent(event);
+}
+
+HostWindow* Host::destroyedBy(const SDL_Event& event) {
+  if (!event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return nullptr;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != DestroyNotify) return nullptr;
+  for (auto& w : windows_)
+    if (w->xWindow() && w->xWindow() == x.xdestroywindow.window) return w.get();
+  return nullptr;
+}
+
+void Host::checkGoneWindows() {
+  std::vector<unsigned long> gone;
+  {
+    std::lock_guard lock(gGoneMutex);
+    gone.swap(gGoneResources);
+  }
+  for (unsigned long id : gone)
+    for (auto& w : windows_)
+      if (w->xWindow() && w->xWindow() == id) windowLost(*w);
+}
+
+void Host::windowLost(HostWindow& window) {
+  if (std::find(closing_.begin(), closing_.end(), &window) != closing_.end()) return;
+  if (window.label() == "main") {
+    if (!quit_) log::warning("The main window was destroyed by another program: the program ends");
+    quit(0);
+    return;
+  }
+  log::warning("The window \"" + std::string(window.label()) +
+               "\" was destroyed by another program");
+  requestClose(&window);
 }
 
 void Host::runPosted() {
@@ -498,10 +634,10 @@ void Host::closeRequested() {
 
 }  // namespace
 
-int run(MainViewFactory makeMainView) {
+int run(MainViewFactory makeMainView, std::function<void()> save) {
   Host host;
   host.setMainViewFactory(std::move(makeMainView));
-  return host.run();
+  return host.run(std::move(save));
 }
 
 }  // namespace ombrix::host

@@ -1,6 +1,10 @@
 // The process's host: builds the application context on its own thread, creates the windows of the
 // window table and runs the event loop until the last window has closed. Returns the process's exit
-// code: 0 after the last window closed, 101 when the program cannot start.
+// code: 0 after the last window closed, 101 when the program cannot start. A stop signal
+// (SIGTERM, SIGINT, SIGHUP) or the main window destroyed by another program ends the loop the
+// same way; when the process must end at once instead (the display's connection lost, a loop
+// that does not answer a stop signal within seconds), `save` runs first and the process exits
+// with 0 without returning.
 #pragma once
 
 #include <SDL.h>
@@ -29,6 +33,8 @@ struct MainWindowParts {
 // window shows the background colour.
 using MainViewFactory = std::function<std::unique_ptr<WindowView>(const MainWindowParts& parts)>;
 
-int run(MainViewFactory makeMainView = {});
+// `save` writes what must outlive the process (the settings); it may run on any thread, while the
+// loop is in any state, and must not touch the windows.
+int run(MainViewFactory makeMainView = {}, std::function<void()> save = {});
 
 }  // namespace ombrix::host

@@ -332,7 +332,8 @@ std::optional<std::string> selectField(std::string_view label, std::string_view 
 
   // A previewed pop-up is shown as it is once its pop-in has run.
   const double age =
-      item.open ? duration::kPopInMs : kit.motion().age(subId(id, open ? "open" : "closed"), now);
+      item.open ? duration::kPopInMs
+                : kit.motion().age(subId(id, open ? "open" : "closed"), now, duration::kPopInMs);
   ImGui::SetNextWindowPos(ImVec2(item.rect.Min.x, item.rect.Max.y + kit.px(4)));
   ImGui::SetNextWindowSize(ImVec2(width, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kit.px(ImVec2(4, 4)));

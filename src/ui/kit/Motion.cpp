@@ -46,6 +46,8 @@ float Motion::tween(ImGuiID id, float target, double nowMs, double durationMs,
     t.to = target;
     t.start = nowMs;
   }
+  if (t.from != t.to && nowMs < t.start + durationMs)
+    moving_ = std::max(moving_, t.start + durationMs);
   return at(nowMs);
 }
 
@@ -63,6 +65,8 @@ ImU32 Motion::tweenColor(ImGuiID id, ImU32 target, double nowMs, double duration
     t.toColor = target;
     t.start = nowMs;
   }
+  if (t.fromColor != t.toColor && nowMs < t.start + durationMs)
+    moving_ = std::max(moving_, t.start + durationMs);
   return at(nowMs);
 }
 
@@ -82,13 +86,16 @@ float Motion::spring(ImGuiID id, float target, double nowMs, double stiffness, d
   if (std::abs(s.position - target) < 1e-3 && std::abs(s.velocity) < 1e-2) {
     s.position = target;
     s.velocity = 0;
+  } else {
+    moving_ = std::max(moving_, nowMs + 1);  // still swinging: the next frame moves it on
   }
   return static_cast<float>(s.position);
 }
 
-double Motion::age(ImGuiID id, double nowMs) {
+double Motion::age(ImGuiID id, double nowMs, double lastsMs) {
   auto [it, fresh] = ages_.try_emplace(id, Age{nowMs, true});
   it->second.used = true;
+  if (nowMs < it->second.start + lastsMs) moving_ = std::max(moving_, it->second.start + lastsMs);
   return nowMs - it->second.start;
 }
 
@@ -100,6 +107,8 @@ void Motion::collect() {
   sweep(tweens_);
   sweep(springs_);
   sweep(ages_);
+  settlesAt_ = moving_;
+  moving_ = 0;
 }
 
 std::size_t Motion::size() const {

@@ -36,12 +36,18 @@ class Motion {
                    const CubicBezier& curve = curve::kDefault);
   // A damped spring (unit mass) pulled towards `target`; a new id starts at rest on its target.
   float spring(ImGuiID id, float target, double nowMs, double stiffness, double damping);
-  // Milliseconds since the id was first seen (0 on its first frame).
-  double age(ImGuiID id, double nowMs);
+  // Milliseconds since the id was first seen (0 on its first frame). A one-shot animation
+  // driven by it passes its length, so that frames keep coming until it has run.
+  double age(ImGuiID id, double nowMs, double lastsMs = 0);
 
-  // Drops the state of ids not used since the last call (widgets that went away).
+  // Drops the state of ids not used since the last call (widgets that went away), and closes
+  // the frame for settlesAtMs().
   void collect();
   std::size_t size() const;
+  // When what the last collected frame drew stops moving by itself (a tween still easing, a
+  // spring not at rest, a one-shot animation running): a frame drawn at or after this time shows
+  // the final look. 0 when nothing moves.
+  double settlesAtMs() const { return settlesAt_; }
 
  private:
   struct Tween {
@@ -61,6 +67,8 @@ class Motion {
   std::unordered_map<ImGuiID, Tween> tweens_;
   std::unordered_map<ImGuiID, Spring> springs_;
   std::unordered_map<ImGuiID, Age> ages_;
+  double moving_ = 0;  // this frame's settlesAt_ so far
+  double settlesAt_ = 0;
 };
 
 }  // namespace ombrix::ui::kit
