@@ -4,6 +4,7 @@
 
 #include "ui/frame/ViewportOverlays.h"
 #include "ui/frame/WelcomeScreen.h"
+#include "ui/kit/Draw.h"
 #include "ui/kit/KitHarness.h"
 
 namespace ombrix::ui::frame {
@@ -99,6 +100,37 @@ TEST(ViewportOverlays, WelcomeLayoutBreakpoints) {
     EXPECT_EQ(l.blockGap, r.tall ? 32 : 24);
     EXPECT_EQ(l.titleSize, r.wide ? 40 : 32);
   }
+}
+
+// A failed first load shows the banner over the welcome screen: the column starts below the
+// banner's band, whether it was centred or started at the top, so the logo stays in sight.
+TEST(ViewportOverlays, TheWelcomeColumnStartsBelowTheErrorBanner) {
+  struct Row {
+    float w, h;  // the viewport: a window without a model, less the 38 px title bar
+    float top;   // where the column starts without a banner
+  };
+  const Row rows[] = {{1280, 762, 55}, {800, 562, 32}, {1920, 1042, 195}};
+  const float band = 16 + 44;  // the banner's top and height
+  for (const Row& r : rows) {
+    const WelcomeLayout l = welcomeLayout(r.w, r.h);
+    EXPECT_EQ(welcomeColumnTop(l, r.h, 0), r.top) << r.w;
+    const float below = welcomeColumnTop(l, r.h, band);
+    EXPECT_GE(below, band + l.topPadding) << r.w;
+    EXPECT_EQ(below, std::max(r.top, band + l.topPadding)) << r.w;
+  }
+}
+
+TEST(ViewportOverlays, OnlyThePreferredBackendsPillIsGreen) {
+  const PillLook fallback = backendPillLook(false);
+  EXPECT_EQ(fallback.fill, kit::withAlpha(kit::color::kWhite, 0.03f));
+  EXPECT_EQ(fallback.border, kit::color::kBorder);
+  EXPECT_EQ(fallback.ink, kit::color::kTextMuted);
+  EXPECT_FALSE(fallback.sparkles);
+  const PillLook preferred = backendPillLook(true);
+  EXPECT_EQ(preferred.fill, kit::withAlpha(kit::color::kSuccess, 0.08f));
+  EXPECT_EQ(preferred.border, kit::withAlpha(kit::color::kSuccess, 0.3f));
+  EXPECT_EQ(preferred.ink, kit::color::kSuccess);
+  EXPECT_TRUE(preferred.sparkles);
 }
 
 class ViewportInterfaceTest : public ::testing::Test {
