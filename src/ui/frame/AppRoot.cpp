@@ -192,12 +192,16 @@ void AppRoot::updateKept(const LayoutInput& in, const UiLayout& ui) {
   rightWasVisible_ = ui.rightPanelVisible;
   if (!in.left) keepLeft_ = false;
   if (!in.right) keepRight_ = false;
-  // Once the window is wide enough the wish is spent: narrowing it again folds the panel again.
-  if (keepLeft_ || keepRight_) {
-    const SideFit unkept = fitSidePanels(in.width, in.left, in.right, in.widths);
-    if (!unkept.leftFolded) keepLeft_ = false;
-    if (!unkept.rightFolded) keepRight_ = false;
-  }
+  // Once the window is wide enough for a panel beside what else is kept, its wish is spent:
+  // narrowing the window again folds it again.
+  const bool leftSpent =
+      keepLeft_ &&
+      !fitSidePanels(in.width, in.left, in.right, in.widths, false, keepRight_).leftFolded;
+  const bool rightSpent =
+      keepRight_ &&
+      !fitSidePanels(in.width, in.left, in.right, in.widths, keepLeft_, false).rightFolded;
+  if (leftSpent) keepLeft_ = false;
+  if (rightSpent) keepRight_ = false;
 }
 
 bool AppRoot::unfoldButton(const char* id, const Rect& tab, bool right) {
@@ -207,11 +211,12 @@ bool AppRoot::unfoldButton(const char* id, const Rect& tab, bool right) {
   ImGui::SetNextWindowPos(min);
   ImGui::SetNextWindowSize(ImVec2(max.x - min.x, max.y - min.y));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0, 0));  // the tab is 24 wide
   ImGui::Begin(id, nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
                    ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::PopStyleVar();
+  ImGui::PopStyleVar(2);
   // Above the view's own overlays, which are windows too.
   ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   ImGui::SetCursorScreenPos(min);

@@ -55,8 +55,9 @@ SideFit fitSidePanels(float windowWidth, bool left, bool right, const PanelWidth
           w[i] = least[i];
           w[1 - i] = budget - least[i];
         }
-      // Whole pixels; the view takes the remainder.
-      for (float& x : w) x = std::floor(x);
+      // Whole pixels (a width the division leaves a hair short is still whole); the view takes
+      // the remainder.
+      for (float& x : w) x = std::floor(x + 1e-3f);
     }
   }
   fit.left = w[0];

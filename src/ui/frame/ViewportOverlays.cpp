@@ -234,6 +234,13 @@ OverlayVisibility overlayVisibility(const ViewportFacts& f) {
   return v;
 }
 
+std::optional<double> ViewportInterface::nextFrameMs() const {
+  std::optional<double> due = nextFrameMs_;
+  if (const Kit* kit = Kit::currentOrNull())
+    if (const auto wake = kit->wakeMs()) due = due ? std::min(*due, *wake) : *wake;
+  return due;
+}
+
 void ViewportInterface::notify(std::string text) {
   // Its 3 s start when it is first drawn, so that a notice given outside a frame (a request
   // from a menu) needs no kit yet.

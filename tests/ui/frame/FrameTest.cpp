@@ -406,6 +406,7 @@ TEST_F(FrameTest, ANarrowWindowFoldsTheRightPanelAndItsTabBringsItBack) {
 
   // The tab brings it back; the view still keeps half, so the left one folds in its place.
   click(ImVec2(tab.x + tab.w / 2, tab.y + tab.h / 2));
+  frames(1);  // the next frame lays it out
   ASSERT_NE(root->rightPanel(), nullptr);
   EXPECT_EQ(root->layout().right.w, 300);
   EXPECT_TRUE(root->layout().leftFolded);
@@ -415,6 +416,7 @@ TEST_F(FrameTest, ANarrowWindowFoldsTheRightPanelAndItsTabBringsItBack) {
   EXPECT_EQ(leftTab.x, 0);
   // Both brought back share the window at their least width.
   click(ImVec2(leftTab.x + leftTab.w / 2, leftTab.y + leftTab.h / 2));
+  frames(1);
   EXPECT_EQ(root->layout().left.w, 200);
   EXPECT_EQ(root->layout().right.w, 200);
   EXPECT_EQ(store.state().ui->leftPanelSize, 300);

@@ -133,11 +133,14 @@ TEST(PanelLayoutTest, SidePanelsGiveWayOnNarrowWindowsWithoutChangingTheUsersWid
     const float splitters = (c.left > 0 ? kSplitterWidth : 0) + (c.right > 0 ? kSplitterWidth : 0);
     EXPECT_EQ(r.viewport.w, std::max(0.f, c.window - c.left - c.right - splitters)) << at;
     EXPECT_EQ(r.viewport.x, c.left > 0 ? c.left + kSplitterWidth : 0) << at;
-    if (c.right > 0) EXPECT_EQ(r.right.x + r.right.w, c.window) << at;
+    if (c.right > 0) {
+      EXPECT_EQ(r.right.x + r.right.w, c.window) << at;
+    }
     EXPECT_EQ(r.bottom.w, r.viewport.w) << at;
     // Unless the user insisted on both panels, the view keeps half the window.
-    if (!(c.keepLeft && c.keepRight) && c.window >= 800)
+    if (!(c.keepLeft && c.keepRight) && c.window >= 800) {
       EXPECT_GE(r.viewport.w, c.window / 2) << at;
+    }
   }
 }
 

@@ -55,18 +55,30 @@ TEST(Tooltip, ShowsAfterTheDelayAndGoesAtOnce) {
     shown = tooltip("Open a model");
   };
   h.frame(draw);
+  EXPECT_FALSE(h.kit().wakeMs());
   h.pointer(centre(r.min, r.max));
+  const double entered = h.clock.nowMs();
   h.frame(draw);  // the pointer enters: the timer starts
   EXPECT_FALSE(shown);
+  // The window is asked for a frame when the delay runs out, whatever else it has to draw.
+  EXPECT_EQ(h.kit().wakeMs(), entered + 400);
   h.clock.advance(399);
   h.frame(draw);
   EXPECT_FALSE(shown) << "before the delay";
+  EXPECT_EQ(h.kit().wakeMs(), entered + 400);
   h.clock.advance(1);
   h.frame(draw);
   EXPECT_TRUE(shown) << "at 400 ms";
+  // Then frames at once while it fades in, and none once it is in.
+  EXPECT_EQ(h.kit().wakeMs(), h.clock.nowMs());
+  h.clock.advance(200);
+  h.frame(draw);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(h.kit().wakeMs());
   h.pointer(ImVec2(700, 500));
   h.frame(draw);
   EXPECT_FALSE(shown) << "the pointer left: gone at once";
+  EXPECT_FALSE(h.kit().wakeMs());
 
   // Leaving within the delay cancels: coming back starts a new wait.
   h.pointer(centre(r.min, r.max));
@@ -413,6 +425,7 @@ TEST(SelectBox, OpensTheKitListAndChoosesARow) {
   h.frame(draw);
   EXPECT_EQ(list, nullptr);
   h.click(ImVec2(156, 114), draw);
+  h.clock.advance(200);  // the list's pop-in
   h.frame(draw);
   ASSERT_NE(list, nullptr);
   // 4 px padding around four 28 px rows, 4 px under the 28 px box.

@@ -257,13 +257,16 @@ TEST_F(TimelineTest, NarrowBarsLeavePartsOutInsteadOfCuttingThem) {
       }
       for (const char* always : {"minimize", "play", "track"}) EXPECT_TRUE(shown.count(always));
       // Only the very narrowest bars, with nothing left to give, have a shorter track.
-      if (width >= 400) EXPECT_GE(parts().track.GetWidth(), AnimationTimeline::kMinTrackWidth);
+      if (width >= 400) {
+        EXPECT_GE(parts().track.GetWidth(), AnimationTimeline::kMinTrackWidth);
+      }
       // Whatever the full bar left of the clip menu, the loop mode and the speed is in reach.
       const bool leftOut = parts().selector.GetWidth() <= 0 || parts().loop.GetWidth() <= 0 ||
                            parts().speed.GetWidth() <= 0;
       EXPECT_EQ(parts().overflow.GetWidth() > 0, !minimized && leftOut);
-      if (parts().overflow.GetWidth() > 0)
-        for (const ImRect& r : rects) EXPECT_FALSE(parts().overflow.Overlaps(r));
+      for (const ImRect& r : rects) {
+        EXPECT_FALSE(parts().overflow.Overlaps(r));
+      }
       // A part left out at one width stays out at every narrower one.
       for (const std::string& name : shown) {
         if (!wider.empty()) {
@@ -287,8 +290,8 @@ TEST_F(TimelineTest, PartsLeftOutStayInReachThroughTheOverflowMenu) {
   barWidth = 672;
   frames(2);
   EXPECT_GE(parts().track.GetWidth(), AnimationTimeline::kMinTrackWidth);
-  for (const ImRect* kept : {&parts().selector, &parts().previous, &parts().next,
-                             &parts().elapsed, &parts().total})
+  for (const ImRect* kept :
+       {&parts().selector, &parts().previous, &parts().next, &parts().elapsed, &parts().total})
     EXPECT_GT(kept->GetWidth(), 0);
   EXPECT_EQ(parts().speed.GetWidth(), 0);
   EXPECT_EQ(parts().loop.GetWidth(), 0);
@@ -297,7 +300,7 @@ TEST_F(TimelineTest, PartsLeftOutStayInReachThroughTheOverflowMenu) {
 
   click(centre(parts().overflow.Min, parts().overflow.Max));
   ASSERT_TRUE(bar.overflowMenuOpen());
-  frames(20);  // its entrance
+  frames(20);                                     // its entrance
   EXPECT_EQ(parts().overflowClip.GetWidth(), 0);  // the selector shows: no row for it
   ASSERT_GT(parts().overflowLoop.GetWidth(), 0);
   ASSERT_GT(parts().overflowSpeed.GetWidth(), 0);
