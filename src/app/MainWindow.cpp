@@ -448,45 +448,53 @@ void MainWindow::drawDialogs() {
     ImFont* label = kit.font(Weight::Normal, 12);
     ImFont* capFont = kit.font(Weight::Medium, 11, Spacing::Normal, Face::Mono);
     const float rowH = kit.px(28), capGap = kit.px(4);
-    std::string group;
+    // Grouped by the id's first part, the groups in the order they first come in the table.
+    std::vector<std::pair<std::string, std::vector<const ui::Command*>>> groups;
     for (const ui::Command& c : commands_.commands()) {
       if (c.shortcut.empty()) continue;
       const std::string prefix = c.id.substr(0, c.id.find('.'));
-      if (prefix != group) {
-        if (!group.empty()) gap(12);
-        group = prefix;
-        std::string caption = prefix;
+      auto it = std::find_if(groups.begin(), groups.end(),
+                             [&](const auto& g) { return g.first == prefix; });
+      if (it == groups.end()) it = groups.insert(groups.end(), {prefix, {}});
+      it->second.push_back(&c);
+    }
+    for (const auto& [prefix, members] : groups) {
+      if (&prefix != &groups.front().first) gap(12);
+      std::string caption = prefix;
+      if (!caption.empty())
         caption[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(caption[0])));
-        sectionTitle(caption);
+      sectionTitle(caption);
+      for (const ui::Command* command : members) {
+        const ui::Command& c = *command;
+        // The keys of the shortcut ("Ctrl", "Shift", "E"; the "+" key stays whole).
+        const std::string text = ui::shortcutText(c.shortcut);
+        std::vector<std::string> keys;
+        for (std::size_t from = 0; from <= text.size();) {
+          std::size_t plus = text.find('+', from);
+          if (plus == from && from + 1 == text.size()) plus = std::string::npos;
+          keys.push_back(text.substr(from, plus == std::string::npos ? plus : plus - from));
+          if (plus == std::string::npos) break;
+          from = plus + 1;
+        }
+        // One row: the command at the left, its keys against the right edge.
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const float width = ImGui::GetContentRegionAvail().x;
+        float capsW = 0;
+        for (const std::string& k : keys)
+          capsW += std::max(kit.px(20), measure(capFont, k).x + kit.px(12)) + capGap;
+        capsW -= capGap;
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->PushClipRect(at, ImVec2(at.x + width - capsW - kit.px(8), at.y + rowH), true);
+        textOnLine(dl, label, at.x, at.y + kit.px(6), kit.px(16), color::kTextSecondary, c.label);
+        dl->PopClipRect();
+        ImGui::SetCursorScreenPos(ImVec2(at.x + width - capsW, at.y + kit.px(4)));
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          if (i > 0) ImGui::SameLine(0, capGap);
+          keyCap(keys[i]);
+        }
+        ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + rowH));
+        ImGui::Dummy(ImVec2(width, 0));
       }
-      // The keys of the shortcut ("Ctrl", "Shift", "E"; the "+" key stays whole).
-      const std::string text = ui::shortcutText(c.shortcut);
-      std::vector<std::string> keys;
-      for (std::size_t from = 0; from <= text.size();) {
-        std::size_t plus = text.find('+', from);
-        if (plus == from && from + 1 == text.size()) plus = std::string::npos;
-        keys.push_back(text.substr(from, plus == std::string::npos ? plus : plus - from));
-        if (plus == std::string::npos) break;
-        from = plus + 1;
-      }
-      // One row: the command at the left, its keys against the right edge.
-      const ImVec2 at = ImGui::GetCursorScreenPos();
-      const float width = ImGui::GetContentRegionAvail().x;
-      float capsW = 0;
-      for (const std::string& k : keys)
-        capsW += std::max(kit.px(20), measure(capFont, k).x + kit.px(12)) + capGap;
-      capsW -= capGap;
-      ImDrawList* dl = ImGui::GetWindowDrawList();
-      dl->PushClipRect(at, ImVec2(at.x + width - capsW - kit.px(8), at.y + rowH), true);
-      textOnLine(dl, label, at.x, at.y + kit.px(6), kit.px(16), color::kTextSecondary, c.label);
-      dl->PopClipRect();
-      ImGui::SetCursorScreenPos(ImVec2(at.x + width - capsW, at.y + kit.px(4)));
-      for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0) ImGui::SameLine(0, capGap);
-        keyCap(keys[i]);
-      }
-      ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + rowH));
-      ImGui::Dummy(ImVec2(width, 0));
     }
     endDialog();
   }

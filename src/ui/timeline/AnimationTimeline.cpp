@@ -73,7 +73,7 @@ Hit ghostButton(ImDrawList* dl, const char* name, ImVec2 min, float size, float 
        tween(h, "text", h.hovered ? color::kTextPrimary : idleInk));
   if (kit.showsFocusRing(h.id))
     focusOutline(dl, h.rect.Min, h.rect.Max, kit.px(radius), kit.scale());
-  tooltip(hint);
+  if (hint) tooltip(hint);
   return h;
 }
 
@@ -461,7 +461,9 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
   if (fit.overflow()) {
     const Hit h = ghostButton(dl, "##overflow", ImVec2(x, midY - kit.px(kOverflowButton / 2)),
                               kOverflowButton, radius::k6, "ellipsis",
-                              overflowMenu_ ? color::kTextPrimary : color::kTextMuted, "More");
+                              overflowMenu_ ? color::kTextPrimary : color::kTextMuted,
+                              // The open menu says what the button is for.
+                              overflowMenu_ ? nullptr : "More");
     parts_.overflow = h.rect;
     if (h.pressed) {
       overflowMenu_ = !overflowMenu_;
