@@ -452,62 +452,81 @@ void MainWindow::exportView() {
 void MainWindow::drawDialogs() {
   using namespace ui::kit;
   Kit& kit = *kit_;
-  const ImGuiIO& io = ImGui::GetIO();
-  auto begin = [&](const char* title, bool* open, ImVec2 size) {
-    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), ImGuiCond_Appearing,
-                            ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(kit.px(size), ImGuiCond_Appearing);
-    ImGui::SetNextWindowFocus();
-    return ImGui::Begin(title, open,
-                        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
-  };
-  if (showShortcuts_) {
-    if (begin("Keyboard Shortcuts", &showShortcuts_, ImVec2(420, 480))) {
-      std::string group;
-      for (const ui::Command& c : commands_.commands()) {
-        if (c.shortcut.empty()) continue;
-        const std::string prefix = c.id.substr(0, c.id.find('.'));
-        if (prefix != group) {
-          group = prefix;
-          std::string caption = prefix;
-          caption[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(caption[0])));
-          gap(8);
-          sectionTitle(caption);
-        }
-        ImGui::PushFont(kit.font(Weight::Normal, 12));
-        ImGui::TextUnformatted(c.label.c_str());
-        ImGui::PopFont();
-        ImGui::SameLine(kit.px(260));
+  if (beginDialog("##shortcuts", "Keyboard Shortcuts", "keyboard", ImVec2(420, 480),
+                  showShortcuts_)) {
+    ImFont* label = kit.font(Weight::Normal, 12);
+    ImFont* capFont = kit.font(Weight::Medium, 11, Spacing::Normal, Face::Mono);
+    const float rowH = kit.px(28), capGap = kit.px(4);
+    // Grouped by the id's first part, the groups in the order they first come in the table.
+    std::vector<std::pair<std::string, std::vector<const ui::Command*>>> groups;
+    for (const ui::Command& c : commands_.commands()) {
+      if (c.shortcut.empty()) continue;
+      const std::string prefix = c.id.substr(0, c.id.find('.'));
+      auto it = std::find_if(groups.begin(), groups.end(),
+                             [&](const auto& g) { return g.first == prefix; });
+      if (it == groups.end()) it = groups.insert(groups.end(), {prefix, {}});
+      it->second.push_back(&c);
+    }
+    for (const auto& [prefix, members] : groups) {
+      if (&prefix != &groups.front().first) gap(12);
+      std::string caption = prefix;
+      if (!caption.empty())
+        caption[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(caption[0])));
+      sectionTitle(caption);
+      for (const ui::Command* command : members) {
+        const ui::Command& c = *command;
+        // The keys of the shortcut ("Ctrl", "Shift", "E"; the "+" key stays whole).
         const std::string text = ui::shortcutText(c.shortcut);
-        std::size_t from = 0;
-        while (from <= text.size()) {
+        std::vector<std::string> keys;
+        for (std::size_t from = 0; from <= text.size();) {
           std::size_t plus = text.find('+', from);
-          if (plus == from && from + 1 == text.size()) plus = std::string::npos;  // the "+" key
-          keyCap(text.substr(from, plus == std::string::npos ? std::string::npos : plus - from));
+          if (plus == from && from + 1 == text.size()) plus = std::string::npos;
+          keys.push_back(text.substr(from, plus == std::string::npos ? plus : plus - from));
           if (plus == std::string::npos) break;
-          ImGui::SameLine();
           from = plus + 1;
         }
+        // One row: the command at the left, its keys against the right edge.
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const float width = ImGui::GetContentRegionAvail().x;
+        float capsW = 0;
+        for (const std::string& k : keys)
+          capsW += std::max(kit.px(20), measure(capFont, k).x + kit.px(12)) + capGap;
+        capsW -= capGap;
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->PushClipRect(at, ImVec2(at.x + width - capsW - kit.px(8), at.y + rowH), true);
+        textOnLine(dl, label, at.x, at.y + kit.px(6), kit.px(16), color::kTextSecondary, c.label);
+        dl->PopClipRect();
+        ImGui::SetCursorScreenPos(ImVec2(at.x + width - capsW, at.y + kit.px(4)));
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          if (i > 0) ImGui::SameLine(0, capGap);
+          keyCap(keys[i]);
+        }
+        ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + rowH));
+        ImGui::Dummy(ImVec2(width, 0));
       }
     }
-    ImGui::End();
+    endDialog();
   }
   preferences_.draw([this] { root_->takeStoredWidths(); });
-  if (showAbout_) {
-    if (begin("About Ombrix Viewer", &showAbout_, ImVec2(380, 300))) {
-      ImGui::PushFont(kit.font(Weight::Semibold, 16));
-      ImGui::TextUnformatted("Ombrix Viewer 0.1.0");
-      ImGui::PopFont();
-      ImGui::PushFont(kit.font(Weight::Normal, 12));
-      ImGui::Text("Rendering backend: %s", viewport_.core().backendName());
-      ImGui::TextWrapped("GPU: %s", renderer_.empty() ? "unknown" : renderer_.c_str());
-      ImGui::Spacing();
-      ImGui::TextWrapped("Inter: SIL Open Font License 1.1");
-      ImGui::TextWrapped("JetBrains Mono: SIL Open Font License 1.1");
-      ImGui::TextWrapped("Lucide icons: ISC License");
-      ImGui::PopFont();
-    }
-    ImGui::End();
+  if (beginDialog("##about", "About Ombrix Viewer", "info", ImVec2(380, 300), showAbout_)) {
+    ImGui::PushFont(kit.font(Weight::Semibold, 16));
+    ImGui::TextUnformatted("Ombrix Viewer 0.1.0");
+    ImGui::PopFont();
+    gap(8);
+    ImGui::PushFont(kit.font(Weight::Normal, 12));
+    ImGui::PushStyleColor(ImGuiCol_Text, color::kTextSecondary);
+    ImGui::PushTextWrapPos(0);
+    ImGui::Text("Rendering backend: %s", viewport_.core().backendName());
+    ImGui::Text("GPU: %s", renderer_.empty() ? "unknown" : renderer_.c_str());
+    gap(12);
+    ImGui::PushStyleColor(ImGuiCol_Text, color::kTextMuted);
+    ImGui::TextUnformatted("Inter: SIL Open Font License 1.1");
+    ImGui::TextUnformatted("JetBrains Mono: SIL Open Font License 1.1");
+    ImGui::TextUnformatted("Lucide icons: ISC License");
+    ImGui::PopStyleColor(2);
+    ImGui::PopTextWrapPos();
+    ImGui::PopFont();
+    endDialog();
   }
 }
 

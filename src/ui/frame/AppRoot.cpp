@@ -10,6 +10,7 @@
 #include "imgui/OpaqueFill.h"
 #include "ui/kit/Draw.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/Tooltip.h"
 
 namespace ombrix::ui::frame {
 
@@ -69,7 +70,13 @@ void AppRoot::draw(ImVec2 size) {
   in.bottom = loaded && ui.bottomPanelVisible && bottomHeight > 0 && parts_.bottom;
   in.bottomHeight = bottomHeight;
   in.widths = widths_;
+  updateKept(in, ui);
+  in.keepLeft = keepLeft_;
+  in.keepRight = keepRight_;
   rects_ = arrange(in);
+  // Shown by the record but folded away: the panel is not drawn and its tab brings it back.
+  in.left = in.left && !rects_.leftFolded;
+  in.right = in.right && !rects_.rightFolded;
 
   // A region that goes takes its content's local state with it.
   if (!in.right) right_.reset();
@@ -149,6 +156,17 @@ void AppRoot::draw(ImVec2 size) {
   if (in.left) splitter("##splitLeft", rects_.leftSplitter, leftResizer_, true);
   if (in.right) splitter("##splitRight", rects_.rightSplitter, rightResizer_, false);
 
+  // A folded panel's tab on the view's edge, halfway down.
+  const auto tabAt = [&](bool right) {
+    const float x = right ? vp.x + vp.w - kUnfoldTabWidth : vp.x;
+    return Rect{x, std::round(vp.y + (vp.h - kUnfoldTabHeight) / 2), kUnfoldTabWidth,
+                kUnfoldTabHeight};
+  };
+  leftTab_ = rects_.leftFolded && !vp.empty() ? tabAt(false) : Rect{};
+  rightTab_ = rects_.rightFolded && !vp.empty() ? tabAt(true) : Rect{};
+  if (!leftTab_.empty() && unfoldButton("##unfoldLeft", leftTab_, false)) keepLeft_ = true;
+  if (!rightTab_.empty() && unfoldButton("##unfoldRight", rightTab_, true)) keepRight_ = true;
+
   // The menu bar last: its open menu lies over everything.
   if (in.menuBar) {
     ImGui::SetNextWindowPos(kit.px(ImVec2(rects_.menuBar.x, rects_.menuBar.y)));
@@ -164,6 +182,73 @@ void AppRoot::draw(ImVec2 size) {
     menuBar_.setOpen(-1);
   }
   if (radius > 0) clipCorners(kit.px(size), radius);
+}
+
+void AppRoot::updateKept(const LayoutInput& in, const UiLayout& ui) {
+  // Shown again from the View menu: the user asked for it, narrow window or not.
+  if (ui.leftPanelVisible && !leftWasVisible_) keepLeft_ = true;
+  if (ui.rightPanelVisible && !rightWasVisible_) keepRight_ = true;
+  leftWasVisible_ = ui.leftPanelVisible;
+  rightWasVisible_ = ui.rightPanelVisible;
+  if (!in.left) keepLeft_ = false;
+  if (!in.right) keepRight_ = false;
+  // Once the window is wide enough for a panel beside what else is kept, its wish is spent:
+  // narrowing the window again folds it again.
+  const bool leftSpent =
+      keepLeft_ &&
+      !fitSidePanels(in.width, in.left, in.right, in.widths, false, keepRight_).leftFolded;
+  const bool rightSpent =
+      keepRight_ &&
+      !fitSidePanels(in.width, in.left, in.right, in.widths, keepLeft_, false).rightFolded;
+  if (leftSpent) keepLeft_ = false;
+  if (rightSpent) keepRight_ = false;
+}
+
+bool AppRoot::unfoldButton(const char* id, const Rect& tab, bool right) {
+  Kit& kit = Kit::current();
+  const ImVec2 min = kit.px(ImVec2(tab.x, tab.y)),
+               max = kit.px(ImVec2(tab.x + tab.w, tab.y + tab.h));
+  ImGui::SetNextWindowPos(min);
+  ImGui::SetNextWindowSize(ImVec2(max.x - min.x, max.y - min.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0, 0));  // the tab is 24 wide
+  ImGui::Begin(id, nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                   ImGuiWindowFlags_NoFocusOnAppearing);
+  ImGui::PopStyleVar(2);
+  // Above the view's own overlays, which are windows too.
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  ImGui::SetCursorScreenPos(min);
+  const bool pressed = ImGui::InvisibleButton("##tab", ImVec2(max.x - min.x, max.y - min.y));
+  const bool hovered = ImGui::IsItemHovered();
+  const ImGuiID itemId = ImGui::GetItemID();
+  kit.focusable(itemId);
+  const bool activated = pressed || kit.activatedByKey(itemId);
+  if (hovered) kit.setCursor(Cursor::Hand);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const double now = kit.nowMs();
+  const ImU32 fill = kit.motion().tweenColor(subId(itemId, "fill"),
+                                             hovered ? color::kSurfaceHover : color::kSurface, now,
+                                             duration::kTransitionMs);
+  const ImU32 ink = kit.motion().tweenColor(subId(itemId, "ink"),
+                                            hovered ? color::kTextPrimary : color::kTextMuted, now,
+                                            duration::kTransitionMs);
+  // A tab fastened to the view's edge: rounded on the side that faces the view.
+  const float r = kit.px(radius::k8);
+  const ImDrawFlags corners = right ? ImDrawFlags_RoundCornersLeft : ImDrawFlags_RoundCornersRight;
+  dl->AddRectFilled(min, max, fill, r, corners);
+  dl->AddRect(ImVec2(min.x + kit.px(0.5f), min.y + kit.px(0.5f)),
+              ImVec2(max.x - kit.px(0.5f), max.y - kit.px(0.5f)), color::kBorder, r, corners,
+              kit.px(1));
+  const float is = kit.px(16);
+  drawIcon(dl, kit.fonts().icons(16),
+           ImVec2(std::round((min.x + max.x - is) / 2), std::round((min.y + max.y - is) / 2)), is,
+           ink, kit.icon(right ? "panel-right-open" : "panel-left-open"));
+  if (kit.showsFocusRing(itemId)) focusOutline(dl, min, max, r, kit.scale());
+  tooltip(right ? "Show Settings" : "Show Inspector", right ? Side::Left : Side::Right);
+  ImGui::End();
+  return activated;
 }
 
 void AppRoot::coverOpaque(ImVec2 min, ImVec2 max) {

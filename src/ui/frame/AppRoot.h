@@ -57,11 +57,19 @@ class AppRoot {
                                       store_.state().ui->rightPanelSize);
   }
   const RightPanel* rightPanel() const { return right_ ? &*right_ : nullptr; }
+  // Where the tab that brings back a side panel folded away for a narrow window lies last frame
+  // (logical pixels; empty while the panel is not folded).
+  Rect unfoldTab(bool right) const { return right ? rightTab_ : leftTab_; }
 
  private:
   void region(const char* id, const Rect& r, bool borderRight, const std::function<void()>& draw);
   void clipCorners(ImVec2 size, float radius);
   void drawBackground(ImDrawList* dl, ImVec2 size, float radius) const;
+  // Follows the layout record and the window: what the user brought back stays until the
+  // window no longer needs to fold it or the record hides the panel.
+  void updateKept(const LayoutInput& in, const UiLayout& ui);
+  // The tab at the view's edge that brings back a folded panel; true when pressed.
+  bool unfoldButton(const char* id, const Rect& tab, bool right);
 
   OmbrixViewerStore& store_;
   WindowControl& window_;
@@ -72,6 +80,9 @@ class AppRoot {
   PanelResizer leftResizer_, rightResizer_;
   std::optional<RightPanel> right_;
   LayoutRects rects_;
+  bool keepLeft_ = false, keepRight_ = false;
+  bool leftWasVisible_ = true, rightWasVisible_ = true;
+  Rect leftTab_, rightTab_;
   bool viewportHovered_ = false;
   std::vector<ImVec4> covered_;  // whole pixels: min x, min y, max x, max y
 };

@@ -18,6 +18,8 @@ using namespace ui::kit;
 
 constexpr double kFadeMs = 300;
 constexpr double kNoticeMs = 3000;
+// The error banner: 12 px padding above and below a 20 px line.
+constexpr float kBannerHeight = 12 + 20 + 12;
 
 void loadingOverlay(ImVec2 min, ImVec2 max, float opacity, const LoadStatus& load,
                     ImTextureID backdrop) {
@@ -92,7 +94,7 @@ bool errorBanner(ImVec2 regionMin, ImVec2 regionMax, const std::string& message,
   const float maxText =
       std::max(regionMax.x - regionMin.x - kit.px(2 * 16 + 16 + 8 + 16 + 32), kit.px(80));
   const float textW = std::min(measure(font, message).x, maxText);
-  const ImVec2 size(textW + kit.px(16 + 8 + 16 + 16), kit.px(12 + 20 + 12));
+  const ImVec2 size(textW + kit.px(16 + 8 + 16 + 16), kit.px(kBannerHeight));
   const float cx = (regionMin.x + regionMax.x) / 2;
   const float offset = (1 - opacity) * kit.px(-20);
   const ImVec2 min(std::round(cx - size.x / 2), std::round(regionMin.y + top + offset));
@@ -232,6 +234,13 @@ OverlayVisibility overlayVisibility(const ViewportFacts& f) {
   return v;
 }
 
+std::optional<double> ViewportInterface::nextFrameMs() const {
+  std::optional<double> due = nextFrameMs_;
+  if (const Kit* kit = Kit::currentOrNull())
+    if (const auto wake = kit->wakeMs()) due = due ? std::min(*due, *wake) : *wake;
+  return due;
+}
+
 void ViewportInterface::notify(std::string text) {
   // Its 3 s start when it is first drawn, so that a notice given outside a frame (a request
   // from a menu) needs no kit yet.
@@ -267,6 +276,10 @@ ViewportRequests ViewportInterface::draw(ImVec2 min, ImVec2 max, const ViewportI
   moving(badge, v.badge);
   moving(drag, v.dragOverlay);
 
+  // The banner's band at the top: the welcome screen's column stays below it.
+  const float bannerTop = 16 + toolbar * (48 + 12);
+  const float bannerBand =
+      banner > 0 && !lastError_.empty() ? banner * (bannerTop + kBannerHeight) : 0;
   if (welcome > 0) {
     if (welcomeSince_ < 0) welcomeSince_ = now;
     const double shown = now - welcomeSince_;
@@ -277,7 +290,8 @@ ViewportRequests ViewportInterface::draw(ImVec2 min, ImVec2 max, const ViewportI
                                 .logo = in.logo,
                                 .opacity = welcome,
                                 .shownMs = shown,
-                                .nowMs = now});
+                                .nowMs = now,
+                                .topInset = bannerBand});
   } else {
     welcomeSince_ = -1;
   }
@@ -295,8 +309,7 @@ ViewportRequests ViewportInterface::draw(ImVec2 min, ImVec2 max, const ViewportI
   }
   if (banner > 0 && !lastError_.empty())
     // Below the toolbar while it shows, so neither hides the other.
-    out.dismissError = errorBanner(min, max, lastError_, banner,
-                                   kit.px(16) + toolbar * kit.px(48 + 12), in.backdrop);
+    out.dismissError = errorBanner(min, max, lastError_, banner, kit.px(bannerTop), in.backdrop);
   if (noticePending_) {
     noticePending_ = false;
     noticeSince_ = now;

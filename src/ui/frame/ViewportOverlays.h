@@ -59,8 +59,10 @@ class ViewportInterface {
   // A notice at the bottom of the viewport for 3 s, then fading ("Saved Robot.png to Downloads").
   void notify(std::string text);
   // When the next frame is due for the interface's own motion (ms on the kit's clock): at once
-  // while something moves quickly, later for the welcome screen's slow drift, never when still.
-  std::optional<double> nextFrameMs() const { return nextFrameMs_; }
+  // while something moves quickly, later for the welcome screen's slow drift, never when still;
+  // and when a widget's timer runs out (a tooltip due under a resting pointer, after a frame
+  // slow enough to outlast the window's own settling time).
+  std::optional<double> nextFrameMs() const;
 
  private:
   std::string lastError_;

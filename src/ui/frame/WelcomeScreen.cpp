@@ -181,6 +181,26 @@ WelcomeLayout welcomeLayout(float width, float height) {
   return l;
 }
 
+float welcomeColumnHeight(const WelcomeLayout& l) {
+  return headerHeight(l) + kDropHeight + featuresHeight(l) + infoHeight(l) + 3 * l.blockGap +
+         l.topPadding + 24;
+}
+
+float welcomeColumnTop(const WelcomeLayout& l, float height, float topInset) {
+  const float total = welcomeColumnHeight(l);
+  const float top =
+      l.fromTop || total > height ? l.topPadding : (height - total) / 2 + l.topPadding;
+  // Below the banner's band by the same padding the column keeps from the viewport's top.
+  return topInset > 0 ? std::max(top, topInset + l.topPadding) : top;
+}
+
+PillLook backendPillLook(bool preferred) {
+  if (preferred)
+    return {withAlpha(color::kSuccess, 0.08f), withAlpha(color::kSuccess, 0.3f), color::kSuccess,
+            true};
+  return {withAlpha(color::kWhite, 0.03f), color::kBorder, color::kTextMuted, false};
+}
+
 bool welcomeScreen(ImVec2 regionMin, ImVec2 regionMax, const WelcomeInput& in) {
   Kit& kit = Kit::current();
   const float s = kit.px(1);
@@ -194,10 +214,10 @@ bool welcomeScreen(ImVec2 regionMin, ImVec2 regionMax, const WelcomeInput& in) {
   background(dl, regionMin, regionMax, in.nowMs);
 
   const float colW = std::min(kColumnWidth, std::max(W - 48, 0.0f));
-  const float total = headerHeight(L) + kDropHeight + featuresHeight(L) + infoHeight(L) +
-                      3 * L.blockGap + L.topPadding + 24;
+  const float top0 = welcomeColumnTop(L, H, in.topInset);
+  // The scrolled height: down to the column's bottom padding (further when a banner pushed it).
+  const float total = top0 + welcomeColumnHeight(L) - L.topPadding;
   const float scroll = ImGui::GetScrollY();
-  const float top0 = L.fromTop || total > H ? L.topPadding : (H - total) / 2 + L.topPadding;
   const float x0 = regionMin.x + std::round((W - colW) / 2 * s);
   const float cx = x0 + colW * s / 2;
   float y = regionMin.y + top0 * s - scroll;
@@ -246,19 +266,19 @@ bool welcomeScreen(ImVec2 regionMin, ImVec2 regionMax, const WelcomeInput& in) {
     const int p0 = dl->VtxBuffer.Size;
     ImFont* pf = kit.font(Weight::Medium, 12);
     const float textW = measure(pf, in.backend).x;
-    const float pw = kit.px(12 + 14 + 6 + 12) + textW + (in.vulkan ? kit.px(6 + 12) : 0);
-    const ImVec2 pmin(cx - pw / 2, t), pmax(cx + pw / 2, t + kit.px(kPillHeight));
-    const ImU32 tone = in.vulkan ? color::kSuccess : color::kWarning;
-    fillRect(dl, pmin, pmax, withAlpha(tone, 0.08f), kit.px(radius::kFull));
-    strokeRect(dl, pmin, pmax, withAlpha(tone, 0.3f), kit.px(radius::kFull), kit.px(1));
+    const PillLook look = backendPillLook(in.vulkan);
+    const float pw = kit.px(12 + 14 + 6 + 12) + textW + (look.sparkles ? kit.px(6 + 12) : 0);
+    const ImVec2 pmin(std::round(cx - pw / 2), t), pmax(pmin.x + pw, t + kit.px(kPillHeight));
+    fillRect(dl, pmin, pmax, look.fill, kit.px(radius::kFull));
+    strokeRect(dl, pmin, pmax, look.border, kit.px(radius::kFull), kit.px(1));
     const float ih = (pmax.y - pmin.y - kit.px(14)) / 2;
-    drawIcon(dl, kit.fonts().icons(14), ImVec2(pmin.x + kit.px(12), pmin.y + ih), kit.px(14), tone,
-             kit.icon("cpu"));
-    textOnLine(dl, pf, pmin.x + kit.px(12 + 14 + 6), pmin.y, pmax.y - pmin.y, tone, in.backend);
-    if (in.vulkan)
+    drawIcon(dl, kit.fonts().icons(14), ImVec2(pmin.x + kit.px(12), pmin.y + ih), kit.px(14),
+             look.ink, kit.icon("cpu"));
+    textOnLine(dl, pf, pmin.x + kit.px(12 + 14 + 6), pmin.y, pmax.y - pmin.y, look.ink, in.backend);
+    if (look.sparkles)
       drawIcon(dl, kit.fonts().icons(12),
                ImVec2(pmax.x - kit.px(12 + 12), pmin.y + (pmax.y - pmin.y - kit.px(12)) / 2),
-               kit.px(12), tone, kit.icon("sparkles"));
+               kit.px(12), look.ink, kit.icon("sparkles"));
     const Rise pr = rise(in.shownMs, 300, 0, 400);
     scaleVertices(dl, p0, ImVec2(cx, (pmin.y + pmax.y) / 2), 0.9f + 0.1f * pr.opacity);
     fadeVertices(dl, p0, pr.opacity);

@@ -22,6 +22,19 @@ struct WelcomeLayout {
 };
 // The layout for a viewport of this size in logical pixels.
 WelcomeLayout welcomeLayout(float width, float height);
+// The column's height (padding included) and where it starts in a viewport `height` high: at
+// the top on a low viewport, else centred; in either case below `topInset`, the band an error
+// banner takes at the viewport's top.
+float welcomeColumnHeight(const WelcomeLayout& layout);
+float welcomeColumnTop(const WelcomeLayout& layout, float height, float topInset);
+
+// The backend pill: neutral (white at 3 %, the border, muted text) for the fallback backend;
+// green with sparkles for the preferred one.
+struct PillLook {
+  unsigned fill, border, ink;  // ImU32 colours
+  bool sparkles;
+};
+PillLook backendPillLook(bool preferred);
 
 struct WelcomeInput {
   std::string_view backend = "OpenGL";
@@ -30,6 +43,7 @@ struct WelcomeInput {
   float opacity = 1;
   double shownMs = 0;  // since the screen appeared (the blocks' rise-in)
   double nowMs = 0;    // the background's drift
+  float topInset = 0;  // logical pixels at the top kept clear (the error banner's band)
 };
 
 // Draws over the region (ImGui pixels) in a window of its own; returns true when the drop zone

@@ -280,14 +280,17 @@ std::optional<std::int64_t> numberField(std::string_view label, std::int64_t val
   return result;
 }
 
-std::optional<std::string> selectField(std::string_view label, std::string_view value,
-                                       std::span<const SelectOption> options) {
+namespace {
+
+// How a drop-down's closed box looks: the form field's (32 high, radius 6, normal text) or the
+// compact one of the panels' setting rows (radius 8, medium text, an accent ring when focused).
+enum class BoxLook { Field, Compact };
+
+std::optional<std::string> dropDown(ImGuiID id, ImVec2 size, BoxLook look, std::string_view value,
+                                    std::span<const SelectOption> options) {
   Kit& kit = Kit::current();
-  ImGui::PushID(label.data(), label.data() + label.size());
-  fieldLabel(kit, label);
-  const float width = kit.availableWidth();
-  const ImGuiID id = ImGui::GetID("##box");
-  const detail::Item item = detail::addItem(id, ImVec2(width, kit.px(32)));
+  const float width = size.x;
+  const detail::Item item = detail::addItem(id, size);
   kit.focusable(id);
   if (item.hovered) kit.setCursor(Cursor::Hand);
   const char* popup = "##options";
@@ -301,6 +304,7 @@ std::optional<std::string> selectField(std::string_view label, std::string_view 
   const double now = kit.nowMs();
   bool justOpened = false;
   if (kit.focused(id)) kit.takeLetters(id);
+  ImGui::PushID(static_cast<int>(id));
   const bool wasOpen = ImGui::IsPopupOpen(popup);
   if (!wasOpen && (item.pressed || kit.activatedByKey(id) || item.open)) {
     ImGui::OpenPopup(popup);
@@ -320,13 +324,31 @@ std::optional<std::string> selectField(std::string_view label, std::string_view 
   std::string_view current = value;
   if (index < options.size()) current = options[index].label;
   if (item.visible) {
-    fieldBox(kit, dl, item.rect, kit.focused(id) || open);
-    const float line = kit.px(16), top = item.rect.Min.y + kit.px(8);
-    dl->PushClipRect(item.rect.Min, ImVec2(item.rect.Max.x - kit.px(28), item.rect.Max.y), true);
-    textOnLine(dl, kit.font(Weight::Normal, 12), item.rect.Min.x + kit.px(8), top, line,
-               color::kTextPrimary, current);
+    const ImRect& r = item.rect;
+    const bool focused = kit.focused(id) || open;
+    ImFont* font = kit.font(look == BoxLook::Field ? Weight::Normal : Weight::Medium, 12);
+    if (look == BoxLook::Field) {
+      fieldBox(kit, dl, r, focused);
+    } else {
+      const float rounding = kit.px(radius::k8);
+      const ImU32 border = kit.motion().tweenColor(subId(id, "border"),
+                                                   focused        ? color::kAccent
+                                                   : item.hovered ? color::kBorderHover
+                                                                  : color::kBorder,
+                                                   now, duration::kTransitionMs);
+      fillRect(dl, r.Min, r.Max, color::kBackground, rounding);
+      strokeRect(dl, r.Min, r.Max, border, rounding, kit.px(1));
+      if (focused)
+        strokeRect(dl, ImVec2(r.Min.x - kit.px(2), r.Min.y - kit.px(2)),
+                   ImVec2(r.Max.x + kit.px(2), r.Max.y + kit.px(2)),
+                   withAlpha(color::kAccent, 0.3f), rounding + kit.px(2), kit.px(2));
+    }
+    const float line = kit.px(16), top = std::round((r.Min.y + r.Max.y - line) / 2);
+    const float inset = kit.px(look == BoxLook::Field ? 8 : 10);
+    dl->PushClipRect(r.Min, ImVec2(r.Max.x - kit.px(28), r.Max.y), true);
+    textOnLine(dl, font, r.Min.x + inset, top, line, color::kTextPrimary, current);
     dl->PopClipRect();
-    drawIcon(dl, kit.fonts().icons(14), ImVec2(item.rect.Max.x - kit.px(8 + 14), top + kit.px(1)),
+    drawIcon(dl, kit.fonts().icons(14), ImVec2(r.Max.x - kit.px(8 + 14), top + kit.px(1)),
              kit.px(14), color::kTextMuted, kit.icon("chevron-down"));
   }
 
@@ -339,6 +361,7 @@ std::optional<std::string> selectField(std::string_view label, std::string_view 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kit.px(ImVec2(4, 4)));
   ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, kit.px(radius::k8));
   ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, kit.px(1));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_Alpha, anim::popIn(age).opacity);
   if (ImGui::BeginPopup(popup, ImGuiWindowFlags_NoMove)) {
     ImDrawList* pdl = ImGui::GetWindowDrawList();
@@ -384,9 +407,30 @@ std::optional<std::string> selectField(std::string_view label, std::string_view 
     if (keyPressed(ImGuiKey_Escape)) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
   }
-  ImGui::PopStyleVar(4);
+  ImGui::PopStyleVar(5);
   ImGui::PopID();
   return chosen;
+}
+
+}  // namespace
+
+std::optional<std::string> selectField(std::string_view label, std::string_view value,
+                                       std::span<const SelectOption> options) {
+  Kit& kit = Kit::current();
+  ImGui::PushID(label.data(), label.data() + label.size());
+  fieldLabel(kit, label);
+  const float width = kit.availableWidth();
+  std::optional<std::string> chosen =
+      dropDown(ImGui::GetID("##box"), ImVec2(width, kit.px(32)), BoxLook::Field, value, options);
+  ImGui::PopID();
+  return chosen;
+}
+
+std::optional<std::string> selectBox(std::string_view id, std::string_view value,
+                                     std::span<const SelectOption> options, float width) {
+  Kit& kit = Kit::current();
+  return dropDown(ImGui::GetID(id.data(), id.data() + id.size()), kit.px(ImVec2(width, 28)),
+                  BoxLook::Compact, value, options);
 }
 
 std::optional<bool> checkboxField(std::string_view label, bool checked) {

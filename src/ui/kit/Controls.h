@@ -43,6 +43,12 @@ struct SelectOption {
 std::optional<std::string> selectField(std::string_view label, std::string_view value,
                                        std::span<const SelectOption> options);
 
+// The compact drop-down of a panel's setting row: `width` logical pixels by 28, no caption,
+// 12 px medium text, radius 8, an accent ring while focused or open; the same list and keys as
+// selectField. `id` names it in the current window.
+std::optional<std::string> selectBox(std::string_view id, std::string_view value,
+                                     std::span<const SelectOption> options, float width);
+
 // Typed text within this long of the previous key continues the same search.
 inline constexpr double kTypeAheadMs = 1000;
 // The option that typed text picks, looking from `current` on and wrapping: the first whose

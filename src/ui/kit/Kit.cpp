@@ -36,6 +36,10 @@ Kit::~Kit() {
   if (gCurrent == this) gCurrent = previous_;
 }
 
+Kit* Kit::currentOrNull() {
+  return gCurrent;
+}
+
 Kit& Kit::current() {
   assert(gCurrent && "no kit::Kit for this thread");
   return *gCurrent;
@@ -90,6 +94,8 @@ void Kit::endFrame() {
   motion_.collect();
   sweep(locals_);
   sweep(hovers_);
+  lastWake_ = wake_;
+  wake_.reset();
   if (cursors_ && (!cursorKnown_ || cursor_ != shown_)) {
     cursors_->show(cursor_);
     shown_ = cursor_;

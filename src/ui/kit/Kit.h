@@ -10,6 +10,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +32,8 @@ class Kit {
   Kit& operator=(const Kit&) = delete;
 
   static Kit& current();
+  // The kit of this thread, or null when there is none.
+  static Kit* currentOrNull();
 
   void beginFrame();
   void endFrame();
@@ -110,6 +114,12 @@ class Kit {
   // The tooltip hover timer of a control (ms since its pointer entered, or < 0 when not).
   double hoverTime(ImGuiID id, bool hovered);
 
+  // A widget's timer runs out at `ms` on the kit's clock (a tooltip's delay): the window must
+  // draw a frame then even if nothing else happens. wakeMs() is the earliest such time asked
+  // for during the last whole frame.
+  void wakeAt(double ms) { wake_ = wake_ ? std::min(*wake_, ms) : ms; }
+  std::optional<double> wakeMs() const { return lastWake_; }
+
  private:
   struct Local {
     bool value;
@@ -147,6 +157,7 @@ class Kit {
   bool lastPreviewed_ = false;
   std::unordered_map<ImGuiID, Local> locals_;
   std::unordered_map<ImGuiID, Hover> hovers_;
+  std::optional<double> wake_, lastWake_;
 };
 
 // A derived id for one property of a widget (its fill, its knob).

@@ -46,7 +46,7 @@ bool headerIconButton(Kit& kit, std::string_view idText, std::string_view icon, 
 }  // namespace
 
 HeaderResult panelHeader(std::string_view title, std::string_view icon,
-                         std::span<const HeaderAction> actions, bool closable) {
+                         std::span<const HeaderAction> actions, bool closable, float topRadius) {
   Kit& kit = Kit::current();
   HeaderResult result;
   ImGui::PushID(title.data(), title.data() + title.size());
@@ -54,7 +54,8 @@ HeaderResult panelHeader(std::string_view title, std::string_view icon,
   const float width = kit.availableWidth();
   const float height = kit.px(40);
   ImDrawList* dl = detail::drawList();
-  fillRect(dl, pos, ImVec2(pos.x + width, pos.y + height), color::kSurface, 0);
+  dl->AddRectFilled(pos, ImVec2(pos.x + width, pos.y + height), color::kSurface, kit.px(topRadius),
+                    ImDrawFlags_RoundCornersTop);
   dl->AddRectFilled(ImVec2(pos.x, pos.y + height - kit.px(1)),
                     ImVec2(pos.x + width, pos.y + height), color::kBorder);
 

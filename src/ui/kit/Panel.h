@@ -18,8 +18,10 @@ struct HeaderResult {
   int action = -1;  // index of the action control pressed
 };
 // A panel's header row. `closable` adds the close button; its press is reported, not handled.
+// `topRadius` (logical pixels) rounds its fill's top corners, for a header that tops a card.
 HeaderResult panelHeader(std::string_view title, std::string_view icon = {},
-                         std::span<const HeaderAction> actions = {}, bool closable = false);
+                         std::span<const HeaderAction> actions = {}, bool closable = false,
+                         float topRadius = 0);
 
 struct Tab {
   std::string_view id;

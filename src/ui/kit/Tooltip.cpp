@@ -13,7 +13,10 @@ bool tooltip(std::string_view text, Side side, double delayMs) {
   // A previewed hover has rested long enough for the tooltip to be fully shown.
   const double rested = kit.lastItemPreviewed(control) ? delayMs + duration::kFadeInMs
                                                        : kit.hoverTime(id, ImGui::IsItemHovered());
+  // The window may have nothing else to draw for: the frames the tooltip needs are asked for.
+  if (rested >= 0 && rested < delayMs) kit.wakeAt(kit.nowMs() + (delayMs - rested));
   if (rested < delayMs) return false;
+  if (rested < delayMs + duration::kFadeInMs) kit.wakeAt(kit.nowMs());
 
   const ImRect anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   ImFont* font = kit.font(Weight::Medium, 12);

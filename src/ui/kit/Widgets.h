@@ -3,6 +3,7 @@
 
 #include "ui/kit/Button.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/Dialog.h"
 #include "ui/kit/Draw.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Panel.h"

@@ -82,6 +82,8 @@ namespace {
 
 constexpr double kRevealMs = 200;
 constexpr double kBarSlideMs = 300;
+// The tone-mapping drop-down in its row (logical pixels).
+constexpr float kModeBoxWidth = 112;
 
 ImVec2 add(ImVec2 a, ImVec2 b) {
   return {a.x + b.x, a.y + b.y};
@@ -416,50 +418,12 @@ void EnvTab::toneMapping(const Environment& e) {
   gap(12);
   if (auto v = sliderRow("Contrast", "contrast", e.contrast, 0, 2, 0.05)) store_.setContrast(*v);
   gap(12);
-  static constexpr std::pair<std::string_view, std::string_view> kModes[] = {
+  static constexpr SelectOption kModes[] = {
       {"none", "None"}, {"aces", "ACES"}, {"filmic", "Filmic"}, {"reinhard", "Reinhard"}};
   const ImRect mode = settingRow("aperture", "Mode", kit.px(28));
-  const ImVec2 size = kit.px(ImVec2(112, 28));
-  rowControl(mode, size, [&] {
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    const bool pressed = ImGui::InvisibleButton("##toneMapping", size);
-    // In the keyboard's focus order like every other control: Tab reaches it, Enter or Space
-    // opens the list, and the focus shows as the accent ring.
-    const ImGuiID id = ImGui::GetItemID();
-    kit.focusable(id);
-    if (pressed || kit.activatedByKey(id)) ImGui::OpenPopup("##toneMappingList");
-    const bool hovered = ImGui::IsItemHovered();
-    if (hovered) kit.setCursor(Cursor::Hand);
-    const bool open = ImGui::IsPopupOpen("##toneMappingList");
-    const bool focused = open || kit.focused(id);
-    const ImVec2 max = add(pos, size);
-    fillRect(dl, pos, max, color::kBackground, kit.px(radius::k8));
-    strokeRect(dl, pos, max,
-               focused   ? color::kAccent
-               : hovered ? color::kBorderHover
-                         : color::kBorder,
-               kit.px(radius::k8), kit.px(1));
-    if (focused)
-      dl->AddRect(add(pos, kit.px(ImVec2(-2, -2))), add(max, kit.px(ImVec2(2, 2))),
-                  withAlpha(color::kAccent, 0.3f), kit.px(radius::k8 + 2), 0, kit.px(2));
-    std::string_view shown = e.toneMapping;
-    for (const auto& [value, label] : kModes)
-      if (value == e.toneMapping) shown = label;
-    textOnLine(dl, kit.font(Weight::Medium, 12), pos.x + kit.px(10), pos.y + kit.px(6), kit.px(16),
-               color::kTextPrimary, shown);
-    drawIcon(dl, kit.fonts().icons(14), ImVec2(max.x - kit.px(22), pos.y + kit.px(7)), kit.px(14),
-             color::kTextMuted, kit.icon("chevron-down"));
-    ImGui::SetNextWindowPos(ImVec2(pos.x, max.y + kit.px(4)));
-    ImGui::SetNextWindowSize(ImVec2(size.x, 0));
-    if (ImGui::BeginPopup("##toneMappingList")) {
-      for (const auto& [value, label] : kModes) {
-        const bool chosen = value == e.toneMapping;
-        if (ImGui::Selectable(std::string(label).c_str(), chosen))
-          store_.setToneMapping(std::string(value));
-      }
-      ImGui::EndPopup();
-    }
+  rowControl(mode, kit.px(ImVec2(kModeBoxWidth, 28)), [&] {
+    if (auto chosen = selectBox("##toneMapping", e.toneMapping, std::span(kModes), kModeBoxWidth))
+      store_.setToneMapping(*chosen);
   });
 }
 

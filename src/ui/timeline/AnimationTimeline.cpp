@@ -73,7 +73,7 @@ Hit ghostButton(ImDrawList* dl, const char* name, ImVec2 min, float size, float 
        tween(h, "text", h.hovered ? color::kTextPrimary : idleInk));
   if (kit.showsFocusRing(h.id))
     focusOutline(dl, h.rect.Min, h.rect.Max, kit.px(radius), kit.scale());
-  tooltip(hint);
+  if (hint) tooltip(hint);
   return h;
 }
 
@@ -143,7 +143,7 @@ float AnimationTimeline::height() const {
 void AnimationTimeline::draw(const ImRect& region, float windowWidth) {
   Kit& kit = Kit::current();
   if (!model_.selectedClip()) {
-    clipMenu_ = speedMenu_ = dragging_ = false;
+    clipMenu_ = speedMenu_ = overflowMenu_ = dragging_ = false;
     return;
   }
   model_.follow();
@@ -157,13 +157,14 @@ void AnimationTimeline::draw(const ImRect& region, float windowWidth) {
   ImGui::PushID("player");
   const bool minimized = store_.state().ui->bottomPanelMinimized;
   if (minimized) {
-    clipMenu_ = speedMenu_ = false;
+    clipMenu_ = speedMenu_ = overflowMenu_ = false;
     drawMinimized(bar);
   } else {
     drawFull(bar, windowWidth);
   }
   ImGui::PopID();
   ImGui::PopClipRect();
+  if (overflowMenu_) drawOverflowMenu();
   if (clipMenu_) drawClipMenu();
   if (speedMenu_) drawSpeedMenu();
 }
@@ -172,10 +173,11 @@ void AnimationTimeline::closeOnOutsidePress() {
   const ImGuiIO& io = ImGui::GetIO();
   if (!io.MouseClicked[0]) return;
   const ImVec2 at = io.MousePos;
-  if (clipMenu_ && !parts_.selector.Contains(at) && !parts_.clipMenu.Contains(at))
-    clipMenu_ = false;
-  if (speedMenu_ && !parts_.speed.Contains(at) && !parts_.speedMenu.Contains(at))
+  if (clipMenu_ && !clipAnchor().Contains(at) && !parts_.clipMenu.Contains(at)) clipMenu_ = false;
+  if (speedMenu_ && !speedAnchor().Contains(at) && !parts_.speedMenu.Contains(at))
     speedMenu_ = false;
+  if (overflowMenu_ && !parts_.overflow.Contains(at) && !parts_.overflowMenu.Contains(at))
+    overflowMenu_ = false;
 }
 
 void AnimationTimeline::trackInput(const ImRect& track, bool scrub) {
@@ -245,9 +247,11 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
   const float elapsedW = std::round(std::max(kit.px(42), measure(mono, elapsedText).x));
   const float totalW = std::round(std::max(kit.px(42), measure(mono, totalText).x));
 
-  // The bar lies between the side panels, which keep their widths, so it can be far narrower
-  // than its parts. It gives way a step at a time, the least needed part first, until the track
-  // keeps a width a pointer can still aim at; whatever shows is whole, never cut off.
+  // The bar can be far narrower than its parts. It gives way a step at a time, the least needed
+  // part first, until the track keeps a width a pointer can aim at: the loop's label and the
+  // speed's icon, then the speed and the loop mode (to the overflow menu), the look's spacing,
+  // the clip selector (to the overflow menu), the total and the elapsed time, and last the
+  // frame steps (the Animation menu has them). Whatever shows is whole, never cut off.
   FullFit fit;
   fit.selector = std::round(std::clamp(selectorContent, kit.px(120), kit.px(180)));
   const auto loopWidth = [&](const FullFit& f) {
@@ -263,9 +267,14 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
     float used = 2 * kit.px(f.pad) + kit.px(28) + 2 * gap + kit.px(1);
     if (f.selector > 0) used += f.selector + 2 * gap + kit.px(1);
     used += (f.steps ? kit.px(32 + 8 + 40 + 8 + 32) : kit.px(40)) + gap;
-    if (f.loop || f.speed) used += 2 * gap + kit.px(1);
-    if (f.loop) used += loopWidth(f) + (f.speed ? gap : 0);
-    if (f.speed) used += speedWidth(f);
+    const bool overflow = f.overflow();
+    if (f.loop || f.speed || overflow) used += 2 * gap + kit.px(1);
+    float right = 0;
+    int rightParts = 0;
+    if (f.loop) right += loopWidth(f), ++rightParts;
+    if (f.speed) right += speedWidth(f), ++rightParts;
+    if (overflow) right += kit.px(kOverflowButton), ++rightParts;
+    used += right + static_cast<float>(std::max(0, rightParts - 1)) * gap;
     return bar.GetWidth() - used;
   };
   const auto trackRoom = [&](const FullFit& f) {
@@ -276,18 +285,16 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
   fit.label = windowWidth >= 640 && timeRoom(fit) >= kit.px(180);
   const float minTrack = kit.px(kMinTrackWidth);
   const auto fits = [&] { return trackRoom(fit) >= minTrack; };
+  if (!fits()) fit.speedIcon = false;
+  if (!fits()) fit.speed = false;
+  if (!fits()) fit.loop = false;
   if (!fits()) fit.pad = 12, fit.gap = 8;
-  if (!fits() && fit.selector > 0) {
-    // The clip name is cut shorter, down to a few letters.
-    const float least = std::min(fit.selector, selectorFixed + kit.px(32));
-    fit.selector = std::round(std::max(least, fit.selector - (minTrack - trackRoom(fit))));
-  }
-  bool FullFit::*const steps[] = {&FullFit::total, &FullFit::speedIcon, &FullFit::steps,
-                                  &FullFit::loop, &FullFit::speed};
+  if (!fits()) fit.selector = std::min(fit.selector, std::round(kit.px(120)));
+  bool FullFit::*const steps[] = {&FullFit::total, &FullFit::elapsed, &FullFit::steps};
+  if (!fits()) fit.selector = 0;
   for (bool FullFit::*step : steps)
     if (!fits()) fit.*step = false;
-  if (!fits()) fit.selector = 0;
-  if (!fits()) fit.elapsed = false;
+  fit_ = fit;
 
   const float gap = kit.px(fit.gap);
   const float selectorW = fit.selector;
@@ -335,18 +342,10 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
     if (several)
       chevron(dl, h, "chevron-down", 14, ImVec2(h.rect.Max.x - kit.px(12 + 7), midY),
               color::kTextMuted, clipMenu_);
-    if (h.pressed && several) {
-      clipMenu_ = !clipMenu_;
-      if (clipMenu_) {
-        speedMenu_ = false;
-        clipMenuOpenedMs_ = kit.nowMs();
-      }
-    }
+    if (h.pressed && several) openClipMenu(!clipMenu_ || clipFromOverflow_, false);
     x = h.rect.Max.x + gap;
     divider(dl, x, midY);
     x += kit.px(1) + gap;
-  } else {
-    clipMenu_ = false;
   }
 
   // Transport.
@@ -410,7 +409,7 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
     }
     x += timeW + gap;
   }
-  if (fit.loop || fit.speed) {
+  if (fit.loop || fit.speed || fit.overflow()) {
     divider(dl, x, midY);
     x += kit.px(1) + gap;
   }
@@ -454,16 +453,46 @@ void AnimationTimeline::drawFull(const ImRect& bar, float windowWidth) {
     cx += speedTextW + kit.px(4);
     chevron(dl, h, "chevron-up", 12, ImVec2(cx + kit.px(6), midY), ink, speedMenu_);
     if (kit.showsFocusRing(h.id)) focusOutline(dl, h.rect.Min, h.rect.Max, r, kit.scale());
+    if (h.pressed) openSpeedMenu(!speedMenu_ || speedFromOverflow_, false);
+    x = h.rect.Max.x + gap;
+  }
+
+  // What gave way, in a menu of its own.
+  if (fit.overflow()) {
+    const Hit h = ghostButton(dl, "##overflow", ImVec2(x, midY - kit.px(kOverflowButton / 2)),
+                              kOverflowButton, radius::k6, "ellipsis",
+                              overflowMenu_ ? color::kTextPrimary : color::kTextMuted,
+                              // The open menu says what the button is for.
+                              overflowMenu_ ? nullptr : "More");
+    parts_.overflow = h.rect;
     if (h.pressed) {
-      speedMenu_ = !speedMenu_;
-      if (speedMenu_) {
-        clipMenu_ = false;
-        speedMenuOpenedMs_ = kit.nowMs();
+      overflowMenu_ = !overflowMenu_;
+      if (overflowMenu_) {
+        clipMenu_ = speedMenu_ = false;
+        overflowMenuOpenedMs_ = kit.nowMs();
       }
     }
-  } else {
-    speedMenu_ = false;
   }
+  // A pop-up whose button went away with a narrower bar goes too.
+  if (parts_.overflow.GetWidth() <= 0) overflowMenu_ = false;
+  if (clipMenu_ && clipAnchor().GetWidth() <= 0) clipMenu_ = false;
+  if (speedMenu_ && speedAnchor().GetWidth() <= 0) speedMenu_ = false;
+}
+
+void AnimationTimeline::openClipMenu(bool open, bool fromOverflow) {
+  clipMenu_ = open;
+  if (!open) return;
+  clipFromOverflow_ = fromOverflow;
+  speedMenu_ = overflowMenu_ = false;
+  clipMenuOpenedMs_ = Kit::current().nowMs();
+}
+
+void AnimationTimeline::openSpeedMenu(bool open, bool fromOverflow) {
+  speedMenu_ = open;
+  if (!open) return;
+  speedFromOverflow_ = fromOverflow;
+  clipMenu_ = overflowMenu_ = false;
+  speedMenuOpenedMs_ = Kit::current().nowMs();
 }
 
 void AnimationTimeline::drawMinimized(const ImRect& bar) {
@@ -565,8 +594,11 @@ void AnimationTimeline::drawClipMenu() {
   width = std::min(width, kit.px(360));
 
   const Entrance in = entrance(kit.nowMs() - clipMenuOpenedMs_);
-  const ImVec2 at(parts_.selector.Min.x,
-                  parts_.selector.Min.y - kit.px(8) - height + kit.px(in.rise));
+  // Over the selector, its left edge on the selector's; over the overflow button at the bar's
+  // right end, its right edge on the button's.
+  const ImRect anchor = clipAnchor();
+  const ImVec2 at(clipFromOverflow_ ? std::max(0.f, anchor.Max.x - width) : anchor.Min.x,
+                  anchor.Min.y - kit.px(8) - height + kit.px(in.rise));
   parts_.clipMenu = ImRect(at, ImVec2(at.x + width, at.y + height));
 
   ImGui::SetNextWindowPos(at);
@@ -649,6 +681,115 @@ void AnimationTimeline::drawClipMenu() {
   }
 }
 
+void AnimationTimeline::drawOverflowMenu() {
+  Kit& kit = Kit::current();
+  const Ref<std::vector<AnimationClip>> clips = store_.state().animations;
+  const Ref<AnimationPlayerState> held = store_.state().playerState;
+  const AnimationPlayerState& player = *held;
+  const AnimationClip* clip = model_.selectedClip();
+  if (!clip) return;
+  const bool several = clips->size() > 1;
+  const bool clipRow = fit_.selector <= 0, loopRow = !fit_.loop, speedRow = !fit_.speed;
+  const int rows = clipRow + loopRow + speedRow;
+  const float pad = kit.px(6), rowH = kit.px(32), rowGap = kit.px(2);
+  const float width = kit.px(220);
+  const float height = 2 * pad + static_cast<float>(rows) * rowH +
+                       static_cast<float>(std::max(0, rows - 1)) * rowGap;
+  const Entrance in = entrance(kit.nowMs() - overflowMenuOpenedMs_);
+  const ImRect& anchor = parts_.overflow;
+  const ImVec2 at(std::max(0.f, anchor.Max.x - width),
+                  anchor.Min.y - kit.px(8) - height + kit.px(in.rise));
+  parts_.overflowMenu = ImRect(at, ImVec2(at.x + width, at.y + height));
+
+  ImGui::SetNextWindowPos(at);
+  ImGui::SetNextWindowSize(ImVec2(width, height));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::Begin("##overflowMenu", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                   ImGuiWindowFlags_NoFocusOnAppearing);
+  ImGui::PopStyleVar();
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const int first = dl->VtxBuffer.Size;
+  const ImRect box = parts_.overflowMenu;
+  const float r = kit.px(radius::k12);
+  dl->PushClipRectFullScreen();
+  drawShadow(dl, box.Min, box.Max, r, shadow::kPopup, kit.scale());
+  dl->PopClipRect();
+  fillRect(dl, box.Min, box.Max, color::kSurfaceElevated, r);
+  strokeRect(dl, box.Min, box.Max, color::kBorder, r, kit.px(1));
+
+  ImFont* font = kit.font(Weight::Medium, 12);
+  float y = box.Min.y + pad;
+  // A row: its surface under the pointer, the icon and label at the left, a value and a
+  // chevron at the right.
+  const auto row = [&](const char* id, std::string_view glyph, ImU32 glyphInk,
+                       std::string_view label, std::string_view value, bool chevronRight,
+                       ImU32 ink) {
+    const Hit h = control(id, ImVec2(box.Min.x + pad, y), ImVec2(width - 2 * pad, rowH), false);
+    fillRect(
+        dl, h.rect.Min, h.rect.Max,
+        tween(h, "fill", h.hovered ? color::kSurfaceHover : withAlpha(color::kSurfaceHover, 0)),
+        kit.px(radius::k8));
+    const float midY = h.rect.GetCenter().y;
+    float x = h.rect.Min.x + kit.px(10);
+    if (!glyph.empty()) {
+      icon(dl, glyph, 16, ImVec2(x + kit.px(8), midY), glyphInk);
+      x += kit.px(16 + 8);
+    } else {
+      dl->AddCircleFilled(ImVec2(x + kit.px(4), midY), kit.px(4), glyphInk, 16);
+      x += kit.px(8 + 8);
+    }
+    float right = h.rect.Max.x - kit.px(10);
+    if (chevronRight) {
+      icon(dl, "chevron-right", 12, ImVec2(right - kit.px(6), midY), color::kTextMuted);
+      right -= kit.px(12 + 6);
+    }
+    if (!value.empty()) {
+      const float vw = measure(font, value).x;
+      text(dl, font, ImVec2(right - vw, midY - kit.px(8)), kit.px(16), ink, value);
+      right -= vw + kit.px(8);
+    }
+    text(dl, font, ImVec2(x, midY - kit.px(8)), kit.px(16),
+         h.hovered ? color::kTextPrimary : color::kTextSecondary,
+         fitText(font, std::string(label), right - x));
+    y += rowH + rowGap;
+    return h;
+  };
+  bool openClips = false, openSpeeds = false;
+  if (clipRow) {
+    const Hit h = row(
+        "##moreClip", {}, player.isPlaying ? palette::kGreen500 : color::kTextMuted,
+        clipName(*clip),
+        several ? std::to_string(player.selectedIndex + 1) + " of " + std::to_string(clips->size())
+                : std::string(),
+        several, color::kTextMuted);
+    parts_.overflowClip = h.rect;
+    openClips = h.pressed && several;
+  }
+  if (loopRow) {
+    const LoopModeEntry& loop = loopModeEntry(player.loopMode);
+    const bool accent = player.loopMode != kLoopOnce;
+    const Hit h = row("##moreLoop", loop.icon, accent ? color::kAccent : color::kTextMuted, "Loop",
+                      loop.label, false, accent ? color::kAccent : color::kTextMuted);
+    parts_.overflowLoop = h.rect;
+    // The menu stays: the row shows the mode it moved to.
+    if (h.pressed) model_.cycleLoopMode();
+  }
+  if (speedRow) {
+    const bool accent = player.speed != 1;
+    const Hit h = row("##moreSpeed", "gauge", accent ? color::kAccent : color::kTextMuted, "Speed",
+                      speedText(player.speed), true, accent ? color::kAccent : color::kTextMuted);
+    parts_.overflowSpeed = h.rect;
+    openSpeeds = h.pressed;
+  }
+  if (in.opacity < 1) fadeVertices(dl, first, in.opacity);
+  ImGui::End();
+  if (openClips) openClipMenu(true, true);
+  if (openSpeeds) openSpeedMenu(true, true);
+}
+
 void AnimationTimeline::drawSpeedMenu() {
   Kit& kit = Kit::current();
   const double current = store_.state().playerState->speed;
@@ -663,8 +804,8 @@ void AnimationTimeline::drawSpeedMenu() {
   width += between * static_cast<float>(kSpeeds.size() - 1);
   const float height = buttonH + 2 * pad;
   const Entrance in = entrance(kit.nowMs() - speedMenuOpenedMs_);
-  const ImVec2 at(parts_.speed.Max.x - width,
-                  parts_.speed.Min.y - kit.px(8) - height + kit.px(in.rise));
+  const ImRect anchor = speedAnchor();
+  const ImVec2 at(anchor.Max.x - width, anchor.Min.y - kit.px(8) - height + kit.px(in.rise));
   parts_.speedMenu = ImRect(at, ImVec2(at.x + width, at.y + height));
 
   ImGui::SetNextWindowPos(at);

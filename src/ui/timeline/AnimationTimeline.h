@@ -17,7 +17,9 @@ class AnimationTimeline {
   static constexpr float kFullHeight = 56;
   static constexpr float kMinimizedHeight = 36;
   // The narrowest track the bar keeps before it lets go of other parts (logical pixels).
-  static constexpr float kMinTrackWidth = 40;
+  static constexpr float kMinTrackWidth = 120;
+  // The button of the menu that holds the parts a narrow bar left out.
+  static constexpr float kOverflowButton = 28;
 
   AnimationTimeline(OmbrixViewerStore& store, TimelineModel& model);
 
@@ -29,11 +31,14 @@ class AnimationTimeline {
 
   bool clipMenuOpen() const { return clipMenu_; }
   bool speedMenuOpen() const { return speedMenu_; }
+  bool overflowMenuOpen() const { return overflowMenu_; }
   bool dragging() const { return dragging_; }
   // Where the parts lay last frame, in ImGui's pixels (tests and the smoke test aim at them).
   struct Parts {
     ImRect minimize, selector, previous, play, next, track, loop, speed, clipMenu, speedMenu;
     ImRect elapsed, total;
+    // The overflow button and its menu's rows (the parts left out, when they are).
+    ImRect overflow, overflowMenu, overflowClip, overflowLoop, overflowSpeed;
   };
   // Parts that do not fit are left out and have empty rectangles.
   const Parts& parts() const { return parts_; }
@@ -45,12 +50,20 @@ class AnimationTimeline {
     float selector = 0;  // its width in ImGui's pixels; 0 leaves it out
     bool label = true, total = true, speedIcon = true, steps = true, loop = true, speed = true;
     bool elapsed = true;
+    // The clip selector, the loop mode and the speed stay within reach in the overflow menu.
+    bool overflow() const { return selector <= 0 || !loop || !speed; }
   };
 
   void drawFull(const ImRect& bar, float windowWidth);
   void drawMinimized(const ImRect& bar);
   void drawClipMenu();
   void drawSpeedMenu();
+  void drawOverflowMenu();
+  void openClipMenu(bool open, bool fromOverflow);
+  void openSpeedMenu(bool open, bool fromOverflow);
+  // The button a pop-up opened from, which it lies over.
+  const ImRect& clipAnchor() const { return clipFromOverflow_ ? parts_.overflow : parts_.selector; }
+  const ImRect& speedAnchor() const { return speedFromOverflow_ ? parts_.overflow : parts_.speed; }
   void closeOnOutsidePress();
   void trackInput(const ImRect& track, bool scrub);
 
@@ -58,8 +71,11 @@ class AnimationTimeline {
   TimelineModel& model_;
   bool clipMenu_ = false;
   bool speedMenu_ = false;
+  bool overflowMenu_ = false;
+  bool clipFromOverflow_ = false, speedFromOverflow_ = false;
   bool dragging_ = false;
-  double clipMenuOpenedMs_ = 0, speedMenuOpenedMs_ = 0;
+  double clipMenuOpenedMs_ = 0, speedMenuOpenedMs_ = 0, overflowMenuOpenedMs_ = 0;
+  FullFit fit_;  // what the full form showed last frame
   Parts parts_;
 };
 

@@ -276,10 +276,16 @@ TEST_F(FrameTest, SplitterDragIsOneStoreChangePerMovementAndClamped) {
   frame();
   EXPECT_EQ(store.state().ui->leftPanelSize, 380);
 
+  // The stored 380 and 300 leave the view less than half the window: both panels are drawn
+  // narrower in proportion, and the stored widths stay the user's.
+  EXPECT_LT(root->layout().left.w, 380);
+  EXPECT_GE(root->layout().viewport.w, 640);
+  EXPECT_EQ(root->widths().left, 380);
+  EXPECT_EQ(store.state().ui->leftPanelSize, 380);
+
   // The right splitter: dragging right narrows the panel, down to 200.
-  const float bar = 1280 - 380 + 0;  // right panel starts at 980, its splitter at 976..980
-  (void)bar;
-  harness.pointer(ImVec2(978, 400));
+  const Rect bar = root->layout().rightSplitter;
+  harness.pointer(ImVec2(bar.x + bar.w / 2, 400));
   frame();
   harness.button(true);
   frame();
@@ -379,6 +385,59 @@ TEST_F(FrameTest, RightPanelStartsOnToolsWhenShownAgain) {
   store.toggleRightPanel(true);
   frames(1);
   EXPECT_EQ(root->rightPanel()->activeTab(), "tools");
+}
+
+TEST_F(FrameTest, ANarrowWindowFoldsTheRightPanelAndItsTabBringsItBack) {
+  ImGui::GetIO().DisplaySize = ImVec2(800, 600);
+  store.setModelInfo(fox());
+  frames(2);
+  // Both 300 px panels would leave the view 192 px: the right one folds, the view keeps half.
+  EXPECT_EQ(root->rightPanel(), nullptr);
+  EXPECT_TRUE(root->layout().rightFolded);
+  EXPECT_EQ(root->layout().left.w, 300);
+  EXPECT_EQ(root->layout().viewport.w, 496);
+  EXPECT_TRUE(store.state().ui->rightPanelVisible);
+  const Rect tab = root->unfoldTab(true);
+  ASSERT_FALSE(tab.empty());
+  const Rect& vp = root->layout().viewport;
+  EXPECT_EQ(tab.x + tab.w, vp.x + vp.w);  // on the view's right edge, halfway down
+  EXPECT_NEAR(tab.y + tab.h / 2, vp.y + vp.h / 2, 1);
+  EXPECT_TRUE(root->unfoldTab(false).empty());
+
+  // The tab brings it back; the view still keeps half, so the left one folds in its place.
+  click(ImVec2(tab.x + tab.w / 2, tab.y + tab.h / 2));
+  frames(1);  // the next frame lays it out
+  ASSERT_NE(root->rightPanel(), nullptr);
+  EXPECT_EQ(root->layout().right.w, 300);
+  EXPECT_TRUE(root->layout().leftFolded);
+  EXPECT_TRUE(root->unfoldTab(true).empty());
+  const Rect leftTab = root->unfoldTab(false);
+  ASSERT_FALSE(leftTab.empty());
+  EXPECT_EQ(leftTab.x, 0);
+  // Both brought back share the window at their least width.
+  click(ImVec2(leftTab.x + leftTab.w / 2, leftTab.y + leftTab.h / 2));
+  frames(1);
+  EXPECT_EQ(root->layout().left.w, 200);
+  EXPECT_EQ(root->layout().right.w, 200);
+  EXPECT_EQ(store.state().ui->leftPanelSize, 300);
+  EXPECT_EQ(store.state().ui->rightPanelSize, 300);
+
+  // A wide window spends the wish: narrowed again, the right panel folds again.
+  ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
+  frames(2);
+  EXPECT_EQ(root->layout().right.w, 300);
+  ImGui::GetIO().DisplaySize = ImVec2(800, 600);
+  frames(2);
+  EXPECT_TRUE(root->layout().rightFolded);
+
+  // Shown again from the View menu after it was hidden: the user asked for it, so it stays.
+  store.toggleRightPanel(false);
+  frames(1);
+  EXPECT_FALSE(root->layout().rightFolded);
+  store.toggleRightPanel(true);
+  frames(1);
+  EXPECT_NE(root->rightPanel(), nullptr);
+  EXPECT_FALSE(root->layout().rightFolded);
 }
 
 }  // namespace

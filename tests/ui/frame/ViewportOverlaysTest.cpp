@@ -4,6 +4,7 @@
 
 #include "ui/frame/ViewportOverlays.h"
 #include "ui/frame/WelcomeScreen.h"
+#include "ui/kit/Draw.h"
 #include "ui/kit/KitHarness.h"
 
 namespace ombrix::ui::frame {
@@ -101,6 +102,37 @@ TEST(ViewportOverlays, WelcomeLayoutBreakpoints) {
   }
 }
 
+// A failed first load shows the banner over the welcome screen: the column starts below the
+// banner's band, whether it was centred or started at the top, so the logo stays in sight.
+TEST(ViewportOverlays, TheWelcomeColumnStartsBelowTheErrorBanner) {
+  struct Row {
+    float w, h;  // the viewport: a window without a model, less the 38 px title bar
+    float top;   // where the column starts without a banner
+  };
+  const Row rows[] = {{1280, 762, 57}, {800, 562, 32}, {1920, 1042, 197}};
+  const float band = 16 + 44;  // the banner's top and height
+  for (const Row& r : rows) {
+    const WelcomeLayout l = welcomeLayout(r.w, r.h);
+    EXPECT_EQ(welcomeColumnTop(l, r.h, 0), r.top) << r.w;
+    const float below = welcomeColumnTop(l, r.h, band);
+    EXPECT_GE(below, band + l.topPadding) << r.w;
+    EXPECT_EQ(below, std::max(r.top, band + l.topPadding)) << r.w;
+  }
+}
+
+TEST(ViewportOverlays, OnlyThePreferredBackendsPillIsGreen) {
+  const PillLook fallback = backendPillLook(false);
+  EXPECT_EQ(fallback.fill, kit::withAlpha(kit::color::kWhite, 0.03f));
+  EXPECT_EQ(fallback.border, kit::color::kBorder);
+  EXPECT_EQ(fallback.ink, kit::color::kTextMuted);
+  EXPECT_FALSE(fallback.sparkles);
+  const PillLook preferred = backendPillLook(true);
+  EXPECT_EQ(preferred.fill, kit::withAlpha(kit::color::kSuccess, 0.08f));
+  EXPECT_EQ(preferred.border, kit::withAlpha(kit::color::kSuccess, 0.3f));
+  EXPECT_EQ(preferred.ink, kit::color::kSuccess);
+  EXPECT_TRUE(preferred.sparkles);
+}
+
 class ViewportInterfaceTest : public ::testing::Test {
  protected:
   ViewportRequests draw(const ViewportInterfaceInput& in) {
@@ -155,6 +187,37 @@ TEST_F(ViewportInterfaceTest, ToolbarButtonsAndTheBannerSendTheirRequests) {
   for (float x = 400; x < 700 && !dismissed; x += 6)
     dismissed = click(ImVec2(x, 76 + 22), in).dismissError;
   EXPECT_TRUE(dismissed);
+}
+
+// A pointer resting on a toolbar button gets its tooltip even when nothing else makes the window
+// draw (after a press that started a long 3D frame): the interface asks for the frame in which
+// the delay runs out.
+TEST_F(ViewportInterfaceTest, EveryToolbarButtonAsksForTheFrameItsTooltipNeeds) {
+  ViewportInterfaceInput in;
+  in.facts = {.engineReady = true, .hasModel = true};
+  settle(in);
+  EXPECT_FALSE(ui.nextFrameMs());
+  const float left = 400 - 327.0f / 2;
+  // The buttons' centres: 36 px buttons 4 apart, a 9 px divider after the first, fourth and
+  // fifth.
+  const float centres[] = {24, 77, 117, 157, 210, 263, 303};
+  for (const float x : centres) {
+    SCOPED_TRACE(x);
+    harness.pointer(ImVec2(left + x, 16 + 6 + 18));
+    const double entered = harness.clock.nowMs();
+    draw(in);
+    ASSERT_TRUE(ui.nextFrameMs());
+    EXPECT_EQ(*ui.nextFrameMs(), entered + 400);
+    // The frame the window draws then shows the tooltip above everything.
+    harness.clock.advance(400 - 16);
+    draw(in);
+    EXPECT_GT(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
+    for (int i = 0; i < 20; ++i) draw(in);
+    EXPECT_FALSE(ui.nextFrameMs());
+    harness.pointer(ImVec2(40, 300));
+    draw(in);
+    EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
+  }
 }
 
 TEST_F(ViewportInterfaceTest, TheLoadingOverlayCoversAToolbarShownBeforeIt) {

@@ -55,18 +55,30 @@ TEST(Tooltip, ShowsAfterTheDelayAndGoesAtOnce) {
     shown = tooltip("Open a model");
   };
   h.frame(draw);
+  EXPECT_FALSE(h.kit().wakeMs());
   h.pointer(centre(r.min, r.max));
+  const double entered = h.clock.nowMs();
   h.frame(draw);  // the pointer enters: the timer starts
   EXPECT_FALSE(shown);
+  // The window is asked for a frame when the delay runs out, whatever else it has to draw.
+  EXPECT_EQ(h.kit().wakeMs(), entered + 400);
   h.clock.advance(399);
   h.frame(draw);
   EXPECT_FALSE(shown) << "before the delay";
+  EXPECT_EQ(h.kit().wakeMs(), entered + 400);
   h.clock.advance(1);
   h.frame(draw);
   EXPECT_TRUE(shown) << "at 400 ms";
+  // Then frames at once while it fades in, and none once it is in.
+  EXPECT_EQ(h.kit().wakeMs(), h.clock.nowMs());
+  h.clock.advance(200);
+  h.frame(draw);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(h.kit().wakeMs());
   h.pointer(ImVec2(700, 500));
   h.frame(draw);
   EXPECT_FALSE(shown) << "the pointer left: gone at once";
+  EXPECT_FALSE(h.kit().wakeMs());
 
   // Leaving within the delay cancels: coming back starts a new wait.
   h.pointer(centre(r.min, r.max));
@@ -390,6 +402,100 @@ TEST(SelectField, ArrowKeysAndTypingChooseWhileFocused) {
   EXPECT_TRUE(reports.empty());  // only highlighted
   h.key(ImGuiKey_Enter, draw);
   EXPECT_EQ(reports, (std::vector<std::string>{"b"}));
+}
+
+// The compact drop-down of the panels' setting rows opens the kit's own list: 28 px rows of
+// 12 px text, as wide as the box, under it; a row chooses and closes the list.
+TEST(SelectBox, OpensTheKitListAndChoosesARow) {
+  KitHarness h;
+  const SelectOption options[] = {
+      {"none", "None"}, {"aces", "ACES"}, {"filmic", "Filmic"}, {"reinhard", "Reinhard"}};
+  std::string value = "none";
+  std::vector<std::string> reports;
+  ImGuiWindow* list = nullptr;
+  auto draw = [&] {
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    if (auto v = selectBox("##mode", value, options, 112)) {
+      reports.push_back(*v);
+      value = *v;
+    }
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    list = g.OpenPopupStack.empty() ? nullptr : g.OpenPopupStack.back().Window;
+  };
+  h.frame(draw);
+  EXPECT_EQ(list, nullptr);
+  h.click(ImVec2(156, 114), draw);
+  h.clock.advance(200);  // the list's pop-in
+  h.frame(draw);
+  ASSERT_NE(list, nullptr);
+  // 4 px padding around four 28 px rows, 4 px under the 28 px box.
+  EXPECT_EQ(list->Pos.x, 100);
+  EXPECT_EQ(list->Pos.y, 100 + 28 + 4);
+  EXPECT_EQ(list->Size.x, 112);
+  EXPECT_EQ(list->Size.y, 4 + 4 * 28 + 4);
+  EXPECT_TRUE(reports.empty());
+  // The third row.
+  h.click(ImVec2(156, 132 + 4 + 2 * 28 + 14), draw);
+  h.frame(draw);
+  EXPECT_EQ(reports, std::vector<std::string>{"filmic"});
+  EXPECT_EQ(list, nullptr);
+  // Escape closes an open list and chooses nothing.
+  h.click(ImVec2(156, 114), draw);
+  h.frame(draw);
+  ASSERT_NE(list, nullptr);
+  h.key(ImGuiKey_Escape, draw);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+// A dialog is a card kept inside the display; its body scrolls what does not fit, and Escape or
+// the header's close button closes it.
+TEST(Dialog, FitsTheDisplayScrollsItsBodyAndClosesOnEscapeOrItsButton) {
+  struct Case {
+    ImVec2 display, size, min, max;
+  };
+  const Case cases[] = {
+      {{1280, 800}, {420, 480}, {430, 160}, {850, 640}},
+      {{800, 600}, {420, 480}, {190, 60}, {610, 540}},
+      {{800, 600}, {420, 700}, {190, 24}, {610, 576}},
+      {{400, 300}, {420, 480}, {24, 24}, {376, 276}},
+  };
+  for (const Case& c : cases) {
+    const ImRect r = dialogRect(c.display, c.size);
+    EXPECT_EQ(r.Min.x, c.min.x) << c.display.x << " " << c.size.y;
+    EXPECT_EQ(r.Min.y, c.min.y) << c.display.x << " " << c.size.y;
+    EXPECT_EQ(r.Max.x, c.max.x) << c.display.x << " " << c.size.y;
+    EXPECT_EQ(r.Max.y, c.max.y) << c.display.x << " " << c.size.y;
+  }
+
+  KitHarness h;  // 800 x 600
+  bool open = true;
+  float scrollMax = 0, scroll = 0;
+  auto draw = [&] {
+    if (!beginDialog("##list", "Keyboard Shortcuts", "keyboard", ImVec2(420, 480), open)) return;
+    for (int i = 0; i < 40; ++i) ImGui::Dummy(ImVec2(100, 28));
+    scrollMax = ImGui::GetScrollMaxY();
+    scroll = ImGui::GetScrollY();
+    endDialog();
+  };
+  h.frame(draw);
+  h.frame(draw);
+  // 40 rows of 28 px in a body of 480 - 40 - 4 px: the rest scrolls.
+  EXPECT_GT(scrollMax, 40 * 28 - (480 - 40 - 4));
+  h.pointer(ImVec2(400, 300));
+  ImGui::GetIO().MouseWheel = -5;
+  h.frame(draw);
+  h.frame(draw);
+  EXPECT_GT(scroll, 0);
+  h.key(ImGuiKey_Escape, draw);
+  EXPECT_FALSE(open);
+  h.frame(draw);
+
+  // The close button at the header's right end (12 px padding, a 24 px button).
+  open = true;
+  h.frame(draw);
+  h.click(ImVec2(610 - 12 - 12, 60 + 20), draw);
+  EXPECT_FALSE(open);
 }
 
 TEST(ToggleSwitch, ReportsClicksAndKeepsNoState) {

@@ -256,7 +256,17 @@ TEST_F(TimelineTest, NarrowBarsLeavePartsOutInsteadOfCuttingThem) {
         rects.push_back(r);
       }
       for (const char* always : {"minimize", "play", "track"}) EXPECT_TRUE(shown.count(always));
-      EXPECT_GE(parts().track.GetWidth(), AnimationTimeline::kMinTrackWidth);
+      // Only the very narrowest bars, with nothing left to give, have a shorter track.
+      if (width >= 400) {
+        EXPECT_GE(parts().track.GetWidth(), AnimationTimeline::kMinTrackWidth);
+      }
+      // Whatever the full bar left of the clip menu, the loop mode and the speed is in reach.
+      const bool leftOut = parts().selector.GetWidth() <= 0 || parts().loop.GetWidth() <= 0 ||
+                           parts().speed.GetWidth() <= 0;
+      EXPECT_EQ(parts().overflow.GetWidth() > 0, !minimized && leftOut);
+      for (const ImRect& r : rects) {
+        EXPECT_FALSE(parts().overflow.Overlaps(r));
+      }
       // A part left out at one width stays out at every narrower one.
       for (const std::string& name : shown) {
         if (!wider.empty()) {
@@ -270,6 +280,71 @@ TEST_F(TimelineTest, NarrowBarsLeavePartsOutInsteadOfCuttingThem) {
       }
     }
   }
+}
+
+// Between the side panels of a 1280 px window the bar is 672 px: the track keeps a width a
+// pointer can aim at, and the parts that gave way are in the overflow menu, which acts as they do.
+TEST_F(TimelineTest, PartsLeftOutStayInReachThroughTheOverflowMenu) {
+  load({clip(walk, 120), clip(run, 96)});
+  windowWidth = 1280;
+  barWidth = 672;
+  frames(2);
+  EXPECT_GE(parts().track.GetWidth(), AnimationTimeline::kMinTrackWidth);
+  for (const ImRect* kept :
+       {&parts().selector, &parts().previous, &parts().next, &parts().elapsed, &parts().total})
+    EXPECT_GT(kept->GetWidth(), 0);
+  EXPECT_EQ(parts().speed.GetWidth(), 0);
+  EXPECT_EQ(parts().loop.GetWidth(), 0);
+  ASSERT_GT(parts().overflow.GetWidth(), 0);
+  EXPECT_LE(parts().overflow.Max.x, 672 - 16);  // inside the bar's side padding
+
+  click(centre(parts().overflow.Min, parts().overflow.Max));
+  ASSERT_TRUE(bar.overflowMenuOpen());
+  frames(20);                                     // its entrance
+  EXPECT_EQ(parts().overflowClip.GetWidth(), 0);  // the selector shows: no row for it
+  ASSERT_GT(parts().overflowLoop.GetWidth(), 0);
+  ASSERT_GT(parts().overflowSpeed.GetWidth(), 0);
+  // Above the button, its right edge on the button's.
+  EXPECT_LE(parts().overflowMenu.Max.y, parts().overflow.Min.y - 8 + 0.5f);
+  EXPECT_EQ(parts().overflowMenu.Max.x, parts().overflow.Max.x);
+  // The loop row cycles the mode and leaves the menu open to show it.
+  click(centre(parts().overflowLoop.Min, parts().overflowLoop.Max));
+  EXPECT_EQ(player().loopMode, "pingpong");
+  EXPECT_TRUE(bar.overflowMenuOpen());
+  // The speed row opens the speed menu over the overflow button.
+  click(centre(parts().overflowSpeed.Min, parts().overflowSpeed.Max));
+  EXPECT_FALSE(bar.overflowMenuOpen());
+  ASSERT_TRUE(bar.speedMenuOpen());
+  frames(20);
+  EXPECT_EQ(parts().speedMenu.Max.x, parts().overflow.Max.x);
+  // The last choice is 2x.
+  click(ImVec2(parts().speedMenu.Max.x - 6 - 19, parts().speedMenu.GetCenter().y));
+  EXPECT_EQ(player().speed, 2);
+  EXPECT_FALSE(bar.speedMenuOpen());
+
+  // Narrower still (a 1024 px window), the clip selector gives way too: its row opens the
+  // clip menu, kept inside the window.
+  barWidth = 512;
+  frames(2);
+  EXPECT_EQ(parts().selector.GetWidth(), 0);
+  EXPECT_GE(parts().track.GetWidth(), AnimationTimeline::kMinTrackWidth);
+  click(centre(parts().overflow.Min, parts().overflow.Max));
+  frames(20);
+  ASSERT_GT(parts().overflowClip.GetWidth(), 0);
+  click(centre(parts().overflowClip.Min, parts().overflowClip.Max));
+  ASSERT_TRUE(bar.clipMenuOpen());
+  frames(20);
+  EXPECT_GE(parts().clipMenu.Min.x, 0);
+  EXPECT_LE(parts().clipMenu.Max.x, parts().overflow.Max.x + 0.5f);
+  // The second row (6 px padding, 44 px rows 2 apart).
+  click(ImVec2(parts().clipMenu.GetCenter().x, parts().clipMenu.Min.y + 6 + 44 + 2 + 22));
+  EXPECT_EQ(player().selectedIndex, 1);
+  EXPECT_FALSE(bar.clipMenuOpen());
+  // A press outside closes the overflow menu.
+  click(centre(parts().overflow.Min, parts().overflow.Max));
+  ASSERT_TRUE(bar.overflowMenuOpen());
+  click(centre(parts().play.Min, parts().play.Max));
+  EXPECT_FALSE(bar.overflowMenuOpen());
 }
 
 }  // namespace
