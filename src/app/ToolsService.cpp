@@ -244,15 +244,23 @@ bool ToolsService::frame() {
     generation_ = viewport_.core().meshesGeneration();
     measure_.clear();
     if (!store_.state().modelInfo) measure_.setActive(false);
+    // A video shows one model turning: another one (or none) ends it.
+    if (recorder_.recording()) {
+      recorder_.cancel();
+      messages_.videoFailed = true;
+      messages_.videoMessage = "Recording stopped: the model changed; nothing was saved";
+    }
   }
-  if (recorder_.recording()) {
-    recorder_.step(viewport_.core());
-    viewport_.core().requestFrame();
-  }
+  // The recorder draws its frames into its own target; the 3D view is not redrawn for them.
+  if (recorder_.recording()) recorder_.step(viewport_.core());
   if (auto outcome = recorder_.takeOutcome()) {
     messages_.videoFailed = !*outcome;
     if (*outcome) {
-      log::info("Video saved: " + (*outcome)->string());
+      const TurntableRecorder::Timing& t = recorder_.lastTiming();
+      char figures[128];
+      std::snprintf(figures, sizeof figures, "%d frames in %.1f s, %.0f ms a frame to draw",
+                    t.frames, t.totalMs / 1000, t.frames > 0 ? t.renderMs / t.frames : 0.0);
+      log::info("Video saved: " + (*outcome)->string() + " (" + figures + ")");
       messages_.videoMessage = "Saved " + fileNameOf(**outcome);
     } else {
       log::error("Video not saved: " + outcome->error());
