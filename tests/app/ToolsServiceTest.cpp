@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "FinishLoad.h"
 #include "engine/gl/EglHeadless.h"
@@ -59,6 +61,7 @@ TEST(ToolsServiceTest, AChangedStateAsksForFramesUntilOneBeginsWithIt) {
     tools.frame();
     ASSERT_FALSE(view.needsFrame()) << "frame " << tools.status().framesDone;
     EXPECT_LE(tools.status().framesDone, tools.status().framesTotal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the encoder's turn
   }
   ASSERT_FALSE(tools.status().recording);
   EXPECT_FALSE(tools.status().videoFailed) << tools.status().videoMessage;

@@ -225,6 +225,7 @@ TEST_F(InspectorTest, TreeSelectsHoversHidesAndFrames) {
 // A hidden parent shows its children hidden, each keeping its own mark, so that showing the
 // parent again brings back each child as it was.
 TEST_F(InspectorTest, AHiddenParentHidesItsChildrenAndKeepsTheirOwnMarks) {
+  draw();
   tree_->toggleExpanded("node_0");
   draw();
   ASSERT_EQ(rows(),
