@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <set>
 
@@ -17,6 +18,15 @@ namespace ombrix::app {
 namespace {
 
 constexpr std::string_view kPngPrefix = "data:image/png;base64,";
+
+// The longest the recorder holds a turn of the loop (beyond one band of a frame).
+constexpr double kMaxRecorderShareMs = 1000;
+
+double steadyMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string fileNameOf(const std::filesystem::path& path) {
   return path.filename().string();
@@ -244,21 +254,37 @@ bool ToolsService::frame() {
     generation_ = viewport_.core().meshesGeneration();
     measure_.clear();
     if (!store_.state().modelInfo) measure_.setActive(false);
+    // A video shows one model turning: another one (or none) ends it.
+    if (recorder_.recording()) {
+      recorder_.cancel();
+      messages_.videoFailed = true;
+      messages_.videoMessage = "Recording stopped: the model changed; nothing was saved";
+    }
   }
+  // The recorder draws its frames into its own target; the 3D view is not redrawn for them. It
+  // takes about as long as the rest of the loop's last turn (the interface's frame), at least its
+  // own share: on a machine where the interface's frame is slow the video still advances at half
+  // the loop's time, and the interface still gets the other half.
   if (recorder_.recording()) {
-    recorder_.step(viewport_.core());
-    viewport_.core().requestFrame();
+    const double rest = turnEndMs_ < 0 ? 0 : steadyMs() - turnEndMs_;
+    recorder_.step(viewport_.core(),
+                   std::clamp(rest, TurntableRecorder::kStepBudgetMs, kMaxRecorderShareMs));
   }
   if (auto outcome = recorder_.takeOutcome()) {
     messages_.videoFailed = !*outcome;
     if (*outcome) {
-      log::info("Video saved: " + (*outcome)->string());
+      const TurntableRecorder::Timing& t = recorder_.lastTiming();
+      char figures[128];
+      std::snprintf(figures, sizeof figures, "%d frames in %.1f s, %.0f ms a frame to draw",
+                    t.frames, t.totalMs / 1000, t.frames > 0 ? t.renderMs / t.frames : 0.0);
+      log::info("Video saved: " + (*outcome)->string() + " (" + figures + ")");
       messages_.videoMessage = "Saved " + fileNameOf(**outcome);
     } else {
       log::error("Video not saved: " + outcome->error());
       messages_.videoMessage = outcome->error();
     }
   }
+  turnEndMs_ = recorder_.recording() ? steadyMs() : -1;
   const ToolsStatus now = status();
   const bool changed = now != shown_;
   shown_ = now;

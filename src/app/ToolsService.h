@@ -82,6 +82,7 @@ class ToolsService {
     std::string source;  // the data address it was made from
   };
   std::map<std::string, Thumb> thumbs_;
+  double turnEndMs_ = -1;  // when the last frame() returned (steady clock), while recording
 };
 
 // A PNG as a "data:image/png;base64," address, and back (nothing for anything else).

@@ -63,12 +63,10 @@ ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands,
             dirty_ = true;
             store_.setLoading(loading);
             if (loading) return;
-            if (cancelled_ && !core_.model()) {
-              // The model shown before had already gone: the empty viewport returns.
-              store_.setModelInfo(std::nullopt);
-              store_.setAnimations({});
-            }
-            cancelled_ = false;
+            // A load that failed or was cancelled ends without a model, and the one shown before
+            // went when it started: every panel must say so rather than describe the old one
+            // over an empty view. Another load still on its way reports for itself.
+            if (!core_.model() && !core_.loadState()) store_.clearModel();
             if (pendingImage_) {
               if (core_.model())
                 imageDueMs_ = clock_.nowMs() + kImageDelayMs;
@@ -210,7 +208,6 @@ void ViewportView::loadFileSet(const std::vector<std::filesystem::path>& files) 
     }
   }
   lastSet_ = files;
-  cancelled_ = false;
   pendingImage_ = set.image;
   imageDueMs_.reset();
   store_.addRecentFile({set.model->string(), set.model->filename().string()});
@@ -260,7 +257,6 @@ void ViewportView::takeScreenshot() {
 
 void ViewportView::cancelLoad() {
   if (!store_.state().isLoading) return;
-  cancelled_ = true;
   pendingImage_.reset();
   core_.cancelLoad();
 }

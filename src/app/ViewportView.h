@@ -105,8 +105,7 @@ class ViewportView {
   engine::OrbitCameraKeys keys_;
   std::vector<std::filesystem::path> lastSet_;
   int width_ = 0, height_ = 0;
-  bool dirty_ = true;  // input or a load since the last frame
-  bool cancelled_ = false;
+  bool dirty_ = true;               // input or a load since the last frame
   bool firstFramePending_ = false;  // a model arrived and its first frame is not drawn yet
   bool dragOver_ = false;
   // The image of a set, waiting for its model: applied 100 ms after the load ends well.

@@ -132,6 +132,17 @@ void OmbrixViewerStore::setModelInfo(Ref<ModelInfo> info) {
 void OmbrixViewerStore::setModelInfo(std::optional<ModelInfo> info) {
   setModelInfo(info ? makeRef(std::move(*info)) : Ref<ModelInfo>{});
 }
+void OmbrixViewerStore::clearModel() {
+  change([&](StoreState& s) {
+    const StoreState initial;
+    s.modelInfo = nullptr;
+    s.materialVariant = -1;
+    s.hierarchy = nullptr;
+    s.selection = initial.selection;
+    s.animations = initial.animations;
+    s.playerState = initial.playerState;
+  });
+}
 void OmbrixViewerStore::setMaterialVariant(int variant) {
   change([&](StoreState& s) {
     const auto count = s.modelInfo ? s.modelInfo->materialVariants.size() : 0;

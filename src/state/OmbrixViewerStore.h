@@ -74,6 +74,10 @@ class OmbrixViewerStore {
 
   // Document and engine, beyond the bundle
   void setModelInfo(std::optional<ModelInfo> info);
+  // The viewer holds no model any more (a load that failed or was cancelled after the last one
+  // had gone): no model record, hierarchy, variant, clips or selection, in one change, so that
+  // every panel says there is no model.
+  void clearModel();
   void setEngineReady(bool ready);
   void reset();
 

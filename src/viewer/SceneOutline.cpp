@@ -461,6 +461,21 @@ std::vector<int> SceneOutline::drawnBy(const std::vector<int>& rows) const {
   return {out.begin(), out.end()};
 }
 
+std::vector<int> SceneOutline::nodesUnder(const std::vector<int>& rows) const {
+  std::set<int> out;
+  for (int r : rows) {
+    if (!valid(r, nodes_.size())) continue;
+    const int end = std::min<int>(nodes_[static_cast<std::size_t>(r)].subtreeEnd,
+                                  static_cast<int>(nodes_.size()));
+    for (int i = r; i < end; ++i) {
+      const OutlineNode& n = nodes_[static_cast<std::size_t>(i)];
+      if (n.engineNode >= 0) out.insert(n.engineNode);
+      out.insert(n.drawn.begin(), n.drawn.end());
+    }
+  }
+  return {out.begin(), out.end()};
+}
+
 std::vector<int> SceneOutline::rowsUsingMaterial(int material) const {
   std::vector<int> out;
   for (std::size_t r = 0; r < nodes_.size(); ++r) {

@@ -153,6 +153,9 @@ class SceneOutline {
   int rowOfEngineNode(int node) const;
   // The engine mesh nodes drawn by the subtrees of these rows, each once.
   std::vector<int> drawnBy(const std::vector<int>& rows) const;
+  // Every engine node of the subtrees of these rows (the rows' own and the meshes they draw),
+  // each once, ascending: what hiding the rows leaves out of the view.
+  std::vector<int> nodesUnder(const std::vector<int>& rows) const;
   // The rows that draw with material `material`.
   std::vector<int> rowsUsingMaterial(int material) const;
 

@@ -94,7 +94,8 @@ void SelectionController::apply() {
   std::vector<int> hovered;
   if (s.selection->hoveredId) hovered = outline->drawnBy(rows({*s.selection->hoveredId}));
 
-  std::vector<int> hidden = outline->drawnBy(rows(hiddenRows_));
+  // A hidden row's whole subtree goes: its meshes and every node's overlays (pivots, skeletons).
+  std::vector<int> hidden = outline->nodesUnder(rows(hiddenRows_));
   const bool onlySelection = s.visualization->isolateSelection || s.visualization->hideUnselected;
   if (onlySelection && !selected.empty()) {
     for (int n : core_.meshes())

@@ -94,4 +94,31 @@ Result<ViewerCore::StillImage> ViewerCore::renderStill(const StillRequest& reque
   return out;
 }
 
+Result<std::vector<std::uint8_t>> ViewerCore::renderTurned(gl::FrameTarget& target,
+                                                           double alphaOffset, int height,
+                                                           int top) {
+  using R = Result<std::vector<std::uint8_t>>;
+  if (!renderer_ || !camera_) return R::failure("The 3D view is not ready");
+  const int w = target.width(), th = target.height();
+  if (w < 1 || th < 1 || height < th || top < 0 || top > height - th)
+    return R::failure("The picture has no such rows");
+  gl::FrameView view = viewAt(static_cast<double>(w) / height, alphaOffset);
+  if (th != height) {
+    // The band's part of the whole picture's clip space, stretched to fill the target.
+    const double y1 = 1 - 2.0 * top / height, y0 = 1 - 2.0 * (top + th) / height;
+    glm::dmat4 crop(1.0);
+    crop = glm::scale(crop, glm::dvec3(1, 2 / (y1 - y0), 1));
+    crop = glm::translate(crop, glm::dvec3(0, -(y0 + y1) / 2, 0));
+    view.projection = glm::mat4(crop * glm::dmat4(view.projection));
+  }
+  renderer_->render(target, view, frameLighting(), grid_, frameSettings_);
+  std::vector<std::uint8_t> pixels = target.readPixels();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (pixels.size() != static_cast<std::size_t>(target.width()) * target.height() * 4)
+    return R::failure("Cannot read the rendered picture back");
+  // A transparent background shows as black: the colour is premultiplied by coverage.
+  for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  return pixels;
+}
+
 }  // namespace ombrix

@@ -1,10 +1,22 @@
 #include "viewer/TurntableRecorder.h"
 
+#include <algorithm>
+#include <chrono>
 #include <numbers>
 
 #include "viewer/WebmWriter.h"
 
 namespace ombrix {
+
+namespace {
+
+double nowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
 
 TurntableRecorder::TurntableRecorder() = default;
 
@@ -50,6 +62,10 @@ Result<void> TurntableRecorder::start(const TurntableOptions& options,
   workerDone_ = false;
   workerError_.clear();
   queue_.clear();
+  frame_.clear();
+  bandTop_ = 0;
+  timing_ = {};
+  startMs_ = nowMs();
   active_ = true;
   worker_ = std::thread([this] { encoderLoop(); });
   return {};
@@ -89,52 +105,95 @@ void TurntableRecorder::stopWorker() {
   if (worker_.joinable()) worker_.join();
   writer_.reset();
   queue_.clear();
+  target_ = {};  // its video-sized buffers are not kept between recordings
   active_ = false;
 }
 
-void TurntableRecorder::step(ViewerCore& core) {
-  if (!active_) return;
-  bool done = false;
-  std::size_t queued = 0;
+bool TurntableRecorder::finishIfDone() {
   {
     std::lock_guard lock(mutex_);
-    done = workerDone_;
-    queued = queue_.size();
+    if (!workerDone_) return false;
   }
-  if (done) {
-    const std::string error = workerError_;
-    stopWorker();
-    if (error.empty()) {
-      outcome_ = file_;
-    } else {
-      std::error_code ec;
-      std::filesystem::remove(file_, ec);
-      outcome_ = Result<std::filesystem::path>::failure(error);
+  const std::string error = workerError_;
+  timing_.totalMs = nowMs() - startMs_;
+  stopWorker();
+  if (error.empty()) {
+    outcome_ = file_;
+  } else {
+    std::error_code ec;
+    std::filesystem::remove(file_, ec);
+    outcome_ = Result<std::filesystem::path>::failure(error);
+  }
+  return true;
+}
+
+void TurntableRecorder::fail(const std::string& why) {
+  cancel();
+  outcome_ = Result<std::filesystem::path>::failure(why);
+}
+
+bool TurntableRecorder::renderNext(ViewerCore& core) {
+  const double began = nowMs();
+  if (bandTop_ == 0) {
+    // The frame's bands: the whole frame when the image has stages reaching across pixels.
+    bandRows_ = core.picturesInBands() ? std::min(kBandRows, height_) : height_;
+    frame_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
+  }
+  // The recorder's own target, made once for the recording (again only when the image stage
+  // changes between banded and whole frames).
+  if (target_.width() != width_ || target_.height() != bandRows_) {
+    if (auto r = target_.resize(width_, bandRows_); !r) {
+      fail("Cannot render the video: " + r.error());
+      return false;
     }
-    return;
   }
-  if (rendered_ >= total_ || queued >= kMaxQueued) return;
   // Frame n shows the camera n / total of the way round; the last frame stops one step short
   // of the first, so the video loops without a repeated frame.
   const double turn = 2 * std::numbers::pi * static_cast<double>(options_.rotations) *
                       static_cast<double>(rendered_) / static_cast<double>(total_);
-  auto still = core.renderStill({.width = width_,
-                                 .height = height_,
-                                 .supersample = 1,
-                                 .antiAlias = true,
-                                 .transparent = false,
-                                 .alphaOffset = turn});
-  if (!still) {
-    cancel();
-    outcome_ = Result<std::filesystem::path>::failure(still.error());
-    return;
+  // The last band keeps the band's height and ends at the frame's bottom; only its new rows
+  // are taken.
+  const int top = std::min(bandTop_, height_ - bandRows_);
+  auto band = core.renderTurned(target_, turn, height_, top);
+  if (!band) {
+    fail(band.error());
+    return false;
   }
+  const std::size_t row = static_cast<std::size_t>(width_) * 4;
+  std::copy(
+      band->begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(bandTop_ - top) * row),
+      band->end(),
+      frame_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(bandTop_) * row));
+  bandTop_ = top + bandRows_;
+  timing_.renderMs += nowMs() - began;
+  if (bandTop_ < height_) return true;
+  bandTop_ = 0;
   ++rendered_;
+  timing_.frames = rendered_;
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(still->rgba));
+    queue_.push_back(std::move(frame_));
   }
+  frame_ = {};
   wake_.notify_all();
+  return true;
+}
+
+void TurntableRecorder::step(ViewerCore& core, double budgetMs) {
+  if (!active_) return;
+  const double began = nowMs();
+  for (;;) {
+    if (finishIfDone()) return;
+    std::size_t queued = 0;
+    {
+      std::lock_guard lock(mutex_);
+      queued = queue_.size();
+    }
+    // A frame begun is finished; a new one waits for room at the encoder.
+    if (rendered_ >= total_ || (bandTop_ == 0 && queued >= kMaxQueued)) return;
+    if (!renderNext(core)) return;
+    if (nowMs() - began >= budgetMs) return;
+  }
 }
 
 void TurntableRecorder::cancel() {

@@ -199,6 +199,18 @@ class ViewerCore {
     std::vector<std::uint8_t> rgba;  // rows top first, straight alpha
   };
   Result<StillImage> renderStill(const StillRequest& request);
+  // The current view with the orbit camera turned by `alphaOffset` (radians) about its target,
+  // as a picture target.width() x `height` pixels, of which `target` (the caller's own, kept
+  // between calls: a video's frames) receives the rows from `top` on, as many as it is high (the
+  // whole picture when it is `height` high); read back as RGBA rows top first, opaque. The 3D
+  // view's frame stays as it is and asks for no redraw.
+  Result<std::vector<std::uint8_t>> renderTurned(engine::gl::FrameTarget& target,
+                                                 double alphaOffset, int height, int top);
+  // Whether such a picture may be drawn in bands: no stage of the image reaches across pixels
+  // (bloom spreads light, the vignette darkens toward the picture's edges).
+  bool picturesInBands() const {
+    return !frameSettings_.post.bloom && !frameSettings_.post.vignette;
+  }
   void setAutoRotate(bool on);
   void toggleGrid(bool visible);
   void toggleWireframe(bool on);
@@ -224,8 +236,9 @@ class ViewerCore {
   // load and by an applied texture.
   std::shared_ptr<const SceneOutline> outline() const { return outline_; }
 
-  // What the inspector shows in the viewport. Mesh nodes left out of the frame and of picking
-  // (the list replaces the last one; a load clears it).
+  // What the inspector shows in the viewport. Nodes left out of the frame (their meshes and
+  // every overlay of theirs: bounds, normals, pivots, skeletons) and of picking (the list
+  // replaces the last one; a load clears it).
   void setHiddenMeshes(std::vector<int> nodes);
   // Mesh nodes outlined in `color` (the selection) and those tinted faintly (a hovered row).
   void setHighlights(std::vector<int> outlined, std::vector<int> tinted, const glm::vec3& color);

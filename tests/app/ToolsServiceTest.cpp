@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "FinishLoad.h"
 #include "engine/gl/EglHeadless.h"
@@ -50,6 +52,20 @@ TEST(ToolsServiceTest, AChangedStateAsksForFramesUntilOneBeginsWithIt) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the partial video was kept";
   EXPECT_TRUE(tools.frame());
   EXPECT_FALSE(tools.busy());
+
+  // A whole recording runs on the tools' frames alone: the 3D view is never asked to redraw.
+  for (int i = 0; i < 20 && view.needsFrame(); ++i) view.render(96, 64);
+  ASSERT_FALSE(view.needsFrame());
+  tools.startRecording({.duration = 1, .fps = 24, .width = 64, .height = 48});
+  for (int i = 0; i < 5000 && tools.status().recording; ++i) {
+    tools.frame();
+    ASSERT_FALSE(view.needsFrame()) << "frame " << tools.status().framesDone;
+    EXPECT_LE(tools.status().framesDone, tools.status().framesTotal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the encoder's turn
+  }
+  ASSERT_FALSE(tools.status().recording);
+  EXPECT_FALSE(tools.status().videoFailed) << tools.status().videoMessage;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "BoxInterleaved.webm"));
 }
 
 }  // namespace

@@ -81,5 +81,41 @@ TEST(ViewportViewTest, OnlyThePayloadlessScreenshotRequestSavesTheView) {
   EXPECT_EQ(saver.names, std::vector<std::string>{"Fox.png"});
 }
 
+TEST(ViewportViewTest, ALoadThatFailsAfterTheLastModelWentLeavesNoModelInTheStore) {
+  auto context = engine::gl::EglHeadless::create();
+  if (!context) GTEST_SKIP() << context.error();
+  OmbrixViewerStore store;
+  ui::CommandTable commands;
+  EventBus events;
+  NoSaver saver;
+  ViewportView view(store, commands, events, saver);
+  ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
+  const std::filesystem::path corpus(OMBRIX_CORPUS_DIR);
+  view.loadFileSet({corpus / "models/Fox.glb"});
+  ASSERT_TRUE(finishLoad(view, store, 160, 100)) << "Fox did not load";
+  ASSERT_FALSE(store.state().animations->empty());
+  store.select("node_1");
+
+  // Every vertex of the box has an infinite coordinate: nothing of it can be drawn.
+  view.loadFileSet({corpus / "bad/assimp_BoxWithInfinites.glb"});
+  for (int i = 0; i < 100 && store.state().isLoading; ++i) {
+    view.core().waitForIdle();
+    view.render(160, 100);
+  }
+  ASSERT_FALSE(store.state().isLoading);
+  EXPECT_EQ(view.core().model(), nullptr);
+  EXPECT_EQ(store.state().modelInfo, nullptr) << "the panels still describe Fox";
+  EXPECT_TRUE(store.state().animations->empty()) << "the timeline still offers Fox's clips";
+  EXPECT_TRUE(store.state().selection->selectedIds.empty());
+  ASSERT_TRUE(store.state().error);
+  EXPECT_NE(store.state().error->find("not finite"), std::string::npos) << *store.state().error;
+
+  // The next good file brings everything back.
+  view.loadFileSet({corpus / "models/Fox.glb"});
+  ASSERT_TRUE(finishLoad(view, store, 160, 100));
+  EXPECT_FALSE(store.state().error);
+  EXPECT_FALSE(store.state().animations->empty());
+}
+
 }  // namespace
 }  // namespace ombrix::app

@@ -212,7 +212,9 @@ struct BadFile {
 
 const BadFile kBad[] = {
     {"assimp_BoxBadNormals.glb", ""},
-    {"assimp_BoxWithInfinites.glb", ""},
+    {"assimp_BoxWithInfinites.glb",
+     "Mesh 0 primitive 0: POSITION (accessor 2) holds 24 of 24 vertices that are not finite "
+     "(vertex 0: -inf, -0.5, 0.5); the primitive cannot be drawn or framed"},
     {"gltfrs_box_sparse.glb", ""},
     {"sdk_CubeMissingTextureRef_glTF1.glb",
      "Invalid GLB: unsupported version 1 (only glTF 2.0 is supported)"},

@@ -165,6 +165,36 @@ TEST(StoreTest, FailedSecondLoadKeepsTheFirstModel) {
   EXPECT_EQ(store.state().error, "Invalid GLB: bad magic");
 }
 
+TEST(StoreTest, ClearingTheModelLeavesNothingOfItButKeepsTheMessageAndSettings) {
+  OmbrixViewerStore store;
+  store.setModelInfo(ModelInfo{"Fox", "Fox.glb", 1, 3, 1728, 576, {}, {}, {}, {}});
+  store.setHierarchy(makeRef(Hierarchy{{{"node_1", "Fox"}}}));
+  store.select("node_1");
+  store.setHovered("node_1");
+  store.setAnimations({AnimationClip{}, AnimationClip{}});
+  store.selectAnimation(1);
+  store.setPlaying(true);
+  store.addRecentFile({"Fox.glb", "Fox"});
+  store.toggleAxes();
+  store.setError("Mesh 0 primitive 0: not finite");
+  int notified = 0;
+  auto counted = store.subscribe([](const StoreState& s) { return s.modelInfo; },
+                                 [&](const Ref<ModelInfo>&) { ++notified; });
+
+  store.clearModel();
+  const StoreState& s = store.state();
+  EXPECT_EQ(s.modelInfo, nullptr);
+  EXPECT_EQ(s.hierarchy, nullptr);
+  EXPECT_EQ(*s.selection, Selection{});
+  EXPECT_TRUE(s.animations->empty());
+  EXPECT_EQ(*s.playerState, AnimationPlayerState{});
+  EXPECT_EQ(notified, 1);
+  // What the user was told and what they chose stay.
+  EXPECT_EQ(s.error, "Mesh 0 primitive 0: not finite");
+  EXPECT_EQ(s.recentFiles->size(), 1u);
+  EXPECT_TRUE(s.visualization->showAxes);
+}
+
 TEST(StoreTest, TheChosenVariantIsOneOfTheModelsAndANewModelStartsWithoutOne) {
   OmbrixViewerStore store;
   store.setMaterialVariant(0);  // no model: nothing to choose from

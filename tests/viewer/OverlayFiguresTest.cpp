@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "engine/ImageDecoder.h"
 #include "engine/gl/EglHeadless.h"
@@ -112,6 +113,51 @@ TEST_F(OverlayFiguresTest, NormalsAndPivotMarkersAreDrawnOnlyWhenOn) {
   EXPECT_EQ(count(pivots, cyan), 0);
   EXPECT_GT(count(pivots, blue), 0);
   EXPECT_GT(count(pivots, green), 0);
+}
+
+// A hidden subtree shows nothing of itself: not its meshes, nor their boxes, normals, pivot
+// markers or skeleton.
+TEST_F(OverlayFiguresTest, HiddenMeshesDrawNoOverlays) {
+  auto white = [](int r, int g, int b) { return r > 180 && g > 180 && b > 180; };
+  auto cyan = [](int r, int g, int b) { return r < 80 && g > 180 && b > 180; };
+  auto blue = [](int r, int g, int b) { return r < 60 && g < 60 && b > 180; };
+  // Everything under the root row, as the scene tree's eye on it hides it.
+  auto hideAll = [&] {
+    const auto outline = core_.outline();
+    EXPECT_TRUE(outline);
+    const std::vector<int> hidden = outline ? outline->nodesUnder({0}) : std::vector<int>{};
+    EXPECT_GT(hidden.size(), core_.meshes().size()) << "the groups and joints go too";
+    core_.setHiddenMeshes(hidden);
+  };
+
+  load("BoxInterleaved.glb");
+  store_.toggleGrid(false);
+  store_.toggleBounds(true);
+  store_.toggleNormals(true);
+  store_.togglePivots(true);
+  const engine::Image shown = frame();
+  ASSERT_GT(count(shown, white), 0);
+  ASSERT_GT(count(shown, cyan), 0);
+  ASSERT_GT(count(shown, blue), 0);
+  hideAll();
+  const engine::Image none = frame();
+  EXPECT_EQ(count(none, white), 0) << "a hidden mesh's box";
+  EXPECT_EQ(count(none, cyan), 0) << "a hidden mesh's normals";
+  EXPECT_EQ(count(none, blue), 0) << "a hidden node's pivot";
+  core_.setHiddenMeshes({});
+  EXPECT_GT(count(frame(), white), 0) << "shown again";
+
+  // The skeleton's orange, lit; the fox's own fur is not drawn once it is hidden.
+  auto orange = [](int r, int g, int b) { return r > 100 && r > 2 * g && g > 10 && b < 40; };
+  store_.toggleBounds(false);
+  store_.toggleNormals(false);
+  store_.togglePivots(false);
+  load("Fox.glb");
+  store_.toggleSkeleton(true);
+  controller_->refresh();
+  ASSERT_GT(count(frame(), orange), 0);
+  hideAll();
+  EXPECT_EQ(count(frame(), orange), 0) << "the skeleton of a hidden mesh";
 }
 
 TEST_F(OverlayFiguresTest, DrawCallsAndGpuMemoryMatchTheFilesCounts) {

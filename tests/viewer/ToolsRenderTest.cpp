@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <chrono>
+#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <thread>
 
@@ -201,18 +202,58 @@ Probe probe(const std::filesystem::path& file) {
   return p;
 }
 
+// The recorder draws its frames in bands of rows: pieced together they are the picture drawn
+// whole, up to rounding at the bands' edges.
+TEST_F(ToolsRenderTest, ATurnedPictureDrawnInBandsIsThePictureDrawnWhole) {
+  constexpr int kW = 96, kH = 64, kBand = 24;
+  engine::gl::FrameTarget whole, band;
+  whole.setSamples(0);
+  band.setSamples(0);
+  ASSERT_TRUE(whole.resize(kW, kH));
+  ASSERT_TRUE(band.resize(kW, kBand));
+  const auto full = core_.renderTurned(whole, 0.7, kH, 0);
+  ASSERT_TRUE(full) << full.error();
+  const std::size_t row = kW * 4;
+  EXPECT_NE(std::vector<std::uint8_t>(full->begin(), full->begin() + 4),
+            std::vector<std::uint8_t>(full->begin() + (kH / 2) * row + row / 2,
+                                      full->begin() + (kH / 2) * row + row / 2 + 4))
+      << "the box is not in the picture";
+  std::vector<std::uint8_t> pieced(full->size());
+  for (int top : {0, kBand, kH - kBand}) {
+    const auto part = core_.renderTurned(band, 0.7, kH, top);
+    ASSERT_TRUE(part) << part.error();
+    std::copy(part->begin(), part->end(), pieced.begin() + static_cast<std::ptrdiff_t>(top * row));
+  }
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < pieced.size(); ++i)
+    differing += std::abs(int(pieced[i]) - int((*full)[i])) > 8;
+  EXPECT_LE(differing, full->size() / 200) << "the bands are not the picture's rows";
+  EXPECT_FALSE(core_.renderTurned(band, 0.7, kH, kH - kBand + 2)) << "rows past the picture";
+}
+
+// The recorder draws at its own pace into its own target: several frames in one call when they
+// are quick, none of them in the 3D view's frame, which is neither changed nor asked to redraw.
 TEST_F(ToolsRenderTest, TheTurntableRecorderWritesAWebmOfTheAskedLength) {
   TempDir dir;
   const auto file = dir.path() / "box.webm";
   TurntableRecorder recorder;
   const TurntableOptions options{.duration = 1, .fps = 24, .width = 96, .height = 64};
+  const auto view = core_.takeScreenshot();
+  ASSERT_TRUE(view);
+  ASSERT_FALSE(core_.needsFrame());
   ASSERT_TRUE(recorder.start(options, file));
   EXPECT_FALSE(recorder.start(options, file));  // one at a time
   EXPECT_EQ(recorder.framesTotal(), 24);
-  for (int i = 0; i < 5000 && recorder.recording(); ++i) {
+  recorder.step(core_, 10'000);
+  EXPECT_GE(recorder.framesRendered(), TurntableRecorder::kMaxQueued)
+      << "one frame a call paces the video by the interface's loop";
+  int calls = 1;
+  for (; calls < 5000 && recorder.recording(); ++calls) {
     recorder.step(core_);
+    EXPECT_FALSE(core_.needsFrame()) << "the recording asked the 3D view for a frame";
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  EXPECT_TRUE(core_.takeScreenshot() == view) << "the recording drew into the 3D view's frame";
   auto outcome = recorder.takeOutcome();
   ASSERT_TRUE(outcome);
   ASSERT_TRUE(*outcome) << outcome->error();

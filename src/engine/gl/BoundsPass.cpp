@@ -1,5 +1,7 @@
 #include "engine/gl/BoundsPass.h"
 
+#include "engine/gl/HiddenNodes.h"
+
 namespace ombrix::engine::gl {
 
 BoundsPass::BoundsPass() : vao_(GlVertexArray::create()), vertices_(GlBuffer::create()) {
@@ -9,11 +11,13 @@ BoundsPass::BoundsPass() : vao_(GlVertexArray::create()), vertices_(GlBuffer::cr
   glBindVertexArray(0);
 }
 
-int BoundsPass::draw(const FlatProgram& flat, const Model& model,
-                     const std::vector<glm::mat4>& world) {
-  lines_.clear();
+void BoundsPass::edges(const Model& model, const std::vector<glm::mat4>& world,
+                       const std::vector<int>& hidden, std::vector<glm::vec3>& out) {
+  out.clear();
   for (int n : model.meshes) {
-    if (n <= 0 || static_cast<std::size_t>(n) >= model.nodes.size()) continue;
+    if (n <= 0 || static_cast<std::size_t>(n) >= model.nodes.size() ||
+        static_cast<std::size_t>(n) >= world.size() || isHidden(hidden, n))
+      continue;
     const SceneNode& node = model.nodes[static_cast<std::size_t>(n)];
     if (node.geometry < 0 || static_cast<std::size_t>(node.geometry) >= model.geometries.size())
       continue;
@@ -28,8 +32,16 @@ int BoundsPass::draw(const FlatProgram& flat, const Model& model,
     static const int kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
                                       {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
     for (const auto& e : kEdges)
-      for (int k : e) lines_.insert(lines_.end(), {corner[k].x, corner[k].y, corner[k].z, 1, 1, 1});
+      for (int k : e) out.push_back(corner[k]);
   }
+}
+
+int BoundsPass::draw(const FlatProgram& flat, const Model& model,
+                     const std::vector<glm::mat4>& world, const std::vector<int>& hidden) {
+  edges(model, world, hidden, points_);
+  if (points_.empty()) return 0;
+  lines_.clear();
+  for (const glm::vec3& p : points_) lines_.insert(lines_.end(), {p.x, p.y, p.z, 1, 1, 1});
   glBindVertexArray(vao_.id());
   glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lines_.size() * sizeof(float)),
@@ -37,7 +49,7 @@ int BoundsPass::draw(const FlatProgram& flat, const Model& model,
   const auto count = static_cast<GLsizei>(lines_.size() / FlatProgram::kFloatsPerVertex);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-  // Hidden parts first, in the dark colour; then the visible ones in white.
+  // Edges behind the geometry first, in the dark colour; then those in front of it in white.
   glDepthFunc(GL_GREATER);
   flat.setColor(glm::vec3(0.1f));
   glDrawArrays(GL_LINES, 0, count);

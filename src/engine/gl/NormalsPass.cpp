@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/animation/Deformation.h"
+#include "engine/gl/HiddenNodes.h"
 
 namespace ombrix::engine::gl {
 
@@ -14,13 +15,13 @@ NormalsPass::NormalsPass() : vao_(GlVertexArray::create()), vertices_(GlBuffer::
 }
 
 void NormalsPass::lines(const Model& model, const std::vector<glm::mat4>& world, float length,
-                        std::vector<glm::vec3>& out) {
+                        std::vector<glm::vec3>& out, const std::vector<int>& hidden) {
   out.clear();
   std::vector<glm::mat4> joints;
   std::vector<glm::vec3> positions, normals;
   for (int n : model.meshes) {
     if (n <= 0 || static_cast<std::size_t>(n) >= model.nodes.size() ||
-        static_cast<std::size_t>(n) >= world.size())
+        static_cast<std::size_t>(n) >= world.size() || isHidden(hidden, n))
       continue;
     const SceneNode& node = model.nodes[static_cast<std::size_t>(n)];
     if (node.geometry < 0 || static_cast<std::size_t>(node.geometry) >= model.geometries.size())
@@ -86,8 +87,9 @@ void NormalsPass::lines(const Model& model, const std::vector<glm::mat4>& world,
 }
 
 int NormalsPass::draw(const FlatProgram& flat, const Model& model,
-                      const std::vector<glm::mat4>& world, float length, const glm::vec3& color) {
-  lines(model, world, length, points_);
+                      const std::vector<glm::mat4>& world, float length, const glm::vec3& color,
+                      const std::vector<int>& hidden) {
+  lines(model, world, length, points_, hidden);
   if (points_.empty()) return 0;
   data_.clear();
   data_.reserve(points_.size() * FlatProgram::kFloatsPerVertex);

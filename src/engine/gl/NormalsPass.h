@@ -21,13 +21,14 @@ class NormalsPass {
 
   NormalsPass();
   // The flat program must be in use for the frame; `world` holds every node's world matrix.
-  // `length` is in world units. Returns the draw calls made.
+  // `length` is in world units; nodes in `hidden` (ascending) show none. Returns the draw calls
+  // made.
   int draw(const FlatProgram& flat, const Model& model, const std::vector<glm::mat4>& world,
-           float length, const glm::vec3& color);
+           float length, const glm::vec3& color, const std::vector<int>& hidden = {});
 
   // The lines' end points (two a normal), for tests and the draw above.
   static void lines(const Model& model, const std::vector<glm::mat4>& world, float length,
-                    std::vector<glm::vec3>& out);
+                    std::vector<glm::vec3>& out, const std::vector<int>& hidden = {});
 
  private:
   GlVertexArray vao_;

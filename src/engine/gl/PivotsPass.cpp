@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/gl/HiddenNodes.h"
+
 namespace ombrix::engine::gl {
 
 PivotsPass::PivotsPass() : vao_(GlVertexArray::create()), vertices_(GlBuffer::create()) {
@@ -12,10 +14,11 @@ PivotsPass::PivotsPass() : vao_(GlVertexArray::create()), vertices_(GlBuffer::cr
 }
 
 void PivotsPass::markers(const Model& model, const std::vector<glm::mat4>& world,
-                         std::vector<float>& out) {
+                         std::vector<float>& out, const std::vector<int>& hidden) {
   out.clear();
   static const glm::vec3 kColors[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   for (std::size_t n = 1; n < model.nodes.size() && n < world.size(); ++n) {
+    if (isHidden(hidden, static_cast<int>(n))) continue;
     const glm::mat4& m = world[n];
     const glm::vec3 origin(m[3]);
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) continue;
@@ -37,8 +40,8 @@ void PivotsPass::markers(const Model& model, const std::vector<glm::mat4>& world
 }
 
 int PivotsPass::draw(const FlatProgram& flat, const Model& model,
-                     const std::vector<glm::mat4>& world) {
-  markers(model, world, data_);
+                     const std::vector<glm::mat4>& world, const std::vector<int>& hidden) {
+  markers(model, world, data_, hidden);
   if (data_.empty()) return 0;
   glBindVertexArray(vao_.id());
   glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());

@@ -18,12 +18,14 @@ class PivotsPass {
   static constexpr float kArm = 0.08f;
 
   PivotsPass();
-  // The flat program must be in use for the frame. Returns the draw calls made.
-  int draw(const FlatProgram& flat, const Model& model, const std::vector<glm::mat4>& world);
+  // The flat program must be in use for the frame; nodes in `hidden` (ascending) have no
+  // marker. Returns the draw calls made.
+  int draw(const FlatProgram& flat, const Model& model, const std::vector<glm::mat4>& world,
+           const std::vector<int>& hidden = {});
 
   // Position and colour floats (FlatProgram's layout), two vertices a line.
   static void markers(const Model& model, const std::vector<glm::mat4>& world,
-                      std::vector<float>& out);
+                      std::vector<float>& out, const std::vector<int>& hidden = {});
 
  private:
   GlVertexArray vao_;

@@ -607,21 +607,24 @@ void SceneRenderer::closeFrame(FrameJob& j) {
   const glm::mat4& viewProjection = j.viewProjection;
   std::optional<MeshFrame> frame;
   if (model_) frame.emplace(MeshFrame{*model_, p.world, p.resources, p.looks});
+  // What is hidden shows nothing of itself: no box, normals, skeleton or pivot either.
   if ((settings.bounds && model_) || settings.axes || (settings.normals && model_)) {
     p.flat.begin(viewProjection);
     if (settings.normals && model_)
-      j.stats.drawCalls +=
-          p.normals.draw(p.flat, *model_, p.world, settings.normalLength, settings.normalColor);
-    if (settings.bounds && model_) j.stats.drawCalls += p.bounds.draw(p.flat, *model_, p.world);
+      j.stats.drawCalls += p.normals.draw(p.flat, *model_, p.world, settings.normalLength,
+                                          settings.normalColor, p.hidden);
+    if (settings.bounds && model_)
+      j.stats.drawCalls += p.bounds.draw(p.flat, *model_, p.world, p.hidden);
     if (settings.axes) {
       p.axes.draw(p.flat);
       ++j.stats.drawCalls;
     }
   }
-  if (!p.skeletons.empty() && frame) j.stats.drawCalls += p.skeletons.draw(p.mesh, *frame);
+  if (!p.skeletons.empty() && frame)
+    j.stats.drawCalls += p.skeletons.draw(p.mesh, *frame, p.hidden);
   if (settings.pivots && model_) {
     p.flat.begin(viewProjection);
-    j.stats.drawCalls += p.pivots.draw(p.flat, *model_, p.world);
+    j.stats.drawCalls += p.pivots.draw(p.flat, *model_, p.world, p.hidden);
   }
   if (frame && (!p.outlined.empty() || !p.tinted.empty())) {
     p.outlinedList.build(*model_, p.world, p.resources, p.looks, j.view.cameraPosition, &p.outlined,

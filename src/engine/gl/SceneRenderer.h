@@ -97,7 +97,8 @@ class SceneRenderer {
   float anisotropy() const;
   float maxAnisotropy() const;
   void setAnisotropy(float degree);
-  // Mesh nodes left out of every frame until the next call or setModel.
+  // Nodes left out of every frame until the next call or setModel: their meshes and their
+  // overlays (bounds, normals, pivots, the skeleton of a skin whose meshes are all hidden).
   void setHiddenNodes(std::vector<int> nodes);
   // Mesh nodes outlined in `color` (a line around their silhouette) and tinted faintly with it.
   void setHighlights(std::vector<int> outlined, std::vector<int> tinted, const glm::vec3& color);

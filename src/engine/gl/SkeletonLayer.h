@@ -24,8 +24,11 @@ class SkeletonLayer {
   void set(const std::vector<SkeletonOverlay>& overlays, int maxTextureSize);
   bool empty() const { return displays_.empty(); }
   // Returns the draw calls made. Displays of skins the model lacks (or the GPU cannot hold)
-  // are left out.
-  int draw(MeshPass& mesh, const MeshFrame& frame);
+  // are left out, and so are those of hidden skeletons (see shown).
+  int draw(MeshPass& mesh, const MeshFrame& frame, const std::vector<int>& hidden = {});
+  // Whether skin `skin`'s display shows with the nodes in `hidden` (ascending) left out: not
+  // when every mesh it deforms is hidden, nor when every one of its joints is.
+  static bool shown(const Model& model, int skin, const std::vector<int>& hidden);
 
  private:
   struct Display {

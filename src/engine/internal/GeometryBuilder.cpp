@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -168,14 +169,39 @@ std::optional<Aabb> declaredBounds(const Accessor& a) {
   return box;
 }
 
+std::string coordinates(const glm::vec3& p) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%g, %g, %g", static_cast<double>(p.x), static_cast<double>(p.y),
+                static_cast<double>(p.z));
+  return text;
+}
+
+// A vertex without a finite position has no place in space: the triangles through it cannot be
+// drawn, and the primitive's box (the framing, the scale to fit) would be infinite or NaN. One
+// such vertex is enough to leave the primitive out.
+void checkFinite(std::span<const glm::vec3> positions, const std::string& name,
+                 std::uint32_t accessor, const std::string& what) {
+  bool finite = true;
+  vertexBounds(positions, &finite);
+  if (finite) return;
+  std::size_t count = 0, first = 0;
+  for (std::size_t v = positions.size(); v-- > 0;) {
+    const glm::vec3& p = positions[v];
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) continue;
+    ++count;
+    first = v;
+  }
+  throw GltfError(what + ": " + name + " (accessor " + str(accessor) + ") holds " + str(count) +
+                  " of " + str(positions.size()) + " vertices that are not finite (vertex " +
+                  str(first) + ": " + coordinates(positions[first]) +
+                  "); the primitive cannot be drawn or framed");
+}
+
 // Draco quantizes positions, so its vertices may lie slightly outside the declared box.
 Aabb boundsOf(std::span<const glm::vec3> positions, const Accessor& accessor, float tolerance,
               const std::string& what) {
-  bool finite = true;
-  const Aabb data = vertexBounds(positions, &finite);
-  if (!finite)
-    log::warning(what +
-                 ": POSITION holds values that are not finite; they are left out of its bounds");
+  const Aabb data = vertexBounds(positions);
+  // A declared box that is not finite as a float (or is inverted) is ignored for the vertices'.
   auto declared = declaredBounds(accessor);
   if (!declared || data.empty()) return data;
   const glm::vec3 slack =
@@ -261,7 +287,10 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
   }
 
   const std::size_t vertices = g.positions.size();
-  if (!prim.attribute("POSITION")) log::warning(what + " has no POSITION; it is left empty");
+  if (auto position = prim.attribute("POSITION"))
+    checkFinite(g.positions.span(), "POSITION", *position, what);
+  else
+    log::warning(what + " has no POSITION; it is left empty");
   for (const AttributeSlot& slot : kAttributes)
     if (auto count = keptCount(g, slot)) checkCount(*count, vertices, slot.name, what);
 
@@ -294,6 +323,9 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
       std::vector<glm::vec3>& deltas = target.*(slot->target);
       deltas = reader.read<glm::vec3>(accessorIndex, use);
       checkCount(deltas.size(), vertices, name, what + " target " + str(t));
+      // A delta that is not finite moves its vertex out of space at any weight (0 x inf is NaN).
+      if (slot->target == &MorphTarget::positions)
+        checkFinite(deltas, "target " + str(t) + " POSITION", accessorIndex, what);
     }
     g.morphTargets.push_back(std::move(target));
   }

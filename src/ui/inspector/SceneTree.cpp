@@ -49,6 +49,22 @@ bool SceneTree::visible(const std::string& id) const {
   return it == marks_.end() || it->second;
 }
 
+bool SceneTree::ancestorHidden(const SceneOutline& outline, int row) const {
+  const auto& nodes = outline.nodes();
+  for (int p = nodes[static_cast<std::size_t>(row)].parent;
+       p >= 0 && static_cast<std::size_t>(p) < nodes.size();
+       p = nodes[static_cast<std::size_t>(p)].parent)
+    if (!visible(nodes[static_cast<std::size_t>(p)].id)) return true;
+  return false;
+}
+
+bool SceneTree::shown(const std::string& id) const {
+  if (!visible(id)) return false;
+  const SceneOutline* outline = marksFor_ ? marksFor_.get() : outline_.get();
+  const int row = outline ? outline->find(id) : -1;
+  return row < 0 || !ancestorHidden(*outline, row);
+}
+
 void SceneTree::reportHidden() {
   if (!links_.hiddenRows) return;
   std::vector<std::string> ids;
@@ -161,7 +177,9 @@ void SceneTree::drawRow(const SceneOutline& outline, int row, const std::string&
   const bool selected = std::find(selection.selectedIds.begin(), selection.selectedIds.end(),
                                   node.id) != selection.selectedIds.end();
   const bool isExpanded = expanded_.count(node.id) > 0;
-  const bool shown = visible(node.id);
+  const bool own = visible(node.id);
+  const bool inherited = own && ancestorHidden(outline, row);  // hidden through a parent
+  const bool shown = own && !inherited;
   const bool hasChildren = !node.children.empty();
 
   const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -242,7 +260,10 @@ void SceneTree::drawRow(const SceneOutline& outline, int row, const std::string&
   const ImU32 eyeInk = kit.motion().tweenColor(
       subId(id, "eyeInk"), eyeHovered ? color::kTextPrimary : color::kTextMuted, now, kRowColourMs);
   drawIcon(dl, kit.fonts().icons(12), ImVec2(eye.Min.x + kit.px(2), eye.Min.y + kit.px(2)),
-           kit.px(12), shown ? eyeInk : withAlpha(eyeInk, 0.5f),
+           kit.px(12),
+           shown       ? eyeInk
+           : inherited ? withAlpha(eyeInk, 0.25f)
+                       : withAlpha(eyeInk, 0.5f),
            kit.icon(shown ? "eye" : "eye-off"));
   ImGui::PopID();
 

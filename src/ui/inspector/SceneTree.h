@@ -35,7 +35,12 @@ class SceneTree {
   void toggleExpanded(const std::string& id);
   void toggleVisible(const std::string& id);
   bool expanded(const std::string& id) const { return expanded_.count(id) > 0; }
+  // The row's own mark (the eye flips it); a hidden parent leaves it as it is, so that showing
+  // the parent again brings back each child as it was.
   bool visible(const std::string& id) const;
+  // What the row's eye shows: its own mark and every ancestor's are "visible". A row hidden only
+  // through an ancestor shows a fainter crossed-out eye.
+  bool shown(const std::string& id) const;
   // The rows shown now, as outline positions, top to bottom.
   const std::vector<int>& shownRows();
 
@@ -45,6 +50,7 @@ class SceneTree {
   void reportHidden();
   void drawToolLine(std::int64_t meshCount);
   void drawRow(const SceneOutline& outline, int row, const std::string& rootName);
+  bool ancestorHidden(const SceneOutline& outline, int row) const;
 
   OmbrixViewerStore& store_;
   InspectorLinks links_;

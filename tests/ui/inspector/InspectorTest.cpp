@@ -222,6 +222,33 @@ TEST_F(InspectorTest, TreeSelectsHoversHidesAndFrames) {
   EXPECT_EQ(framed_, std::vector<std::string>{"node_3"});
 }
 
+// A hidden parent shows its children hidden, each keeping its own mark, so that showing the
+// parent again brings back each child as it was.
+TEST_F(InspectorTest, AHiddenParentHidesItsChildrenAndKeepsTheirOwnMarks) {
+  draw();
+  tree_->toggleExpanded("node_0");
+  draw();
+  ASSERT_EQ(rows(),
+            (std::vector<std::string>{"root", "node_0", "node_1", "node_2", "node_3", "node_4"}));
+  click(at(3, Part::Eye));  // "right"
+  click(at(1, Part::Eye));  // "group"
+  EXPECT_EQ(hidden_, (std::vector<std::string>{"node_0", "node_2"}));
+  for (const char* child : {"node_1", "node_2"}) EXPECT_FALSE(tree_->shown(child)) << child;
+  EXPECT_TRUE(tree_->visible("node_1")) << "its own mark is kept";
+  EXPECT_TRUE(tree_->shown("node_3")) << "a sibling of the group";
+
+  click(at(1, Part::Eye));
+  EXPECT_EQ(hidden_, std::vector<std::string>{"node_2"});
+  EXPECT_TRUE(tree_->shown("node_1"));
+  EXPECT_FALSE(tree_->shown("node_2")) << "hidden before the group was";
+
+  // The root's eye hides every row under it.
+  click(at(0, Part::Eye));
+  for (const char* id : {"node_0", "node_1", "node_3", "node_4"}) EXPECT_FALSE(tree_->shown(id));
+  click(at(0, Part::Eye));
+  EXPECT_TRUE(tree_->shown("node_4"));
+}
+
 TEST_F(InspectorTest, RowsTakeClicksAfterTheTabStrip) {
   std::string active = "tree";
   static constexpr kit::Tab kTabs[] = {{"tree", "layers", "Tree"}, {"properties", "box", "Props"}};
