@@ -146,7 +146,7 @@ bool ViewerCore::drawFrameStep(double nowMs) {
   if (restart) {
     // A frame that takes a while shows the clips where they will be when it is complete, as
     // far as the last frame's time tells.
-    advanceScene(nowMs, stepMs_ > 0 ? frameDurationMs_ : 0);
+    advanceScene(nowMs, frameDurationMs_);
     renderer_->startFrame(target_, currentView(), frameLighting(), grid_, frameSettings_,
                           stepBudget_, stepMs_ > 0 ? stepRows_ : 0);
     frameDue_ = false;

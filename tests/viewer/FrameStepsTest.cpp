@@ -105,7 +105,9 @@ TEST(FrameStepsTest, ASlowFrameShowsTheClipWhereItStandsWhenTheFrameIsComplete) 
     // The clip's time (what the timeline shows) moves every turn, frame or no frame.
     const auto shown = group.currentFrame();
     ASSERT_TRUE(shown);
-    if (shownBefore) EXPECT_NE(*shown, *shownBefore) << "turn at " << now;
+    if (shownBefore) {
+      EXPECT_NE(*shown, *shownBefore) << "turn at " << now;
+    }
     shownBefore = shown;
     if (!done) {
       EXPECT_TRUE(core.frameTimes().openSinceMs);
