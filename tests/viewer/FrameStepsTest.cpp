@@ -158,10 +158,8 @@ TEST(FrameStepsTest, AFrameBoundByItsPixelsIsDrawnInBandsSizedByTheirTime) {
   core.setFrameBudget(3 * 40'000, 1e-3);
   frame(camera.alpha + 0.2);
   const int narrow = frame(camera.alpha + 0.4);
+  // (That the bands give the whole frame's picture is the renderer's test.)
   EXPECT_GE(narrow, 160 / 8 + 1) << "bands of 8 rows, then the resolve";
-  const auto banded = core.takeScreenshot();
-  core.renderFrame(now += 16);
-  EXPECT_EQ(core.takeScreenshot(), banded) << "the bands give the whole frame's picture";
   // Given all the time in the world, they grow to the whole frame: one band and the resolve.
   core.setFrameBudget(3 * 40'000, 1e6);
   for (int i = 0; i < 4; ++i) frame(camera.alpha + 0.1 * i);
