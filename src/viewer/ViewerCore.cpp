@@ -195,9 +195,11 @@ void ViewerCore::sizeNextStep(double ms, bool done) {
       renderer_->setFrameRows(stepRows_);
     }
   } else if (step.rows > 0) {
-    // The pixels bound it: the next band's height follows the time this one took.
-    stepRows_ =
-        static_cast<int>(toward(step.rows, kMinStepRows, std::max(target_.height(), kMinStepRows)));
+    // The pixels bound it: the next band's height follows the time this one took, down to a
+    // tenth of the frame: a starved process measures every band as slow, and a frame must not
+    // then take a turn of the loop per few rows.
+    const int least = std::max(kMinStepRows, target_.height() / 10);
+    stepRows_ = static_cast<int>(toward(step.rows, least, std::max(target_.height(), least)));
     if (!done) renderer_->setFrameRows(stepRows_);
   }
 }
