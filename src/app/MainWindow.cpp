@@ -195,6 +195,8 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
       figures.skeletons = static_cast<std::int64_t>(model->skins.size());
     }
     figures.drawCalls = core.lastDrawCalls();
+    const ViewerCore::FrameTimes times = core.frameTimes();
+    figures.viewFrames = {times.completed, times.drawingMs, times.lastMs, times.openSinceMs};
     figures.gpuBytes = core.modelGpuBytes();
     if (info) figures.alerts = healthChecks(*info, facts_, figures.drawCalls);
     statsTab_.draw(info ? &*info : nullptr, figures);

@@ -18,12 +18,14 @@ namespace {
 // The wait between a set's model being in place and its image going on the materials.
 constexpr double kImageDelayMs = 100;
 
-// The model's share of a frame drawn per turn of the loop: about 50 ms of drawing, so that with
-// the interface's own frame a turn stays near 100 ms on a software rasteriser and a huge
-// model's frame leaves the window answering; the first share is 200,000 triangles (see
-// bench/README.md, "The frame over several turns").
-constexpr std::uint64_t kFrameBudget = 3 * 200'000;
-constexpr double kFrameStepMs = 50;
+// A 3D frame is drawn a step per turn of the loop, each step about this long once the driver
+// has drawn it: with the interface's own frame (about 9 ms on a software rasteriser) a turn
+// stays near 20 ms, so a hover or a click shows within a few turns however long the 3D frame
+// takes. Steps are bounded by the model's vertices (the first share 40,000 triangles) and by
+// bands of the frame's rows; both follow the measured time (see bench/README.md, "The
+// interface never waits for the 3D view").
+constexpr std::uint64_t kFrameBudget = 3 * 40'000;
+constexpr double kFrameStepMs = 8;
 
 PointerButton button(Uint8 sdlButton) {
   switch (sdlButton) {
@@ -111,8 +113,10 @@ ViewportView::ViewportView(OmbrixViewerStore& store, ui::CommandTable& commands,
 
 ViewportView::~ViewportView() = default;
 
+// Pointer input changes the picture only through the camera (a drag, the wheel), which the core
+// sees itself, or through what a click selects, which reaches the core as a highlight: a pointer
+// passing over the view or the interface asks for no 3D frame.
 void ViewportView::pointerDown(Uint8 b, double x, double y, bool ctrl) {
-  dirty_ = true;
   if (b == SDL_BUTTON_LEFT) press_ = {x, y};
   pointerX_ = x;
   pointerY_ = y;
@@ -120,7 +124,6 @@ void ViewportView::pointerDown(Uint8 b, double x, double y, bool ctrl) {
 }
 
 void ViewportView::pointerMove(double x, double y) {
-  dirty_ = true;
   pointerX_ = x;
   pointerY_ = y;
   // Beyond a few pixels a press is a drag (it orbits), not a click.
@@ -129,7 +132,6 @@ void ViewportView::pointerMove(double x, double y) {
 }
 
 void ViewportView::pointerUp(Uint8 b) {
-  dirty_ = true;
   core_.pointerUp(button(b));
   const bool click = b == SDL_BUTTON_LEFT && press_;
   if (b == SDL_BUTTON_LEFT) press_.reset();
@@ -137,7 +139,6 @@ void ViewportView::pointerUp(Uint8 b) {
 }
 
 void ViewportView::wheel(double lines) {
-  dirty_ = true;
   // SDL counts lines away from the user as positive; the camera wants pixels toward them.
   core_.wheel(-lines * engine::OrbitCamera::kPixelsPerWheelLine);
 }
@@ -163,7 +164,7 @@ void ViewportView::cameraKey(const SDL_KeyboardEvent& key, bool down) {
     default:
       return;
   }
-  dirty_ = true;
+  // Held arrows turn the camera only while the view has the focus; the core sees that motion.
   core_.setKeys(keys_);
 }
 
@@ -298,6 +299,9 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
     core_.resize(width, height);
   }
   camera_.advance(clock_.nowMs());
+  // The clips' time moves every turn (the timeline's time display follows it), whether or not
+  // a 3D frame is drawn in it.
+  core_.advanceClock(clock_.nowMs());
   // While a load runs the window keeps drawing its progress (the loads advanced above), but
   // the 3D frame is drawn again only when its picture changes.
   // A model's first frame can take seconds on a software rasteriser: the loading overlay stays
@@ -312,10 +316,10 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
     // A frame over the budget is drawn over several turns of the loop; until it is complete
     // the frame texture keeps the last picture (or the loading overlay stays up).
     if (core_.drawFrameStep(clock_.nowMs())) firstFramePending_ = false;
-    animations_.update();
     camera_.update();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
+  animations_.update();
   return core_.frameTexture();
 }
 
@@ -409,7 +413,11 @@ void ViewportView::drawInterface(ImVec2 min, ImVec2 max, ImTextureID logo) {
     case ToolbarButton::None:
       break;
   }
-  if (asked.toolbar != ToolbarButton::None) dirty_ = true;
+  // What the buttons change reaches the core through the store and its controllers; Open and
+  // Screenshot change nothing in the picture.
+  if (asked.toolbar != ToolbarButton::None && asked.toolbar != ToolbarButton::Open &&
+      asked.toolbar != ToolbarButton::Screenshot)
+    dirty_ = true;
 }
 
 }  // namespace ombrix::app

@@ -52,7 +52,9 @@ class EngineAnimationGroup final : public AnimationGroup {
     changed_ = nullptr;  // the owner may be gone after this
   }
 
-  void advance(double elapsedMs) { player_.advance(elapsedMs); }
+  void advance(double elapsedMs, bool pose = true) { player_.advance(elapsedMs, pose); }
+  void poseAhead(double aheadMs) { player_.poseAhead(aheadMs); }
+  std::optional<double> posedFrame() const { return player_.posedFrame(); }
 
  private:
   void changed() {

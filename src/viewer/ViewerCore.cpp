@@ -128,7 +128,7 @@ void ViewerCore::setSamples(int samples) {
 void ViewerCore::renderFrame(double nowMs) {
   pump();
   if (!engineReady_) return;
-  advanceScene(nowMs);
+  advanceScene(nowMs, 0);
   renderer_->render(target_, currentView(), frameLighting(), grid_, frameSettings_);
   frameDue_ = false;
   pictureBehind_ = false;
@@ -138,14 +138,17 @@ void ViewerCore::renderFrame(double nowMs) {
 bool ViewerCore::drawFrameStep(double nowMs) {
   pump();
   if (!engineReady_) return false;
+  advanceClock(nowMs);
   const bool open = renderer_->frameInProgress();
   // Never a picture of two states: a change starts the frame again from the new one.
   const bool restart = frameDue_ || (!open && (inMotion() || pictureBehind_)) ||
                        (open && inMotion() && !continuousMotion());
   if (restart) {
-    advanceScene(nowMs);
+    // A frame that takes a while shows the clips where they will be when it is complete, as
+    // far as the last frame's time tells.
+    advanceScene(nowMs, frameDurationMs_);
     renderer_->startFrame(target_, currentView(), frameLighting(), grid_, frameSettings_,
-                          stepBudget_);
+                          stepBudget_, stepMs_ > 0 ? stepRows_ : 0);
     frameDue_ = false;
     pictureBehind_ = true;
     movedLastFrame_ = inMotion();
@@ -155,26 +158,50 @@ bool ViewerCore::drawFrameStep(double nowMs) {
     return false;
   }
   ++frameSteps_;
-  const double drawn = renderer_->frameProgress();
   const auto start = std::chrono::steady_clock::now();
   const bool done = renderer_->continueFrame();
-  if (stepMs_ > 0 && stepBudget_ > 0 && (done || renderer_->frameProgress() != drawn)) {
-    // Half way toward the share that would have taken the time asked for: steady against one
-    // slow step on a busy machine.
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double wanted = static_cast<double>(stepBudget_) * stepMs_ / std::max(ms, 1.0);
-    stepBudget_ = static_cast<std::uint64_t>(
-        std::clamp(0.5 * (static_cast<double>(stepBudget_) + wanted),
-                   static_cast<double>(frameBudget_) / 16, static_cast<double>(frameBudget_) * 16));
-    if (!done) renderer_->setFrameBudget(stepBudget_);
-  }
+  // The renderer returns once the driver has drawn the step: its time is the step's cost.
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (stepMs_ > 0) sizeNextStep(ms, done);
   if (!done) return false;
   pictureBehind_ = false;
-  if (frameSteps_ > 1)
+  frameDurationMs_ = nowMs - frameStartMs_;
+  ++framesCompleted_;
+  framesDrawingMs_ += frameDurationMs_;
+  if (frameSteps_ > 1 && frameDurationMs_ >= kSlowFrameLogMs)
     log::info("Drew the frame over " + std::to_string(frameSteps_) + " turns, " +
-              std::to_string(static_cast<long long>(nowMs - frameStartMs_)) + " ms");
+              std::to_string(static_cast<long long>(frameDurationMs_)) + " ms");
   return true;
+}
+
+void ViewerCore::sizeNextStep(double ms, bool done) {
+  const gl::SceneRenderer::StepReport& step = renderer_->lastStep();
+  // Toward the share that would have taken the time asked for, half way: steady against one
+  // slow step on a busy machine.
+  const double ratio = stepMs_ / std::max(ms, 0.25);
+  auto toward = [&](double now, double lowest, double highest) {
+    return std::clamp(0.5 * (now + now * ratio), lowest, highest);
+  };
+  if (step.cut && stepBudget_ > 0) {
+    // The model's vertices bound the step: its share follows the time, and bands would only
+    // draw those vertices again, band after band.
+    stepBudget_ = static_cast<std::uint64_t>(toward(static_cast<double>(stepBudget_),
+                                                    static_cast<double>(frameBudget_) / 16,
+                                                    static_cast<double>(frameBudget_) * 16));
+    stepRows_ = std::max(target_.height(), kMinStepRows);
+    if (!done) {
+      renderer_->setFrameBudget(stepBudget_);
+      renderer_->setFrameRows(stepRows_);
+    }
+  } else if (step.rows > 0) {
+    // The pixels bound it: the next band's height follows the time this one took, down to a
+    // tenth of the frame: a starved process measures every band as slow, and a frame must not
+    // then take a turn of the loop per few rows.
+    const int least = std::max(kMinStepRows, target_.height() / 10);
+    stepRows_ = static_cast<int>(toward(step.rows, least, std::max(target_.height(), least)));
+    if (!done) renderer_->setFrameRows(stepRows_);
+  }
 }
 
 bool ViewerCore::frameInProgress() const {
@@ -199,10 +226,28 @@ bool ViewerCore::continuousMotion() const {
          std::any_of(groups_.begin(), groups_.end(), [](const auto& g) { return g->isPlaying(); });
 }
 
-void ViewerCore::advanceScene(double nowMs) {
-  const double dt = lastFrameMs_ < 0 || !movedLastFrame_ ? 0 : nowMs - lastFrameMs_;
-  lastFrameMs_ = nowMs;
-  for (auto& g : groups_) g->advance(dt);
+void ViewerCore::advanceClock(double nowMs) {
+  const bool playing =
+      std::any_of(groups_.begin(), groups_.end(), [](const auto& g) { return g->isPlaying(); });
+  // Time that passed while no clip played is not played back.
+  const double dt = clockMs_ < 0 || !clockRunning_ ? 0 : std::max(nowMs - clockMs_, 0.0);
+  clockMs_ = nowMs;
+  clockRunning_ = playing;
+  if (dt <= 0) return;
+  for (auto& g : groups_) {
+    if (!g->isPlaying()) continue;
+    g->advance(dt, false);
+    // A single pass that ended holds its last pose: the next frame shows it.
+    if (!g->isPlaying()) frameDue_ = true;
+  }
+}
+
+void ViewerCore::advanceScene(double nowMs, double aheadMs) {
+  const double dt = lastSceneMs_ < 0 || !movedLastFrame_ ? 0 : nowMs - lastSceneMs_;
+  lastSceneMs_ = nowMs;
+  advanceClock(nowMs);
+  for (auto& g : groups_)
+    if (g->isStarted()) g->poseAhead(aheadMs);
   if (focused_ && fixedView_ && !keys_.meta &&
       (keys_.left || keys_.right || keys_.up || keys_.down))
     leaveModelCamera();

@@ -94,11 +94,28 @@ class ViewerCore {
   // call completed a picture.
   bool drawFrameStep(double nowMs);
   // Vertices (three per triangle) of the model one step draws; 0 (the default): all. With
-  // `stepMs`, that is only the first step's share: each next step's follows from how long the
-  // last one took to draw, so that a step takes about `stepMs` whatever the machine's speed.
+  // `stepMs`, that is only the first step's share, and the frame is also drawn in bands of
+  // rows: each next step's share and band follow from how long the last one took to draw
+  // (measured once the driver has drawn it), so that a step takes about `stepMs` whatever the
+  // machine's speed and whether the model's vertices or the frame's pixels cost the time.
   void setFrameBudget(std::uint64_t vertices, double stepMs = 0) {
     frameBudget_ = stepBudget_ = vertices;
     stepMs_ = stepMs;
+  }
+  // Moves the clips' time to `nowMs` without posing the model (the interface loop calls it
+  // every turn, so that the time shown moves on while a frame takes a while); the next frame
+  // poses the model for the time it will be complete at.
+  void advanceClock(double nowMs);
+  // The interface loop's frames (drawFrameStep) completed so far; their summed and last time
+  // from start to completion (on the caller's clock); when the frame on its way started.
+  struct FrameTimes {
+    std::uint64_t completed = 0;
+    double drawingMs = 0, lastMs = 0;
+    std::optional<double> openSinceMs;
+  };
+  FrameTimes frameTimes() const {
+    return {framesCompleted_, framesDrawingMs_, frameDurationMs_,
+            pictureBehind_ ? std::optional<double>(frameStartMs_) : std::nullopt};
   }
   // A picture is on its way: a frame is open, or one was dropped before it was complete.
   bool frameInProgress() const;
@@ -358,8 +375,10 @@ class ViewerCore {
   // The current model's meshes and animation groups go; the meshes list changes.
   void removeModel();
   // What a frame does before it draws: the clips, the keys, the camera and auto-rotation
-  // advanced to `nowMs`.
-  void advanceScene(double nowMs);
+  // advanced to `nowMs`, the clips posed `aheadMs` later (when the frame will be complete).
+  void advanceScene(double nowMs, double aheadMs);
+  // The next step's share and band from the time the last one took.
+  void sizeNextStep(double ms, bool done);
   // Motion that does not stop by itself while the frame is drawn.
   bool continuousMotion() const;
 
@@ -387,6 +406,16 @@ class ViewerCore {
   bool movedLastFrame_ = false;
   std::uint64_t frameBudget_ = 0, stepBudget_ = 0;
   double stepMs_ = 0;
+  // The rows of the next band of a frame in steps, sized by time like the budget.
+  static constexpr int kMinStepRows = 8;
+  int stepRows_ = 32;
+  // A frame in steps that took this long says so in the log.
+  static constexpr double kSlowFrameLogMs = 1000;
+  // The interface loop's completed frames: how many, their time from start to completion in
+  // all, and the last one's.
+  std::uint64_t framesCompleted_ = 0;
+  double framesDrawingMs_ = 0;
+  double frameDurationMs_ = 0;
   bool pictureBehind_ = false;  // a stepped frame started and not yet completed
   int frameSteps_ = 0;          // calls it took so far
   double frameStartMs_ = 0;
@@ -408,7 +437,10 @@ class ViewerCore {
   bool clickCandidate_ = false;
   std::optional<glm::dvec2> click_;
   std::vector<int> hiddenMeshes_;  // sorted
-  double lastFrameMs_ = -1;
+  double lastSceneMs_ = -1;        // when the scene was last advanced
+  // The clips' clock: when it was last moved, and whether a clip played then.
+  double clockMs_ = -1;
+  bool clockRunning_ = false;
 
   std::vector<std::future<std::unique_ptr<LoadResult>>> loads_;
   std::shared_ptr<engine::LoadProgress> progress_;

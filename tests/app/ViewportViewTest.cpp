@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "FinishLoad.h"
 #include "engine/gl/EglHeadless.h"
@@ -115,6 +116,65 @@ TEST(ViewportViewTest, ALoadThatFailsAfterTheLastModelWentLeavesNoModelInTheStor
   ASSERT_TRUE(finishLoad(view, store, 160, 100));
   EXPECT_FALSE(store.state().error);
   EXPECT_FALSE(store.state().animations->empty());
+}
+
+TEST(ViewportViewTest, OnlyInputThatMovesTheViewAsksForA3DFrame) {
+  auto context = engine::gl::EglHeadless::create();
+  if (!context) GTEST_SKIP() << context.error();
+  OmbrixViewerStore store;
+  ui::CommandTable commands;
+  EventBus events;
+  NoSaver saver;
+  ManualClock clock(1000);
+  ViewportView view(store, commands, events, saver, &clock);
+  ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
+  auto settled = [&] {
+    for (int i = 0; i < 2000 && view.needsFrame(); ++i) {
+      clock.advance(16);
+      view.render(160, 100);
+    }
+    return !view.needsFrame();
+  };
+  ASSERT_TRUE(settled());
+  SDL_KeyboardEvent left{};
+  left.keysym.sym = SDLK_LEFT;
+  struct Row {
+    const char* what;
+    std::function<void()> input;
+    bool moves;
+  };
+  const Row rows[] = {
+      // The pointer passing over the view, or over the interface (outside the region), as a
+      // hover of a menu does.
+      {"pointer over the view", [&] { view.pointerMove(40, 30); }, false},
+      {"pointer over the interface", [&] { view.pointerMove(-300, 420); }, false},
+      {"arrow keys without the focus (a menu's walk)",
+       [&] {
+         view.cameraKey(left, true);
+         view.cameraKey(left, false);
+       },
+       false},
+      {"a click that selects nothing",
+       [&] {
+         view.pointerDown(SDL_BUTTON_LEFT, 50, 50, false);
+         view.pointerUp(SDL_BUTTON_LEFT);
+       },
+       false},
+      {"the wheel", [&] { view.wheel(1); }, true},
+      {"a drag",
+       [&] {
+         view.pointerDown(SDL_BUTTON_LEFT, 50, 50, false);
+         view.pointerMove(90, 60);
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    row.input();
+    EXPECT_EQ(view.needsFrame(), row.moves) << row.what;
+    view.pointerUp(SDL_BUTTON_LEFT);
+    view.core().setFocused(false);
+    ASSERT_TRUE(settled()) << row.what;
+  }
 }
 
 }  // namespace

@@ -158,52 +158,51 @@ void AnimationGroupPlayer::dispose() {
   disposed_ = true;
 }
 
-void AnimationGroupPlayer::advance(double elapsedMs) {
-  if (!isPlaying() || !group()) return;
+AnimationGroupPlayer::Step AnimationGroupPlayer::after(double elapsedMs) const {
   const double from = this->from(), to = this->to();
   const double length = to - from;
-  if (length <= 0) {
-    frame_ = from;
-    apply(frame_);
-    if (repeat_ == Repeat::Once) {
-      ended_ = paused_ = true;
-    }
-    return;
-  }
+  if (length <= 0) return {from, direction_, repeat_ == Repeat::Once};
   // How far the group moved from the first frame, unfolded: may lie outside 0..length.
   const double moved =
       frame_ - from + elapsedMs / 1000.0 * kFramesPerSecond * speedRatio_ * direction_;
   switch (repeat_) {
     case Repeat::Loop:
-      frame_ = from + (moved - std::floor(moved / length) * length);
-      break;
+      return {from + (moved - std::floor(moved / length) * length), direction_, false};
     case Repeat::PingPong: {
       // Folded back at each end as often as it crossed one: an odd number of crossings leaves it
       // travelling the other way.
       const double crossings = std::floor(moved / length);
       const double within = moved - crossings * length;
       const bool turned = std::fmod(std::fabs(crossings), 2.0) == 1.0;
-      frame_ = from + (turned ? length - within : within);
-      if (turned) direction_ = -direction_;
-      break;
+      return {from + (turned ? length - within : within), turned ? -direction_ : direction_, false};
     }
     case Repeat::Once:
-      if (direction_ > 0 ? moved >= length : moved <= 0) {
-        // The pass is over: the last pose of its direction stays, paused.
-        frame_ = direction_ > 0 ? to : from;
-        apply(frame_);
-        ended_ = paused_ = true;
-        return;
-      }
-      frame_ = from + moved;
-      break;
+      // The pass is over: the last pose of its direction stays, paused.
+      if (direction_ > 0 ? moved >= length : moved <= 0)
+        return {direction_ > 0 ? to : from, direction_, true};
+      return {from + moved, direction_, false};
   }
-  apply(frame_);
+  return {frame_, direction_, false};
+}
+
+void AnimationGroupPlayer::advance(double elapsedMs, bool pose) {
+  if (!isPlaying() || !group()) return;
+  const Step next = after(elapsedMs);
+  frame_ = next.frame;
+  direction_ = next.direction;
+  if (next.ended) ended_ = paused_ = true;
+  if (pose) apply(frame_);
+}
+
+void AnimationGroupPlayer::poseAhead(double aheadMs) {
+  if (!started_ || !group()) return;
+  apply(isPlaying() ? after(aheadMs).frame : frame_);
 }
 
 void AnimationGroupPlayer::apply(double frame) {
   const AnimationGroup* g = group();
   if (!g) return;
+  posed_ = frame;
   for (const TargetedAnimation& a : g->animations) {
     if (a.node < 0 || static_cast<std::size_t>(a.node) >= model_->nodes.size()) continue;
     SceneNode& node = model_->nodes[static_cast<std::size_t>(a.node)];

@@ -51,12 +51,26 @@ class AnimationGroupPlayer {
   // Removes the group from the model's playback: it does nothing afterwards.
   void dispose();
 
-  // Called once per frame with the milliseconds since the last one.
-  void advance(double elapsedMs);
+  // Moves the group's time by the milliseconds since the last call and, with `pose`, poses the
+  // model there. A renderer that draws a frame over a while moves the time without posing
+  // (every interface frame) and poses once per frame, for when that frame will be complete
+  // (poseAhead), so that the model never changes under a frame being drawn.
+  void advance(double elapsedMs, bool pose = true);
+  // Poses the model `aheadMs` after the group's time (a paused group: at its frame), leaving the
+  // time where it is.
+  void poseAhead(double aheadMs);
+  // The frame the model was last posed at; nothing before the first pose.
+  std::optional<double> posedFrame() const { return posed_; }
 
  private:
   const AnimationGroup* group() const;
   void apply(double frame);
+  // Where a playing group stands `elapsedMs` after now.
+  struct Step {
+    double frame, direction;
+    bool ended;
+  };
+  Step after(double elapsedMs) const;
 
   Model* model_;
   int group_;
@@ -70,6 +84,7 @@ class AnimationGroupPlayer {
   double direction_ = 1;
   double frame_ = 0;
   double speedRatio_ = 1;
+  std::optional<double> posed_;
   std::vector<float> scratch_;
 };
 

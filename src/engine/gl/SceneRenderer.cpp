@@ -241,17 +241,6 @@ void SceneRenderer::clearEnvironment() {
   pendingSky_.reset();
 }
 
-void SceneRenderer::beginFrame(const glm::vec4& clearColor) {
-  frameState();
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xff);
-  glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
-  glClearDepth(1.0);
-  glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-}
-
 void SceneRenderer::frameState() {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -280,6 +269,14 @@ struct SceneRenderer::FrameJob {
   FrameSettings settings;
   glm::mat4 viewProjection{1};
   std::uint64_t budget = 0;
+  // The frame in bands of rows (scissored), each drawn whole before the next; 0: one band of
+  // the target's height. A band's rows are fixed when it opens.
+  int rows = 0;
+  int bandTop = 0, bandRows = 0;  // the open band, from the target's row 0
+  int band = 0;                   // bands opened so far
+  bool bandOpen = false;
+  // The model and the overlays are drawn; the resolve is the frame's last step.
+  bool closing = false;
   Stage stage = Stage::Solid;
   std::size_t item = 0;            // the stage's next item
   GLsizei itemDone = 0;            // of it: instances drawn, or vertices of a single instance
@@ -287,14 +284,11 @@ struct SceneRenderer::FrameJob {
   bool anyTransmissive = false, gridDrawn = false, resumed = false;
   std::uint64_t work = 0, done = 0;  // vertices in all and drawn
   Stats stats;
-  GLsync fence = nullptr;
+  bool countStats = true;  // the first band counts the model's draws
 
   FrameJob() = default;
   FrameJob(const FrameJob&) = delete;
   FrameJob& operator=(const FrameJob&) = delete;
-  ~FrameJob() {
-    if (fence) glDeleteSync(fence);
-  }
 };
 
 namespace {
@@ -324,13 +318,13 @@ GLsizei primitiveSize(GLenum mode) {
 void SceneRenderer::render(FrameTarget& target, const FrameView& view,
                            const SceneLighting& lighting, const GridSettings& grid,
                            const FrameSettings& settings) {
-  startFrame(target, view, lighting, grid, settings, 0);
+  startFrame(target, view, lighting, grid, settings, 0, 0);
   continueFrame();
 }
 
 void SceneRenderer::startFrame(FrameTarget& target, const FrameView& view,
                                const SceneLighting& lighting, const GridSettings& grid,
-                               const FrameSettings& settings, std::uint64_t budget) {
+                               const FrameSettings& settings, std::uint64_t budget, int rows) {
   dropFrame();
   job_ = std::make_unique<FrameJob>();
   FrameJob& j = *job_;
@@ -340,6 +334,7 @@ void SceneRenderer::startFrame(FrameTarget& target, const FrameView& view,
   j.grid = grid;
   j.settings = settings;
   j.budget = budget;
+  j.rows = rows;
   openFrame(j);
   j.targetFrames = target.frameCount();
 }
@@ -349,67 +344,131 @@ void SceneRenderer::dropFrame() {
 }
 
 double SceneRenderer::frameProgress() const {
-  if (!job_ || job_->work == 0) return job_ ? 0 : 1;
-  return std::min(1.0, static_cast<double>(job_->done) / static_cast<double>(job_->work));
+  if (!job_) return 1;
+  const FrameJob& j = *job_;
+  if (j.closing) return 1;
+  const double inBand =
+      j.work == 0 ? (j.bandOpen ? 0 : 1)
+                  : std::min(1.0, static_cast<double>(j.done) / static_cast<double>(j.work));
+  const int height = std::max(j.target->height(), 1);
+  if (!j.bandOpen && j.band == 0) return 0;
+  return std::min(1.0, (j.bandTop + j.bandRows * inBand) / height);
 }
 
 void SceneRenderer::setJobBudget(std::uint64_t budget) {
   job_->budget = budget;
 }
 
+void SceneRenderer::setFrameRows(int rows) {
+  if (job_ && job_->rows > 0 && rows > 0) job_->rows = rows;
+}
+
 void SceneRenderer::finishFrame() {
   if (!job_) return;
+  // The open band is drawn to its end, the rest of the frame in one more band.
   job_->budget = 0;
-  if (job_->fence) {
-    // Nothing to wait for: the driver keeps the order of what it was given.
-    glDeleteSync(job_->fence);
-    job_->fence = nullptr;
-  }
-  continueFrame();
+  job_->rows = 0;
+  for (int i = 0; i < 1000000 && job_; ++i) continueFrame();
 }
 
 bool SceneRenderer::continueFrame() {
   if (!job_) return true;
   FrameJob& j = *job_;
+  step_ = {};
   // A resized target lost what was drawn into it.
   if (j.target->frameCount() != j.targetFrames) {
     dropFrame();
     return false;
   }
-  if (j.fence) {
-    // Asked without waiting; the flush bit, because the driver may hold the fence back
-    // otherwise (llvmpipe did, for good).
-    if (glClientWaitSync(j.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0) == GL_TIMEOUT_EXPIRED)
-      return false;
-    glDeleteSync(j.fence);
-    j.fence = nullptr;
+  const bool stepped = j.budget > 0 || j.rows > 0;
+  if (j.closing) {
+    resumeFrame(j);
+    closeFrame(j);
+    stats_ = j.stats;
+    step_.closed = true;
+    job_.reset();
+    if (stepped) glFinish();
+    return true;
   }
   if (j.resumed) resumeFrame(j);
-  if (!drawShare(j)) {
-    // What the interface draws next must not wait behind more than this share: the driver
-    // rasterises it from now on, and the next share waits until it is done.
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_POLYGON_OFFSET_LINE);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glBindVertexArray(0);
-    j.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFlush();
-    j.resumed = true;
-    return false;
+  if (!j.bandOpen) openBand(j);
+  const std::uint64_t doneBefore = j.done;
+  const bool bandDone = drawShare(j);
+  step_.vertices = j.done - doneBefore;
+  if (!bandDone) step_.cut = true;
+  if (bandDone) {
+    step_.rows = j.bandRows;
+    j.bandOpen = false;
+    j.bandTop += j.bandRows;
   }
-  closeFrame(j);
-  stats_ = j.stats;
-  job_.reset();
-  return true;
+  const bool modelDone = bandDone && j.bandTop >= j.target->height();
+  // A frame in bands resolves in a step of its own; one of a single band closes with it.
+  if (modelDone && j.rows == 0) {
+    glDisable(GL_SCISSOR_TEST);
+    closeFrame(j);
+    stats_ = j.stats;
+    step_.closed = true;
+    job_.reset();
+    if (stepped) glFinish();
+    return true;
+  }
+  // Leaves the state the next step starts from, and waits for the driver to have drawn this
+  // step: its time is what the caller sizes the next step by, and what the interface draws
+  // next (its swap waits for every queued command) no longer waits behind it.
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_POLYGON_OFFSET_LINE);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+  glFinish();
+  j.resumed = true;
+  if (modelDone) j.closing = true;
+  return false;
+}
+
+void SceneRenderer::openBand(FrameJob& j) {
+  Parts& p = *parts_;
+  const int height = j.target->height();
+  // Transmissive surfaces read a copy of the whole opaque scene: such a frame is one band.
+  const int rows = j.rows > 0 && !j.anyTransmissive ? j.rows : height;
+  j.bandRows = std::clamp(rows, 1, std::max(height - j.bandTop, 1));
+  j.bandOpen = true;
+  ++j.band;
+  j.stage = FrameJob::Stage::Solid;
+  j.item = 0;
+  j.itemDone = 0;
+  j.gridDrawn = !j.grid.visible;
+  j.done = 0;
+  j.countStats = j.band == 1;
+  if (j.bandRows < height) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, j.bandTop, j.target->width(), j.bandRows);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  // The scene is drawn over nothing; the image stage puts it over the clear colour.
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (environment_ && j.settings.skybox && j.settings.clearColor.a >= 1) {
+    // World directions into the environment's: the environment turned by the rotation.
+    const glm::mat3 environmentTurn = glm::mat3(
+        glm::rotate(glm::mat4(1.0f), -j.settings.environmentRotation, glm::vec3(0, 1, 0)));
+    p.sky.draw(*environment_, j.viewProjection, environmentTurn);
+    if (j.countStats) ++j.stats.drawCalls;
+    frameState();
+    if (j.bandRows < height) glEnable(GL_SCISSOR_TEST);
+    p.mesh.resume();
+  }
 }
 
 void SceneRenderer::openFrame(FrameJob& j) {
   Parts& p = *parts_;
   prepareEnvironment();
   j.target->bindForDrawing();
-  // The scene is drawn over nothing; the image stage puts it over the clear colour.
-  beginFrame(glm::vec4(0));
+  frameState();
   j.viewProjection = j.view.projection * j.view.view;
 
   p.drawList.clear();
@@ -423,10 +482,6 @@ void SceneRenderer::openFrame(FrameJob& j) {
   // World directions into the environment's: the environment turned by the rotation.
   const glm::mat3 environmentTurn =
       glm::mat3(glm::rotate(glm::mat4(1.0f), -j.settings.environmentRotation, glm::vec3(0, 1, 0)));
-  if (environment_ && j.settings.skybox && j.settings.clearColor.a >= 1) {
-    p.sky.draw(*environment_, j.viewProjection, environmentTurn);
-    ++j.stats.drawCalls;
-  }
   MeshEnvironment environment;
   if (environment_)
     environment = {environment_, parts_->environments->brdfTable(), environmentTurn,
@@ -467,6 +522,10 @@ void SceneRenderer::resumeFrame(const FrameJob& j) {
     glEnable(GL_POLYGON_OFFSET_LINE);
     glPolygonOffset(-1, -1);
   }
+  if (j.bandOpen && j.bandRows < j.target->height()) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, j.bandTop, j.target->width(), j.bandRows);
+  }
   parts_->mesh.resumeFrame();
 }
 
@@ -481,7 +540,7 @@ bool SceneRenderer::drawShare(FrameJob& j) {
   const float gridDepth = glm::length(j.view.cameraPosition);
   auto drawGrid = [&] {
     p.grid.draw(j.viewProjection, j.grid);
-    ++j.stats.drawCalls;
+    if (j.countStats) ++j.stats.drawCalls;
     p.mesh.resume();
     j.gridDrawn = true;
   };
@@ -521,8 +580,10 @@ bool SceneRenderer::drawShare(FrameJob& j) {
       p.mesh.drawWire(*frame, p.drawList, item, glm::vec3(0.75f, 0.78f, 1.0f), range);
     else
       p.mesh.draw(*frame, p.drawList, item, range);
-    ++j.stats.drawCalls;
-    if (!wire && firstPart) j.stats.instances += item.worlds.size();
+    if (j.countStats) {
+      ++j.stats.drawCalls;
+      if (!wire && firstPart) j.stats.instances += item.worlds.size();
+    }
     j.done += cost;
     left = cost >= left ? 0 : left - cost;
     if (j.itemDone < end) return false;

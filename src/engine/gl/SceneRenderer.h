@@ -124,19 +124,24 @@ class SceneRenderer {
   void render(FrameTarget& target, const FrameView& view, const SceneLighting& lighting,
               const GridSettings& grid, const FrameSettings& settings);
 
-  // The same frame over several calls, so that a huge model's frame leaves the interface loop
-  // turning: startFrame takes the frame's state and clears the target, each continueFrame
-  // draws the model's next share of at most `budget` vertices (three per triangle; at least
-  // one instance or primitive; 0: no limit), and the one that draws the last share draws the
-  // overlays and resolves: only then does the target's texture change. Between two calls the
-  // driver gets the share to rasterise (a flush); a call that finds it still rasterising
-  // draws nothing, so the interface's own drawing never waits behind more than one share.
-  // `target` must stay alive until the frame ends. A frame under the budget is drawn whole by
-  // the first continueFrame, as render draws it. The frame is dropped by render, beginModel,
-  // setModel, dropFrame and a resize of its target; changes of the scene, the view or what
-  // meshes show between two calls are the caller's to restart for.
+  // The same frame over several calls, so that neither a huge model's frame nor a large frame
+  // on a software rasteriser holds the interface loop: startFrame takes the frame's state, and
+  // each continueFrame draws the next share of it. A share is bounded two ways: by `budget`
+  // vertices of the model (three per triangle; at least one instance or primitive; 0: no
+  // limit), and by `rows`: the frame is drawn in bands of that many rows of the target, each
+  // scissored and drawn with everything in it before the next (0: one band, the whole target;
+  // a frame with transmissive surfaces, whose backdrop is the whole opaque scene, is always one
+  // band). A frame in bands draws the overlays and resolves in a step of its own after the last
+  // band; only then does the target's texture change. A stepped call returns once the driver
+  // has drawn what it gave it (glFinish), so the caller can time it and the interface's own
+  // drawing never waits behind it. `target` must stay alive until the frame ends. A frame under
+  // the budget and in one band is drawn whole by the first continueFrame, as render draws it.
+  // The frame is dropped by render, beginModel, setModel, dropFrame and a resize of its target;
+  // changes of the scene, the view or what meshes show between two calls are the caller's to
+  // restart for.
   void startFrame(FrameTarget& target, const FrameView& view, const SceneLighting& lighting,
-                  const GridSettings& grid, const FrameSettings& settings, std::uint64_t budget);
+                  const GridSettings& grid, const FrameSettings& settings, std::uint64_t budget,
+                  int rows = 0);
   // True when the frame is complete (resolved), or when there is no open frame.
   bool continueFrame();
   // Completes the open frame now, whatever its budget.
@@ -145,6 +150,19 @@ class SceneRenderer {
   void setFrameBudget(std::uint64_t budget) {
     if (job_) setJobBudget(budget);
   }
+  // The open frame's band height from its next band on (rows > 0; a frame started in one band
+  // stays so).
+  void setFrameRows(int rows);
+  // What the last continueFrame did, for sizing the next: the rows of the band it completed (0
+  // when it completed none), the model's vertices it drew, whether the budget cut it short, and
+  // whether it resolved the frame.
+  struct StepReport {
+    int rows = 0;
+    std::uint64_t vertices = 0;
+    bool cut = false;
+    bool closed = false;
+  };
+  const StepReport& lastStep() const { return step_; }
   void dropFrame();
   bool frameInProgress() const { return job_ != nullptr; }
   // The share of the open frame's model drawn so far, 0 to 1.
@@ -162,14 +180,14 @@ class SceneRenderer {
  private:
   struct Parts;
   explicit SceneRenderer(std::unique_ptr<Parts> parts);
-  // GL state every frame starts from, and the clear.
-  static void beginFrame(const glm::vec4& clearColor);
-  // The state beginFrame sets, without the clear.
+  // GL state every frame starts from.
   static void frameState();
   struct FrameJob;
   // The steps of a frame: what opens it, the model's items within the budget, the overlays and
   // the resolve. drawShare is true when the model is all drawn.
   void openFrame(FrameJob& job);
+  // A band's scissor, clear and background.
+  void openBand(FrameJob& job);
   void resumeFrame(const FrameJob& job);
   bool drawShare(FrameJob& job);
   void closeFrame(FrameJob& job);
@@ -185,6 +203,7 @@ class SceneRenderer {
   std::optional<ProceduralEnvironment> pendingSky_;
   Stats stats_;
   std::unique_ptr<FrameJob> job_;
+  StepReport step_;
 };
 
 }  // namespace ombrix::engine::gl

@@ -24,7 +24,16 @@ Severity severity(const std::string& type) {
   return {palette::kYellow400, palette::kYellow400, "triangle-alert"};
 }
 
-void frameRateHeader(Kit& kit, const FrameRateSampler& s) {
+// A rate as shown: whole frames from ten a second, tenths below (a frame of 2.7 s is 0.4).
+std::string rateText(std::optional<double> rate) {
+  if (!rate) return "-";
+  if (*rate >= 9.95) return std::to_string(std::lround(*rate));
+  const long tenths = std::lround(*rate * 10);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+// The 3D view's rate (the dot follows it) and its frame time; the interface's own rate beside.
+void frameRateHeader(Kit& kit, const ViewRateSampler& view, const FrameRateSampler& ui) {
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
   const float height = kit.px(8 + 16 + 8);
@@ -33,19 +42,24 @@ void frameRateHeader(Kit& kit, const FrameRateSampler& s) {
   dl->AddRectFilled(pos, max, color::kSurfaceElevated);
   dl->AddRectFilled(ImVec2(pos.x, max.y - kit.px(1)), max, color::kBorder);
   const float top = pos.y + kit.px(8), line = kit.px(16);
-  const ImU32 dot = s.rate() >= 55   ? palette::kGreen400
-                    : s.rate() >= 30 ? palette::kYellow400
-                                     : palette::kRed400;
+  const std::optional<double> rate = view.rate();
+  const ImU32 dot = !rate         ? color::kTextMuted
+                    : *rate >= 55 ? palette::kGreen400
+                    : *rate >= 30 ? palette::kYellow400
+                                  : palette::kRed400;
   float x = pos.x + kit.px(8);
   dl->AddCircleFilled(ImVec2(x + kit.px(4), top + line / 2), kit.px(4), dot, 16);
   x += kit.px(8 + 8);
   ImFont* medium = kit.font(Weight::Medium, 12);
-  const std::string rate = std::to_string(s.rate());
-  textOnLine(dl, medium, x, top, line, color::kTextPrimary, rate);
-  x += measure(medium, rate + " ").x;
-  textOnLine(dl, kit.font(Weight::Normal, 12), x, top, line, color::kTextMuted, "FPS");
+  ImFont* normal = kit.font(Weight::Normal, 12);
+  const std::string text = rateText(rate);
+  textOnLine(dl, medium, x, top, line, color::kTextPrimary, text);
+  x += measure(medium, text + " ").x;
+  const std::string label =
+      "FPS  UI " + (ui.rate() ? std::to_string(*ui.rate()) : std::string("-"));
+  textOnLine(dl, normal, x, top, line, color::kTextMuted, label);
   ImFont* mono = kit.fonts().mono(Weight::Normal, 12);
-  const std::string ms = formatFixed2(s.frameTimeMs()) + "ms";
+  const std::string ms = view.frameTimeMs() ? formatFixed2(*view.frameTimeMs()) + "ms" : "-";
   textOnLine(dl, mono, max.x - kit.px(8) - measure(mono, ms).x, top, line, color::kTextMuted, ms);
   ImGui::Dummy(ImVec2(width, height));
 }
@@ -75,6 +89,33 @@ void FrameRateSampler::frame(double nowMs) {
   frameTime_ = elapsed / counter_;
   counter_ = 0;
   windowStart_ = nowMs;
+}
+
+void ViewRateSampler::start(double nowMs, const ViewFrameTimes& times) {
+  *this = {};
+  windowStart_ = nowMs;
+  completed_ = times.completed;
+  drawingMs_ = times.drawingMs;
+  if (times.completed > 0 && times.lastMs > 0) frameTime_ = times.lastMs;
+}
+
+void ViewRateSampler::sample(double nowMs, const ViewFrameTimes& times) {
+  if (nowMs - windowStart_ < 1000) return;
+  if (times.completed > completed_) {
+    frameTime_ = (times.drawingMs - drawingMs_) / static_cast<double>(times.completed - completed_);
+  } else if (times.openSinceMs) {
+    // Nothing completed in the window: the frame on its way has taken this long so far.
+    const double open = nowMs - *times.openSinceMs;
+    if (!frameTime_ || open > *frameTime_) frameTime_ = open;
+  }
+  completed_ = times.completed;
+  drawingMs_ = times.drawingMs;
+  windowStart_ = nowMs;
+}
+
+std::optional<double> ViewRateSampler::rate() const {
+  if (!frameTime_ || *frameTime_ <= 0) return std::nullopt;
+  return 1000.0 / *frameTime_;
 }
 
 void alertCard(const PerformanceAlert& alert) {
@@ -120,15 +161,19 @@ void StatsTab::draw(const ModelInfo* info, const StatsFigures& figures) {
   ImGui::PushID("statsTab");
   // The tab's own state lives while it is drawn frame after frame.
   bool& shown = kit.localFlag(ImGui::GetID("shown"), false);
-  if (!shown) sampler_.start(kit.nowMs());
+  if (!shown) {
+    sampler_.start(kit.nowMs());
+    viewSampler_.start(kit.nowMs(), figures.viewFrames);
+  }
   shown = true;
   sampler_.frame(kit.nowMs());
+  viewSampler_.sample(kit.nowMs(), figures.viewFrames);
   if (!info) {
     emptyState("activity", "No model loaded");
     ImGui::PopID();
     return;
   }
-  frameRateHeader(kit, sampler_);
+  frameRateHeader(kit, viewSampler_, sampler_);
 
   if (beginStatSection("Geometry")) {
     statRow("Meshes", info->meshCount, "box");

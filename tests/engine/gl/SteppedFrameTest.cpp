@@ -1,5 +1,6 @@
 // A frame drawn in steps of a small budget against the same frame drawn whole.
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <thread>
@@ -76,6 +77,89 @@ TEST_F(SteppedFrameTest, StepsGiveTheWholeFramesPixels) {
     EXPECT_EQ(target_.readPixels(), whole) << "wire " << wire;
     EXPECT_EQ(renderer_->lastFrameStats().instances, wholeStats.instances);
   }
+}
+
+TEST_F(SteppedFrameTest, BandsOfRowsGiveTheWholeFramesPixels) {
+  const Model model = layeredModel();
+  renderer_->setModel(&model);
+  struct Row {
+    int rows;
+    std::uint64_t budget;
+    bool wire;
+  };
+  // Bands that do and do not divide the height, bands cut by the budget too, the overlays.
+  for (const Row row : {Row{5, 0, false}, Row{8, 0, false}, Row{17, 3, false}, Row{24, 0, true}}) {
+    SCOPED_TRACE(::testing::Message() << row.rows << " rows, budget " << row.budget);
+    FrameSettings settings;
+    settings.wireframeOverlay = row.wire;
+    settings.axes = true;
+    settings.bounds = true;
+    renderer_->render(target_, view(0), light_, grid_, settings);
+    const auto before = target_.readPixels();
+    renderer_->render(target_, view(0.3f), light_, grid_, settings);
+    const auto whole = target_.readPixels();
+    const auto wholeStats = renderer_->lastFrameStats();
+    renderer_->render(target_, view(0), light_, grid_, settings);
+
+    renderer_->startFrame(target_, view(0.3f), light_, grid_, settings, row.budget, row.rows);
+    int bandRows = 0, steps = 0;
+    bool closed = false;
+    while (!closed && steps < 100000) {
+      closed = renderer_->continueFrame();
+      ++steps;
+      const auto& step = renderer_->lastStep();
+      EXPECT_LE(step.rows, row.rows);
+      bandRows += step.rows;
+      EXPECT_EQ(step.closed, closed);
+      // The resolve has a step of its own: the texture keeps the last picture until then.
+      if (!closed) {
+        EXPECT_EQ(target_.readPixels(), before);
+      } else {
+        EXPECT_EQ(step.rows, 0);
+      }
+    }
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(bandRows, target_.height()) << "every row drawn once";
+    EXPECT_GE(steps, (target_.height() + row.rows - 1) / row.rows + 1);
+    // The rasteriser sets a triangle up from where it meets the scissor: along a band's edges
+    // a few pixels' shading may differ in its last bits. The reference images' tolerance: at
+    // most 0.1 % of the pixels off by more than 5/255.
+    const auto banded = target_.readPixels();
+    ASSERT_EQ(banded.size(), whole.size());
+    int off = 0;
+    for (std::size_t i = 0; i < banded.size(); i += 4) {
+      int worst = 0;
+      for (std::size_t c = 0; c < 4; ++c)
+        worst = std::max(worst, std::abs(int{banded[i + c]} - int{whole[i + c]}));
+      off += worst > 5;
+    }
+    EXPECT_LE(off, static_cast<int>(banded.size() / 4 / 1000));
+    // The model's draws are counted once, not once per band.
+    if (row.budget == 0) {
+      EXPECT_EQ(renderer_->lastFrameStats().drawCalls, wholeStats.drawCalls);
+    }
+    EXPECT_EQ(renderer_->lastFrameStats().instances, wholeStats.instances);
+  }
+}
+
+TEST_F(SteppedFrameTest, TheBandHeightChangesFromTheNextBand) {
+  const Model model = layeredModel();
+  renderer_->setModel(&model);
+  renderer_->startFrame(target_, view(0.3f), light_, grid_, {}, 0, 4);
+  ASSERT_FALSE(renderer_->continueFrame());
+  EXPECT_EQ(renderer_->lastStep().rows, 4);
+  renderer_->setFrameRows(30);
+  ASSERT_FALSE(renderer_->continueFrame());
+  EXPECT_EQ(renderer_->lastStep().rows, 30);
+  // The last band: what is left of the target's 64 rows; then the resolve.
+  ASSERT_FALSE(renderer_->continueFrame());
+  EXPECT_EQ(renderer_->lastStep().rows, 30);
+  ASSERT_TRUE(renderer_->continueFrame());
+  EXPECT_TRUE(renderer_->lastStep().closed);
+  // A frame started in one band stays so.
+  renderer_->startFrame(target_, view(0.3f), light_, grid_, {}, 0, 0);
+  renderer_->setFrameRows(4);
+  EXPECT_TRUE(renderer_->continueFrame());
 }
 
 TEST_F(SteppedFrameTest, TheTextureKeepsTheLastPictureUntilTheFrameEnds) {

@@ -75,8 +75,9 @@ TEST(ViewTab, TheTablesHoldTheModesAndOverlaysInOrder) {
 TEST(FrameRateSampler, ReportsEachFullSecondsMean) {
   FrameRateSampler s;
   s.start(1000);
-  EXPECT_EQ(s.rate(), 60);
-  EXPECT_DOUBLE_EQ(s.frameTimeMs(), 16.67);
+  // Nothing is shown as measured before it is.
+  EXPECT_FALSE(s.rate());
+  EXPECT_FALSE(s.frameTimeMs());
   struct Row {
     int frames;
     int expected;
@@ -84,7 +85,7 @@ TEST(FrameRateSampler, ReportsEachFullSecondsMean) {
   double now = 1000;
   for (const Row row : {Row{45, 45}, Row{29, 29}, Row{120, 120}}) {
     // `frames` frames spread over exactly one second; the window closes on the last one.
-    const int before = s.rate();
+    const auto before = s.rate();
     for (int i = 1; i <= row.frames; ++i) {
       s.frame(now + 1000.0 * i / row.frames);
       if (i < row.frames) {
@@ -93,11 +94,48 @@ TEST(FrameRateSampler, ReportsEachFullSecondsMean) {
     }
     now += 1000;
     EXPECT_EQ(s.rate(), row.expected);
-    EXPECT_NEAR(s.frameTimeMs(), 1000.0 / row.frames, 1e-9);
+    EXPECT_NEAR(*s.frameTimeMs(), 1000.0 / row.frames, 1e-9);
   }
-  // Restarting gives the initial readout again.
   s.start(now);
-  EXPECT_EQ(s.rate(), 60);
+  EXPECT_FALSE(s.rate());
+}
+
+TEST(ViewRateSampler, CountsCompletedFramesAndTheOneOnItsWay) {
+  ViewRateSampler s;
+  // Before the tab opened the view completed 3 frames, the last in 400 ms.
+  s.start(0, {.completed = 3, .drawingMs = 900, .lastMs = 400});
+  EXPECT_NEAR(*s.rate(), 2.5, 1e-9);
+  struct Row {
+    const char* what;
+    double nowMs;
+    ViewFrameTimes times;
+    std::optional<double> frameTimeMs;  // expected after the sample
+  };
+  const Row rows[] = {
+      {"inside the window nothing changes", 900, {.completed = 9, .drawingMs = 1000}, 400},
+      // Two frames of 700 and 500 ms: 600 ms each, whatever the interface drew meanwhile.
+      {"two frames completed", 1300, {.completed = 5, .drawingMs = 2100, .lastMs = 500}, 600},
+      {"a frame on its way for 2.7 s",
+       4000,
+       {.completed = 5, .drawingMs = 2100, .lastMs = 500, .openSinceMs = 1300},
+       2700},
+      {"a frame on its way for less than the figure",
+       5100,
+       {.completed = 5, .drawingMs = 2100, .lastMs = 500, .openSinceMs = 4800},
+       2700},
+      {"a still view keeps the figure", 6200, {.completed = 5, .drawingMs = 2100}, 2700},
+      {"sixty quick frames", 7200, {.completed = 65, .drawingMs = 2100 + 60 * 16.0}, 16},
+  };
+  for (const Row& row : rows) {
+    s.sample(row.nowMs, row.times);
+    ASSERT_EQ(s.frameTimeMs().has_value(), row.frameTimeMs.has_value()) << row.what;
+    EXPECT_NEAR(*s.frameTimeMs(), *row.frameTimeMs, 1e-9) << row.what;
+    EXPECT_NEAR(*s.rate(), 1000 / *row.frameTimeMs, 1e-9) << row.what;
+  }
+  // A view that has drawn nothing yet has no figure.
+  s.start(7200, {});
+  s.sample(8300, {});
+  EXPECT_FALSE(s.rate());
 }
 
 }  // namespace
