@@ -1,0 +1,67 @@
+// The built-in file browser, drawn with the kit as a modal card over the whole window: the
+// path (editable), an Up button, the places (home and the recent folders), the folder's rows
+// (virtualised), the filter, and Open/Cancel (for a save, the name field and the question
+// before a file is replaced). It is the fallback when no desktop file chooser answers. The
+// state lives in FileBrowserModel; this draws it and turns pointer and keys into its requests.
+#pragma once
+
+#include <imgui.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/frame/FileBrowserModel.h"
+
+namespace ombrix::ui::frame {
+
+class FileBrowser {
+ public:
+  struct Request {
+    std::string title;  // "Open Model"
+    BrowserMode mode = BrowserMode::Open;
+    std::vector<FileFilter> filters;
+    std::string suggestedName;  // a save's first name
+    std::filesystem::path folder;
+    std::vector<std::string> recentFolders;
+    FolderLister lister = listFolder;
+  };
+
+  void open(Request request);
+  bool isOpen() const { return model_ != nullptr; }
+  // While open: draws the browser over the display, and returns the chosen files once the
+  // user has chosen (empty when cancelled), after which the browser is closed.
+  std::optional<std::vector<std::filesystem::path>> draw();
+
+  // The open browser's state (tests drive and read it); null while closed.
+  FileBrowserModel* model() { return model_.get(); }
+
+ private:
+  void drawPathRow(float left, float top, float width);
+  void drawPlaces(ImVec2 min, ImVec2 max);
+  void drawRows(ImVec2 min, ImVec2 max);
+  void drawFooter(float left, float top, float width);
+  void handleKeys();
+  // A one-line text box in the kit's look; true when Enter was pressed in it.
+  bool textField(const char* id, std::string& text, float width, bool takeFocus, const char* hint,
+                 bool* active);
+
+  std::unique_ptr<FileBrowserModel> model_;
+  std::string title_;
+  std::vector<std::string> recent_;
+  std::string home_;
+  std::string pathText_, nameText_;
+  bool pathKept_ = false;     // the path field shows what was typed (it led nowhere)
+  bool pathActive_ = false;   // the path field was being edited last frame
+  bool focusPath_ = false;    // the path field takes the keyboard next frame
+  bool pathPending_ = false;  // ... and until it has, typed letters go to the path
+  bool focusName_ = false;
+  bool textActive_ = false;  // a text field had the keyboard when this frame began
+  std::uint64_t shownGeneration_ = ~std::uint64_t{0};
+  float rowsHeight_ = 0;  // the list's visible height, for Page Up and Page Down
+  bool firstFrame_ = true;
+};
+
+}  // namespace ombrix::ui::frame
