@@ -242,7 +242,7 @@ void MainWindow::loadInterface(bool rebuilt) {
       *io.Fonts, resources,
       {.scale = scale_,
        .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette", "upload",
-                      "moon", "sun-dim", "cloud"},
+                      "moon", "sun-dim", "cloud", "folder-open", "triangle-alert"},
        // The welcome screen's title, subtitle, cards and captions.
        .extraFaces = {{ui::kit::Weight::Bold, 32, ui::kit::Spacing::Tight},
                       {ui::kit::Weight::Normal, 32, ui::kit::Spacing::Tight},
@@ -367,8 +367,20 @@ void MainWindow::key(const SDL_KeyboardEvent& key, bool down) {
     if (!key.repeat) commands_.run("file.openModel");
     return;
   }
-  // The built-in file browser is modal: it reads its keys itself.
-  if (chooser_.browserOpen()) return;
+  // The built-in file browser is modal: it takes the keys.
+  if (chooser_.browserOpen()) {
+    using ui::Key;
+    using ui::frame::BrowserKey;
+    const std::pair<Key, BrowserKey> keys[] = {{Key::Up, BrowserKey::Up},
+                                               {Key::Down, BrowserKey::Down},
+                                               {Key::Enter, BrowserKey::Enter},
+                                               {Key::Backspace, BrowserKey::Backspace},
+                                               {Key::Escape, BrowserKey::Escape}};
+    for (const auto& [k, browserKey] : keys)
+      if (down && press.key == k)
+        chooser_.browser().keyPressed(browserKey, (press.modifiers & ui::kShift) != 0);
+    return;
+  }
   // An open menu, a text field or a focused control has the other keys.
   const ImGuiIO& io = ImGui::GetIO();
   if (root_->menuBar().isOpen() || io.WantTextInput) return;

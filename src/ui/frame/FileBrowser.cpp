@@ -28,7 +28,7 @@ constexpr float kColumnsHeight = 24;
 constexpr float kNoticeHeight = 24;
 constexpr float kFooterHeight = 84;
 
-bool keyPressed(ImGuiKey key, bool repeat = true) {
+bool imguiKeyPressed(ImGuiKey key, bool repeat = true) {
   const int index = ImGui::GetKeyIndex(key);
   return index >= 0 && ImGui::IsKeyPressed(index, repeat);
 }
@@ -62,7 +62,17 @@ void caption(Kit& kit, ImDrawList* dl, float x, float y, std::string_view text) 
 
 }  // namespace
 
+bool FileBrowser::takeKey(BrowserKey key) {
+  for (auto it = keys_.begin(); it != keys_.end(); ++it)
+    if (it->key == key) {
+      keys_.erase(it);
+      return true;
+    }
+  return false;
+}
+
 void FileBrowser::open(Request request) {
+  keys_.clear();
   model_ = std::make_unique<FileBrowserModel>(request.mode, std::move(request.filters),
                                               std::move(request.lister));
   title_ = std::move(request.title);
@@ -123,7 +133,7 @@ std::optional<std::vector<std::filesystem::path>> FileBrowser::draw() {
   if (!model_) return std::nullopt;
   Kit& kit = Kit::current();
   const ImGuiIO& io = ImGui::GetIO();
-  textActive_ = io.WantTextInput;
+  textActive_ = pathActive_ || nameActive_;
   FileBrowserModel& model = *model_;
   if (model.listingGeneration() != shownGeneration_ && !focusPath_) pathKept_ = false;
   if (!pathKept_ && !pathActive_) pathText_ = model.folder().string();
@@ -213,6 +223,7 @@ std::optional<std::vector<std::filesystem::path>> FileBrowser::draw() {
   ImGui::End();
 
   shownGeneration_ = model.listingGeneration();
+  keys_.clear();
   if (model.outcome() == FileBrowserModel::Outcome::Browsing) return std::nullopt;
   std::vector<std::filesystem::path> chosen = model.outcome() == FileBrowserModel::Outcome::Chosen
                                                   ? model.chosen()
@@ -235,12 +246,27 @@ void FileBrowser::drawPathRow(float left, float top, float width) {
   const float fieldLeft = left + kit.px(32 + 8);
   ImGui::SetCursorScreenPos(ImVec2(fieldLeft, top));
   const bool take = std::exchange(focusPath_, false);
-  if (textField("##path", pathText_, left + width - fieldLeft, take, "Type a path", &pathActive_)) {
+  const bool wasActive = pathActive_;
+  bool entered =
+      textField("##path", pathText_, left + width - fieldLeft, take, "Type a path", &pathActive_);
+  // Enter from the window's key events, when ImGui's key state missed it.
+  if (entered) {
+    takeKey(BrowserKey::Enter);
+  } else if (wasActive && takeKey(BrowserKey::Enter)) {
+    entered = true;
+    ImGui::ClearActiveID();
+    pathActive_ = false;
+  }
+  if (entered) {
     model.typePath(pathText_);
     // A path that led nowhere stays to be corrected; anywhere else the field shows the folder.
     pathKept_ = !model.notice().empty();
   }
   if (pathActive_) pathPending_ = false;
+  if (std::exchange(dropPathFocus_, false) && pathActive_) {
+    ImGui::ClearActiveID();
+    pathActive_ = false;
+  }
 }
 
 void FileBrowser::drawPlaces(ImVec2 min, ImVec2 max) {
@@ -454,7 +480,16 @@ void FileBrowser::drawFooter(float left, float top, float width) {
     caption(kit, dl, x, fieldTop, "File name");
     ImGui::SetCursorScreenPos(ImVec2(x, fieldTop + kit.px(18)));
     const bool take = std::exchange(focusName_, false);
-    if (textField("##name", nameText_, w, take, "Name of the file", nullptr)) {
+    const bool wasActive = nameActive_;
+    bool entered = textField("##name", nameText_, w, take, "Name of the file", &nameActive_);
+    if (entered) {
+      takeKey(BrowserKey::Enter);
+    } else if (wasActive && takeKey(BrowserKey::Enter)) {
+      entered = true;
+      ImGui::ClearActiveID();
+      nameActive_ = false;
+    }
+    if (entered) {
       model.setName(nameText_);
       model.accept();
       nameText_ = model.name();
@@ -482,8 +517,12 @@ void FileBrowser::drawFooter(float left, float top, float width) {
 void FileBrowser::handleKeys() {
   FileBrowserModel& model = *model_;
   Kit& kit = Kit::current();
-  // A text field has the keys while it edits (its Enter is read where it is drawn).
-  if (textActive_) return;
+  // A text field has the keys while it edits (its Enter is read where it is drawn); Escape
+  // ends the edit.
+  if (textActive_) {
+    if (takeKey(BrowserKey::Escape)) ImGui::ClearActiveID();
+    return;
+  }
   ImGuiIO& io = ImGui::GetIO();
   // Letters typed before the path field has the keyboard belong to the path. They are taken
   // off the queue, so that the field does not see them again as it starts editing.
@@ -491,41 +530,49 @@ void FileBrowser::handleKeys() {
     for (ImWchar c : io.InputQueueCharacters)
       if (c >= 0x20 && c < 0x7f) pathText_.push_back(static_cast<char>(c));
     io.InputQueueCharacters.resize(0);
+    // Enter before the field has the keyboard ends the path all the same.
+    if (takeKey(BrowserKey::Enter)) {
+      model.typePath(pathText_);
+      pathKept_ = !model.notice().empty();
+      pathPending_ = focusPath_ = false;
+      dropPathFocus_ = true;
+      return;
+    }
   }
-  if (keyPressed(ImGuiKey_Escape, false)) {
+  if (takeKey(BrowserKey::Escape)) {
     model.key(BrowserKey::Escape);
     return;
   }
   // A focused button or drop-down takes its own keys.
   if (kit.focusedId() != 0 && kit.focusedId() != ImGui::GetID("##rowsFocus")) return;
   if (model.replaceQuestion()) {
-    if (keyPressed(ImGuiKey_Enter, false) || keyPressed(ImGuiKey_KeyPadEnter, false))
-      model.answerReplace(true);
+    if (takeKey(BrowserKey::Enter)) model.answerReplace(true);
     return;
   }
   const std::size_t page =
       static_cast<std::size_t>(std::max(1.0f, std::floor(rowsHeight_ / kit.px(kRowHeight))));
+  auto press = [&](BrowserKey key, bool shift) {
+    if (key == BrowserKey::Enter && model.mode() == BrowserMode::Save && !model.cursor())
+      model.setName(nameText_);
+    model.key(key, shift, page);
+    if (model.mode() == BrowserMode::Save) nameText_ = model.name();
+  };
+  const std::vector<Press> pressed = std::move(keys_);
+  keys_.clear();
+  for (const Press& p : pressed) {
+    press(p.key, p.shift);
+    if (model.outcome() != FileBrowserModel::Outcome::Browsing) return;
+  }
   const struct {
     ImGuiKey key;
     BrowserKey browserKey;
-    bool repeat;
-  } keys[] = {{ImGuiKey_UpArrow, BrowserKey::Up, true},
-              {ImGuiKey_DownArrow, BrowserKey::Down, true},
-              {ImGuiKey_PageUp, BrowserKey::PageUp, true},
-              {ImGuiKey_PageDown, BrowserKey::PageDown, true},
-              {ImGuiKey_Home, BrowserKey::Home, false},
-              {ImGuiKey_End, BrowserKey::End, false},
-              {ImGuiKey_Enter, BrowserKey::Enter, false},
-              {ImGuiKey_KeyPadEnter, BrowserKey::Enter, false},
-              {ImGuiKey_Backspace, BrowserKey::Backspace, true}};
-  for (const auto& k : keys)
-    if (keyPressed(k.key, k.repeat)) {
-      if (k.browserKey == BrowserKey::Enter && model.mode() == BrowserMode::Save && !model.cursor())
-        model.setName(nameText_);
-      model.key(k.browserKey, io.KeyShift, page);
-      if (model.mode() == BrowserMode::Save) nameText_ = model.name();
-      return;
-    }
+  } paging[] = {{ImGuiKey_PageUp, BrowserKey::PageUp},
+                {ImGuiKey_PageDown, BrowserKey::PageDown},
+                {ImGuiKey_Home, BrowserKey::Home},
+                {ImGuiKey_End, BrowserKey::End}};
+  for (const auto& k : paging)
+    if (imguiKeyPressed(k.key)) press(k.browserKey, io.KeyShift);
+  if (!pressed.empty()) return;
   std::string typed;
   for (ImWchar c : io.InputQueueCharacters)
     if (c >= 0x20 && c < 0x7f) typed.push_back(static_cast<char>(c));

@@ -30,6 +30,10 @@ class FileBrowser {
   };
 
   void open(Request request);
+  // A key press for the next frame. The window hands over Up, Down, Enter, Backspace and
+  // Escape from its key events, as ImGui's key state can miss a press and release that come
+  // between two frames; Page Up, Page Down, Home and End are read from ImGui.
+  void keyPressed(BrowserKey key, bool shift = false) { keys_.push_back({key, shift}); }
   bool isOpen() const { return model_ != nullptr; }
   // While open: draws the browser over the display, and returns the chosen files once the
   // user has chosen (empty when cancelled), after which the browser is closed.
@@ -48,15 +52,25 @@ class FileBrowser {
   bool textField(const char* id, std::string& text, float width, bool takeFocus, const char* hint,
                  bool* active);
 
+  struct Press {
+    BrowserKey key;
+    bool shift;
+  };
+  // Takes the first press of `key` waiting for this frame.
+  bool takeKey(BrowserKey key);
+
   std::unique_ptr<FileBrowserModel> model_;
+  std::vector<Press> keys_;
   std::string title_;
   std::vector<std::string> recent_;
   std::string home_;
   std::string pathText_, nameText_;
-  bool pathKept_ = false;     // the path field shows what was typed (it led nowhere)
-  bool pathActive_ = false;   // the path field was being edited last frame
-  bool focusPath_ = false;    // the path field takes the keyboard next frame
-  bool pathPending_ = false;  // ... and until it has, typed letters go to the path
+  bool pathKept_ = false;       // the path field shows what was typed (it led nowhere)
+  bool pathActive_ = false;     // the path field was being edited last frame
+  bool nameActive_ = false;     // the name field too
+  bool focusPath_ = false;      // the path field takes the keyboard next frame
+  bool pathPending_ = false;    // ... and until it has, typed letters go to the path
+  bool dropPathFocus_ = false;  // the path was taken before the field had the keyboard
   bool focusName_ = false;
   bool textActive_ = false;  // a text field had the keyboard when this frame began
   std::uint64_t shownGeneration_ = ~std::uint64_t{0};

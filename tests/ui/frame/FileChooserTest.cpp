@@ -41,8 +41,10 @@ class FileChooserTest : public ::testing::Test {
   void frame() {
     harness.frame([this] { chooser.draw(); });
   }
-  void key(ImGuiKey k) {
-    harness.key(k, [this] { chooser.draw(); });
+  // A key as the window hands it over, then a frame.
+  void key(BrowserKey k) {
+    chooser.browser().keyPressed(k);
+    frame();
   }
   void click(ImVec2 at) {
     harness.click(at, [this] { chooser.draw(); });
@@ -92,11 +94,11 @@ TEST_F(FileChooserTest, WithNoDesktopChooserTheBuiltInBrowserOpensAndChoosesByKe
   click(rowCentre(0));
   click(rowCentre(0));
   EXPECT_EQ(model.folder(), tmp.path() / "sub");
-  key(ImGuiKey_Backspace);
+  key(BrowserKey::Backspace);
   EXPECT_EQ(model.folder(), tmp.path());
-  key(ImGuiKey_DownArrow);
+  key(BrowserKey::Down);
   EXPECT_EQ(model.cursor(), 1u);
-  key(ImGuiKey_Enter);
+  key(BrowserKey::Enter);
   EXPECT_FALSE(chooser.browserOpen());
   EXPECT_FALSE(picked);  // handed over after the frame, through the queue
   queue.drain();
@@ -117,7 +119,7 @@ TEST_F(FileChooserTest, WithNoDesktopChooserTheBuiltInBrowserOpensAndChoosesByKe
   frame();
   ImGui::GetIO().AddInputCharactersUTF8(".glb");  // in the field
   frame();
-  key(ImGuiKey_Enter);
+  key(BrowserKey::Enter);
   queue.drain();
   ASSERT_TRUE(picked);
   EXPECT_EQ(*picked, Files{tmp.path() / "sub" / "Duck.glb"});
@@ -126,7 +128,7 @@ TEST_F(FileChooserTest, WithNoDesktopChooserTheBuiltInBrowserOpensAndChoosesByKe
   picked.reset();
   ASSERT_TRUE(chooser.open(models, [&](Files f) { picked = std::move(f); }));
   waitForBrowser();
-  key(ImGuiKey_Escape);
+  key(BrowserKey::Escape);
   queue.drain();
   ASSERT_TRUE(picked);
   EXPECT_TRUE(picked->empty());
@@ -142,10 +144,10 @@ TEST_F(FileChooserTest, ExportFallsBackToTheBrowserWithANameAndAReplaceQuestion)
   FileBrowserModel& model = *chooser.browser().model();
   EXPECT_EQ(model.mode(), BrowserMode::Save);
   frame();  // the name field has the keys
-  key(ImGuiKey_Enter);
+  key(BrowserKey::Enter);
   ASSERT_TRUE(model.replaceQuestion());
   EXPECT_EQ(*model.replaceQuestion(), tmp.path() / "Fox.png");
-  key(ImGuiKey_Enter);  // Replace
+  key(BrowserKey::Enter);  // Replace
   queue.drain();
   ASSERT_TRUE(saved);
   EXPECT_EQ(*saved, tmp.path() / "Fox.png");
