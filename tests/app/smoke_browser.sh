@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Opens a model on a desktop without any file chooser: no portal (no session bus), no zenity, no
 # kdialog on PATH. Ctrl+O must open the built-in browser (and say so in the log); a path typed
-# over the list goes to the path field and Enter shows that folder; a double click opens a
+# over the list goes to the path field and Enter shows that folder; a click and Enter open a
 # folder, Backspace goes up, Enter opens the folder under the cursor again, typing a name moves
 # to it and Enter opens the model, which loads. The browser is also shot at 800 x 600.
 #   smoke_browser.sh VIEWER MODEL OUTPUT_DIR
-# MODEL lies in a folder named "models" whose parent holds no other folder before it.
 # Leaves OUTPUT_DIR/{browser-1280,browser-800,loaded}.png and the program's log.
 set -euo pipefail
 
@@ -51,8 +50,15 @@ corpus=$(dirname "$models")
 xdotool type --delay 40 "$corpus"
 xdotool key Return
 sleep 1
-# The corpus folder: "bad" then "models". A double click opens "models".
-xdotool mousemove "$row_x" "$(row_y 1)" click --repeat 2 --delay 60 1
+# The model's folder among its parent's folders (the browser lists folders first, by name
+# without regard to case, hidden ones left out). A click selects it and Enter opens it (the
+# double click is left to the unit tests: a virtual server under load spaces two clicks by more
+# than a double click's time).
+row=$(find "$corpus" -mindepth 1 -maxdepth 1 -type d ! -name '.*' -printf '%f\n' | sort -f |
+  grep -nx "$(basename "$models")" | cut -d: -f1)
+xdotool mousemove "$row_x" "$(row_y $((row - 1)))" click 1
+sleep 1
+xdotool key Return
 sleep 1
 # Backspace goes up, with the cursor on the folder we came from; Enter opens it again.
 xdotool key BackSpace

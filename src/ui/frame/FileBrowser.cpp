@@ -148,9 +148,7 @@ std::optional<std::vector<std::filesystem::path>> FileBrowser::draw() {
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleVar(2);
-  // Modal: above the frame and its overlays, except its own drop-down while that is open.
-  if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId))
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (firstFrame_) kit.focus(0, false);  // keys to the list, not to a control behind
   firstFrame_ = false;
 
@@ -220,6 +218,12 @@ std::optional<std::vector<std::filesystem::path>> FileBrowser::draw() {
   dl->AddRectFilled(ImVec2(min.x, footerTop), ImVec2(max.x, footerTop + kit.px(1)), color::kBorder);
   drawFooter(min.x + pad, footerTop + kit.px(14), cardW - 2 * pad);
 
+  // Modal: above the frame and its overlays (which restack themselves as they are drawn), its
+  // list above it and its own drop-down above both.
+  ImGui::BringWindowToDisplayFront(window);
+  if (rowsWindow_) ImGui::BringWindowToDisplayFront(rowsWindow_);
+  for (const ImGuiPopupData& popup : GImGui->OpenPopupStack)
+    if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
   ImGui::End();
 
   shownGeneration_ = model.listingGeneration();
@@ -348,6 +352,7 @@ void FileBrowser::drawRows(ImVec2 min, ImVec2 max) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
   ImGui::BeginChild("##rows", listSize, false, ImGuiWindowFlags_NoNav);
+  rowsWindow_ = ImGui::GetCurrentWindow();
   const float rowH = kit.px(kRowHeight);
   if (model.listingGeneration() != shownGeneration_) ImGui::SetScrollY(0);
   if (model.takeCursorMoved() && model.cursor()) {

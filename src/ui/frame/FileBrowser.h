@@ -6,6 +6,7 @@
 #pragma once
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <filesystem>
 #include <memory>
@@ -74,7 +75,8 @@ class FileBrowser {
   bool focusName_ = false;
   bool textActive_ = false;  // a text field had the keyboard when this frame began
   std::uint64_t shownGeneration_ = ~std::uint64_t{0};
-  float rowsHeight_ = 0;  // the list's visible height, for Page Up and Page Down
+  float rowsHeight_ = 0;               // the list's visible height, for Page Up and Page Down
+  ImGuiWindow* rowsWindow_ = nullptr;  // the list's child window (ImGui owns it)
   bool firstFrame_ = true;
 };
 
