@@ -100,7 +100,7 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
       uiScale_(store.state().preferences->uiScale),
       scale_(parts.scale * uiScale_ / 100.0),
       viewport_(store, commands_, events_, saver_),
-      background_(dialog_, parts.tasks),
+      chooser_(dialog_, parts.tasks, store),
       startFiles_(std::move(startFiles)),
       drag_(parts.window) {
   IMGUI_CHECKVERSION();
@@ -248,7 +248,7 @@ void MainWindow::loadInterface(bool rebuilt) {
       *io.Fonts, resources,
       {.scale = scale_,
        .largeIcons = {"wrench", "eye", "sun", "chart-column", "layers", "box", "palette", "upload",
-                      "moon", "sun-dim", "cloud"},
+                      "moon", "sun-dim", "cloud", "folder-open", "triangle-alert"},
        // The welcome screen's title, subtitle, cards and captions.
        .extraFaces = {{ui::kit::Weight::Bold, 32, ui::kit::Spacing::Tight},
                       {ui::kit::Weight::Normal, 32, ui::kit::Spacing::Tight},
@@ -304,7 +304,7 @@ bool MainWindow::wantsFrame() const {
   return viewport_.needsFrame() || tools_->busy() || inputUnanswered() ||
          (motionUntil_ && clock_.nowMs() < *motionUntil_) ||
          (interfaceDue && clock_.nowMs() >= *interfaceDue) || !startFiles_.empty() ||
-         background_.isOpen();
+         chooser_.waitingForDesktop();
 }
 
 bool MainWindow::inputUnanswered() const {
@@ -378,6 +378,20 @@ void MainWindow::key(const SDL_KeyboardEvent& key, bool down) {
     if (!key.repeat) commands_.run("file.openModel");
     return;
   }
+  // The built-in file browser is modal: it takes the keys.
+  if (chooser_.browserOpen()) {
+    using ui::Key;
+    using ui::frame::BrowserKey;
+    const std::pair<Key, BrowserKey> keys[] = {{Key::Up, BrowserKey::Up},
+                                               {Key::Down, BrowserKey::Down},
+                                               {Key::Enter, BrowserKey::Enter},
+                                               {Key::Backspace, BrowserKey::Backspace},
+                                               {Key::Escape, BrowserKey::Escape}};
+    for (const auto& [k, browserKey] : keys)
+      if (down && press.key == k)
+        chooser_.browser().keyPressed(browserKey, (press.modifiers & ui::kShift) != 0);
+    return;
+  }
   // An open menu, a text field or a focused control has the other keys.
   const ImGuiIO& io = ImGui::GetIO();
   if (root_->menuBar().isOpen() || io.WantTextInput) return;
@@ -403,31 +417,30 @@ void MainWindow::key(const SDL_KeyboardEvent& key, bool down) {
 }
 
 void MainWindow::openModelDialog() {
-  background_.open(
-      {.title = "Open Model", .multiple = false, .filters = {{"glTF Binary", {".glb"}}}},
-      [this](std::vector<std::filesystem::path> files) {
-        if (!files.empty()) events_.emit("openFile", files.front());
-      });
+  chooser_.open({.title = "Open Model", .multiple = false, .filters = {{"glTF Binary", {".glb"}}}},
+                [this](std::vector<std::filesystem::path> files) {
+                  if (!files.empty()) events_.emit("openFile", files.front());
+                });
 }
 
 void MainWindow::openWelcomeDialog() {
-  background_.open({.title = "Open Model",
-                    .multiple = false,
-                    .filters = {{"3D models", {".glb", ".gltf", ".obj", ".stl", ".babylon"}}}},
-                   [this](std::vector<std::filesystem::path> files) {
-                     if (!files.empty()) events_.emit("openFile", files.front());
-                   });
+  chooser_.open({.title = "Open Model",
+                 .multiple = false,
+                 .filters = {{"3D models", {".glb", ".gltf", ".obj", ".stl", ".babylon"}}}},
+                [this](std::vector<std::filesystem::path> files) {
+                  if (!files.empty()) events_.emit("openFile", files.front());
+                });
 }
 
 void MainWindow::openFilesDialog() {
-  background_.open({.title = "Open Files",
-                    .multiple = true,
-                    .filters = {{"Models, images and time corrections",
-                                 {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json",
-                                  ".hdr", ".exr"}}}},
-                   [this](std::vector<std::filesystem::path> files) {
-                     if (!files.empty()) events_.emit("openFiles", files);
-                   });
+  chooser_.open({.title = "Open Files",
+                 .multiple = true,
+                 .filters = {{"Models, images and time corrections",
+                              {".glb", ".gltf", ".obj", ".stl", ".png", ".jpg", ".jpeg", ".json",
+                               ".hdr", ".exr"}}}},
+                [this](std::vector<std::filesystem::path> files) {
+                  if (!files.empty()) events_.emit("openFiles", files);
+                });
 }
 
 void MainWindow::exportView() {
@@ -440,7 +453,7 @@ void MainWindow::exportView() {
   std::string name = "view";
   if (const auto& info = store_.state().modelInfo)
     name = std::filesystem::path(info->name).stem().string();
-  background_.save(
+  chooser_.save(
       {.title = "Export", .suggestedName = name + ".png", .filters = {{"PNG image", {".png"}}}},
       [png = std::move(*png)](std::optional<std::filesystem::path> place) {
         if (!place) return;
@@ -568,6 +581,7 @@ void MainWindow::frame(int drawableWidth, int drawableHeight) {
   root_->draw(ImVec2(io.DisplaySize.x / static_cast<float>(scale_),
                      io.DisplaySize.y / static_cast<float>(scale_)));
   drawDialogs();
+  chooser_.draw();
   kit_->endFrame();
   settlesAtMs_ = kit_->motion().settlesAtMs();
   ImGui::Render();

@@ -28,6 +28,7 @@
 #include "state/OmbrixViewerStore.h"
 #include "ui/commands/CommandTable.h"
 #include "ui/frame/AppRoot.h"
+#include "ui/frame/FileChooser.h"
 #include "ui/kit/Cursor.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Kit.h"
@@ -87,7 +88,8 @@ class MainWindow final : public host::WindowView {
   ViewportView viewport_;
   std::unique_ptr<InspectorView> inspector_;
   DesktopFileDialog dialog_{launcher_};
-  BackgroundFileDialog background_;
+  // Open and Export: the desktop's chooser, or the built-in browser when none answers.
+  ui::frame::FileChooser chooser_;
   std::unique_ptr<ui::frame::AppRoot> root_;
   Subscription fullscreen_;
   Subscription samples_;

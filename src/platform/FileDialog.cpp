@@ -191,6 +191,9 @@ std::optional<std::vector<std::filesystem::path>> askPortal(
       dbus_uint32_t response = 2;
       if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_UINT32)
         dbus_message_iter_get_basic(&it, &response);
+      // 1: the user cancelled; 2: the request ended some other way (the portal has no chooser
+      // to show, or it failed), which is not the user's answer.
+      if (response == 2) return std::nullopt;
       if (response != 0 || !dbus_message_iter_next(&it))
         return std::vector<std::filesystem::path>{};
       return urisOf(&it);
@@ -222,8 +225,49 @@ std::optional<std::optional<std::filesystem::path>> DesktopFileDialog::saveWithP
   return std::optional<std::filesystem::path>{answer->front()};
 }
 
-std::vector<std::filesystem::path> DesktopFileDialog::openFiles(const OpenFileOptions& options) {
-  if (auto picked = portal_(options)) return *picked;
+namespace {
+
+// A helper chooser's answer: its exit status 0 is a choice, 1 a cancel; anything else (it could
+// not reach the display, it crashed) means it did not answer.
+std::optional<std::vector<std::filesystem::path>> helperAnswer(
+    const std::optional<ProcessOutput>& run) {
+  if (!run) return std::nullopt;
+  if (run->exitCode == 0) return splitLines(run->out);
+  if (run->exitCode == 1) return std::vector<std::filesystem::path>{};
+  return std::nullopt;
+}
+
+std::string kdialogFilter(const std::vector<FileFilter>& filters) {
+  std::string filter;
+  for (const auto& f : filters)
+    filter += (filter.empty() ? "" : "\n") + f.name + " (" + patterns(f) + ")";
+  return filter;
+}
+
+ChooserAnswer answeredBy(Chooser chooser, std::vector<std::filesystem::path> files) {
+  log::info(std::string("File chooser: ") + chooserName(chooser));
+  return {chooser, std::move(files)};
+}
+
+}  // namespace
+
+const char* chooserName(Chooser chooser) {
+  switch (chooser) {
+    case Chooser::Portal:
+      return "portal";
+    case Chooser::Zenity:
+      return "zenity";
+    case Chooser::Kdialog:
+      return "kdialog";
+    case Chooser::None:
+      break;
+  }
+  return "none";
+}
+
+ChooserAnswer DesktopFileDialog::openFiles(const OpenFileOptions& options) {
+  if (portal_)
+    if (auto picked = portal_(options)) return answeredBy(Chooser::Portal, std::move(*picked));
 
   std::vector<std::string> zenity = {"zenity", "--file-selection", "--title=" + options.title};
   if (options.multiple) {
@@ -232,31 +276,33 @@ std::vector<std::filesystem::path> DesktopFileDialog::openFiles(const OpenFileOp
   }
   for (const auto& f : options.filters)
     zenity.push_back("--file-filter=" + f.name + " | " + patterns(f));
-  if (auto answer = launcher_.run(zenity))
-    return answer->exitCode == 0 ? splitLines(answer->out) : std::vector<std::filesystem::path>{};
+  if (auto picked = helperAnswer(launcher_.run(zenity)))
+    return answeredBy(Chooser::Zenity, std::move(*picked));
 
   std::vector<std::string> kdialog = {"kdialog", "--title", options.title, "--getopenfilename",
                                       "."};
-  std::string filter;
-  for (const auto& f : options.filters)
-    filter += (filter.empty() ? "" : "\n") + f.name + " (" + patterns(f) + ")";
-  if (!filter.empty()) kdialog.push_back(filter);
+  if (const std::string filter = kdialogFilter(options.filters); !filter.empty())
+    kdialog.push_back(filter);
   if (options.multiple) {
     kdialog.push_back("--multiple");
     kdialog.push_back("--separate-output");
   }
-  if (auto answer = launcher_.run(kdialog))
-    return answer->exitCode == 0 ? splitLines(answer->out) : std::vector<std::filesystem::path>{};
+  if (auto picked = helperAnswer(launcher_.run(kdialog)))
+    return answeredBy(Chooser::Kdialog, std::move(*picked));
   return {};
 }
 
-std::optional<std::filesystem::path> DesktopFileDialog::saveFile(const SaveFileOptions& options) {
-  if (auto picked = savePortal_(options)) return *picked;
-  auto first = [](const std::string& out) -> std::optional<std::filesystem::path> {
-    auto lines = splitLines(out);
-    if (lines.empty()) return std::nullopt;
-    return lines.front();
+ChooserAnswer DesktopFileDialog::saveFile(const SaveFileOptions& options) {
+  auto first = [](std::vector<std::filesystem::path> lines) {
+    if (lines.size() > 1) lines.resize(1);
+    return lines;
   };
+  if (savePortal_)
+    if (auto picked = savePortal_(options)) {
+      std::vector<std::filesystem::path> files;
+      if (*picked) files.push_back(**picked);
+      return answeredBy(Chooser::Portal, std::move(files));
+    }
 
   // zenity's save dialog asks before it replaces a file.
   std::vector<std::string> zenity = {"zenity", "--file-selection", "--save",
@@ -264,18 +310,16 @@ std::optional<std::filesystem::path> DesktopFileDialog::saveFile(const SaveFileO
                                      "--filename=" + options.suggestedName};
   for (const auto& f : options.filters)
     zenity.push_back("--file-filter=" + f.name + " | " + patterns(f));
-  if (auto answer = launcher_.run(zenity))
-    return answer->exitCode == 0 ? first(answer->out) : std::nullopt;
+  if (auto picked = helperAnswer(launcher_.run(zenity)))
+    return answeredBy(Chooser::Zenity, first(std::move(*picked)));
 
   std::vector<std::string> kdialog = {"kdialog", "--title", options.title, "--getsavefilename",
                                       options.suggestedName};
-  std::string filter;
-  for (const auto& f : options.filters)
-    filter += (filter.empty() ? "" : "\n") + f.name + " (" + patterns(f) + ")";
-  if (!filter.empty()) kdialog.push_back(filter);
-  if (auto answer = launcher_.run(kdialog))
-    return answer->exitCode == 0 ? first(answer->out) : std::nullopt;
-  return std::nullopt;
+  if (const std::string filter = kdialogFilter(options.filters); !filter.empty())
+    kdialog.push_back(filter);
+  if (auto picked = helperAnswer(launcher_.run(kdialog)))
+    return answeredBy(Chooser::Kdialog, first(std::move(*picked)));
+  return {};
 }
 
 BackgroundFileDialog::~BackgroundFileDialog() {
@@ -296,27 +340,29 @@ bool BackgroundFileDialog::start(std::function<std::function<void()>()> ask) {
 
 bool BackgroundFileDialog::open(OpenFileOptions options, Done done) {
   return start([this, options = std::move(options), done = std::move(done)]() mutable {
-    std::vector<std::filesystem::path> files;
+    ChooserAnswer answer;
     try {
-      files = dialog_.openFiles(options);
+      answer = dialog_.openFiles(options);
     } catch (const std::exception& e) {
       log::error(std::string("The file dialog failed: ") + e.what());
     }
-    return std::function<void()>(
-        [done = std::move(done), files = std::move(files)]() mutable { done(std::move(files)); });
+    return std::function<void()>([done = std::move(done), answer = std::move(answer)]() mutable {
+      done(std::move(answer));
+    });
   });
 }
 
-bool BackgroundFileDialog::save(SaveFileOptions options, Saved saved) {
-  return start([this, options = std::move(options), saved = std::move(saved)]() mutable {
-    std::optional<std::filesystem::path> path;
+bool BackgroundFileDialog::save(SaveFileOptions options, Done done) {
+  return start([this, options = std::move(options), done = std::move(done)]() mutable {
+    ChooserAnswer answer;
     try {
-      path = dialog_.saveFile(options);
+      answer = dialog_.saveFile(options);
     } catch (const std::exception& e) {
       log::error(std::string("The file dialog failed: ") + e.what());
     }
-    return std::function<void()>(
-        [saved = std::move(saved), path = std::move(path)]() mutable { saved(std::move(path)); });
+    return std::function<void()>([done = std::move(done), answer = std::move(answer)]() mutable {
+      done(std::move(answer));
+    });
   });
 }
 

@@ -1,8 +1,9 @@
 // The desktop's file dialogs: open one or several files, filtered by file-name endings, or
 // choose where to save one. DesktopFileDialog asks the desktop portal
 // (org.freedesktop.portal.FileChooser over D-Bus) and, when no portal answers, zenity, then
-// kdialog. Cancelling yields no file. A call blocks until the user has chosen, so the interface
-// runs it through BackgroundFileDialog.
+// kdialog, and says which one answered; when none could be shown the answer says so, and the
+// interface offers its own browser instead. Cancelling yields no file. A call blocks until the
+// user has chosen, so the interface runs it through BackgroundFileDialog.
 #pragma once
 
 #include <atomic>
@@ -36,13 +37,25 @@ struct SaveFileOptions {
   std::vector<FileFilter> filters;
 };
 
+// Which desktop chooser answered; None when no chooser could be shown at all (none installed,
+// none reachable), which is not the same as the user cancelling one.
+enum class Chooser { None, Portal, Zenity, Kdialog };
+// "portal", "zenity", "kdialog", "none".
+const char* chooserName(Chooser chooser);
+
+struct ChooserAnswer {
+  Chooser chooser = Chooser::None;
+  // The chosen files: empty when the user cancelled (or no chooser answered); at most one for
+  // a save, where the chooser asked before replacing a file.
+  std::vector<std::filesystem::path> files;
+  bool answered() const { return chooser != Chooser::None; }
+};
+
 class FileDialog {
  public:
   virtual ~FileDialog() = default;
-  virtual std::vector<std::filesystem::path> openFiles(const OpenFileOptions& options) = 0;
-  // Where the user chose to save (the dialog asked before replacing a file); nothing when
-  // cancelled.
-  virtual std::optional<std::filesystem::path> saveFile(const SaveFileOptions& options) = 0;
+  virtual ChooserAnswer openFiles(const OpenFileOptions& options) = 0;
+  virtual ChooserAnswer saveFile(const SaveFileOptions& options) = 0;
 };
 
 class DesktopFileDialog final : public FileDialog {
@@ -61,8 +74,9 @@ class DesktopFileDialog final : public FileDialog {
                              SavePortal savePortal = saveWithPortal)
       : launcher_(launcher), portal_(std::move(portal)), savePortal_(std::move(savePortal)) {}
 
-  std::vector<std::filesystem::path> openFiles(const OpenFileOptions& options) override;
-  std::optional<std::filesystem::path> saveFile(const SaveFileOptions& options) override;
+  // Logs which chooser answered ("File chooser: zenity").
+  ChooserAnswer openFiles(const OpenFileOptions& options) override;
+  ChooserAnswer saveFile(const SaveFileOptions& options) override;
 
   static std::optional<std::vector<std::filesystem::path>> openWithPortal(
       const OpenFileOptions& options);
@@ -76,13 +90,12 @@ class DesktopFileDialog final : public FileDialog {
 };
 
 // Runs a dialog on a thread of its own, one at a time, so that the interface keeps drawing, and
-// hands each answer (the picked files; none when cancelled) to its callback through the poster,
-// on the thread that drains it. An answer that comes after the queue has closed is dropped.
-// Destruction waits for a dialog that is still open to be answered.
+// hands each answer to its callback through the poster, on the thread that drains it. A dialog
+// that throws answers as if no chooser could be shown. An answer that comes after the queue has
+// closed is dropped. Destruction waits for a dialog that is still open to be answered.
 class BackgroundFileDialog {
  public:
-  using Done = std::function<void(std::vector<std::filesystem::path>)>;
-  using Saved = std::function<void(std::optional<std::filesystem::path>)>;
+  using Done = std::function<void(ChooserAnswer)>;
 
   BackgroundFileDialog(FileDialog& dialog, std::shared_ptr<TaskPoster> poster)
       : dialog_(dialog), poster_(std::move(poster)) {}
@@ -92,7 +105,7 @@ class BackgroundFileDialog {
 
   // False, and nothing happens, while a dialog is open.
   bool open(OpenFileOptions options, Done done);
-  bool save(SaveFileOptions options, Saved saved);
+  bool save(SaveFileOptions options, Done done);
   bool isOpen() const { return busy_; }
 
  private:

@@ -48,5 +48,6 @@ struct RecentFile {
 };
 
 inline constexpr std::size_t kMaxRecentFiles = 10;
+inline constexpr std::size_t kMaxRecentFolders = 5;
 
 }  // namespace ombrix

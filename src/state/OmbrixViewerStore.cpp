@@ -166,6 +166,14 @@ void OmbrixViewerStore::addRecentFile(RecentFile file) {
     s.recentFiles = makeRef(std::move(list));
   });
 }
+void OmbrixViewerStore::addRecentFolder(std::string folder) {
+  change([&](StoreState& s) {
+    std::vector<std::string> list{folder};
+    for (const auto& f : *s.recentFolders)
+      if (f != folder && list.size() < kMaxRecentFolders) list.push_back(f);
+    s.recentFolders = makeRef(std::move(list));
+  });
+}
 void OmbrixViewerStore::clearRecentFiles() {
   change([&](StoreState& s) { s.recentFiles = makeRef(std::vector<RecentFile>{}); });
 }

@@ -83,6 +83,10 @@ Json toJson(const RecentFile& f) {
   return out;
 }
 
+Json toJson(const std::string& text) {
+  return text;
+}
+
 Json toJson(const CameraBookmark& b) {
   Json out = Json::object();
   out["id"] = b.id;
@@ -174,6 +178,12 @@ std::optional<RecentFile> fromJson(const Json& j) {
   return f;
 }
 
+template <>
+std::optional<std::string> fromJson(const Json& j) {
+  if (!j.is_string()) return std::nullopt;
+  return j.get<std::string>();
+}
+
 // A stored record is merged field by field into the default record.
 template <class R>
 void restoreMember(Ref<R>& member, const Json& j) {
@@ -192,6 +202,8 @@ void restoreMember(Ref<std::vector<T>>& member, const Json& j) {
     if (auto entry = fromJson<T>(e)) list.push_back(std::move(*entry));
   if constexpr (std::is_same_v<T, RecentFile>)
     if (list.size() > kMaxRecentFiles) list.resize(kMaxRecentFiles);
+  if constexpr (std::is_same_v<T, std::string>)
+    if (list.size() > kMaxRecentFolders) list.resize(kMaxRecentFolders);
   member = makeRef(std::move(list));
 }
 

@@ -24,7 +24,8 @@
   MEMBER(environment)                 \
   MEMBER(settings)                    \
   MEMBER(bookmarks)                   \
-  MEMBER(preferences)
+  MEMBER(preferences)                 \
+  MEMBER(recentFolders)
 
 namespace ombrix {
 

@@ -32,6 +32,7 @@
   ACTION(setError, (std::optional<std::string> error)) \
   ACTION(addRecentFile, (RecentFile file))             \
   ACTION(clearRecentFiles, ())                         \
+  ACTION(addRecentFolder, (std::string folder))        \
   ACTION(setMaterialVariant, (int variant))
 
 #define OMBRIX_ANIMATION_ACTIONS(ACTION, SET, TOGGLE)       \

@@ -26,6 +26,7 @@ void StoreState::keepUnchangedFrom(const StoreState& prev) {
   keep(modelInfo, prev.modelInfo);
   keep(hierarchy, prev.hierarchy);
   keep(recentFiles, prev.recentFiles);
+  keep(recentFolders, prev.recentFolders);
   keep(selection, prev.selection);
   keep(cameraState, prev.cameraState);
   keep(bookmarks, prev.bookmarks);

@@ -25,6 +25,8 @@ struct StoreState {
   // file's own materials. A new model starts from -1; never kept between runs.
   int materialVariant = -1;
   Ref<std::vector<RecentFile>> recentFiles = makeRef(std::vector<RecentFile>{});
+  // The folders files were last chosen in with the built-in file browser, newest first.
+  Ref<std::vector<std::string>> recentFolders = makeRef(std::vector<std::string>{});
   // engine
   bool engineReady = false;
   // selection

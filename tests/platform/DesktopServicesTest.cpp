@@ -6,6 +6,7 @@
 #include "platform/Downloads.h"
 #include "platform/FileDialog.h"
 #include "platform/LinkOpener.h"
+#include "platform/Log.h"
 #include "platform/NumberFormat.h"
 #include "platform/fakes/FakeServices.h"
 #include "support/TempDir.h"
@@ -168,49 +169,85 @@ TEST(LinkOpener, OpensOnlyWebMailAndPhoneAddressesAsOneArgument) {
             (std::vector<std::string>{"xdg-open", "https://example.com/a?b=c d"}));
 }
 
-TEST(FileDialog, FallsBackFromPortalToZenityToKdialog) {
-  OpenFileOptions options{"Open model", true, {{"glTF Binary", {".glb"}}}};
-  FakeProcessLauncher launcher;
-  int portalCalls = 0;
-  auto noPortal = [&](const OpenFileOptions&) {
-    ++portalCalls;
-    return std::optional<std::vector<std::filesystem::path>>{};
+TEST(FileDialog, AsksThePortalThenZenityThenKdialogAndSaysWhichAnswered) {
+  const OpenFileOptions options{"Open model", true, {{"glTF Binary", {".glb"}}}};
+  using Files = std::vector<std::filesystem::path>;
+  using PortalAnswer = std::optional<Files>;
+  const std::optional<ProcessOutput> absent;
+  struct Case {
+    const char* what;
+    PortalAnswer portal;
+    std::optional<ProcessOutput> zenity, kdialog;
+    Chooser chooser;
+    Files files;
+    std::size_t helpersRun;
   };
+  const Case cases[] = {
+      {"portal answers", Files{"/m/fox.glb"}, {}, {}, Chooser::Portal, {"/m/fox.glb"}, 0},
+      {"portal cancelled: no helper asked", Files{}, {}, {}, Chooser::Portal, {}, 0},
+      {"no portal, zenity picks",
+       {},
+       ProcessOutput{0, "/m/a.glb\n"},
+       {},
+       Chooser::Zenity,
+       {"/m/a.glb"},
+       1},
+      {"no portal, zenity cancelled", {}, ProcessOutput{1, ""}, {}, Chooser::Zenity, {}, 1},
+      // zenity that cannot reach the display ends otherwise: it did not answer.
+      {"zenity fails, kdialog picks",
+       {},
+       ProcessOutput{255, ""},
+       ProcessOutput{0, "/m/a b.glb\n/m/$(rm -rf x).glb\n"},
+       Chooser::Kdialog,
+       {"/m/a b.glb", "/m/$(rm -rf x).glb"},
+       2},
+      {"zenity absent, kdialog cancelled",
+       {},
+       absent,
+       ProcessOutput{1, ""},
+       Chooser::Kdialog,
+       {},
+       2},
+      {"nothing installed", {}, absent, absent, Chooser::None, {}, 2},
+      {"kdialog crashed", {}, absent, ProcessOutput{-1, "/m/half"}, Chooser::None, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeProcessLauncher launcher;
+    if (c.zenity) launcher.answers["zenity"] = *c.zenity;
+    if (c.kdialog) launcher.answers["kdialog"] = *c.kdialog;
+    DesktopFileDialog dialog(launcher, [&](const OpenFileOptions&) { return c.portal; });
+    LogCapture log;
+    const ChooserAnswer answer = dialog.openFiles(options);
+    EXPECT_EQ(answer.chooser, c.chooser);
+    EXPECT_EQ(answer.files, c.files);
+    EXPECT_EQ(launcher.ran.size(), c.helpersRun);
+    if (c.chooser != Chooser::None)
+      EXPECT_TRUE(
+          log.contains(LogLevel::Info, std::string("File chooser: ") + chooserName(c.chooser)));
+    else
+      EXPECT_TRUE(log.lines().empty());
+  }
 
-  // Neither helper can start: nothing picked.
-  DesktopFileDialog dialog(launcher, noPortal);
-  EXPECT_TRUE(dialog.openFiles(options).empty());
+  FakeProcessLauncher launcher;
+  DesktopFileDialog dialog(launcher, [](const OpenFileOptions&) { return PortalAnswer{}; });
+  EXPECT_FALSE(dialog.openFiles(options).answered());
   ASSERT_EQ(launcher.ran.size(), 2u);
   EXPECT_EQ(launcher.ran[0], (std::vector<std::string>{
                                  "zenity", "--file-selection", "--title=Open model", "--multiple",
                                  "--separator=\n", "--file-filter=glTF Binary | *.glb"}));
-  EXPECT_EQ(launcher.ran[1][0], "kdialog");
-
-  launcher.answers["kdialog"] = {0, "/m/a b.glb\n/m/$(rm -rf x).glb\n"};
-  EXPECT_EQ(dialog.openFiles(options),
-            (std::vector<std::filesystem::path>{"/m/a b.glb", "/m/$(rm -rf x).glb"}));
-
-  launcher.answers["zenity"] = {1, ""};  // cancelled: no further helper is asked
-  launcher.ran.clear();
-  EXPECT_TRUE(dialog.openFiles(options).empty());
-  EXPECT_EQ(launcher.ran.size(), 1u);
-
-  // A portal that answers decides alone, a cancel included.
-  DesktopFileDialog portal(launcher, [](const OpenFileOptions&) {
-    return std::optional<std::vector<std::filesystem::path>>{std::vector<std::filesystem::path>{}};
-  });
-  launcher.ran.clear();
-  EXPECT_TRUE(portal.openFiles(options).empty());
-  EXPECT_TRUE(launcher.ran.empty());
-  EXPECT_EQ(portalCalls, 3);
+  EXPECT_EQ(launcher.ran[1],
+            (std::vector<std::string>{"kdialog", "--title", "Open model", "--getopenfilename", ".",
+                                      "glTF Binary (*.glb)", "--multiple", "--separate-output"}));
 }
 
 TEST(FileDialog, SaveAsksThePortalThenZenityThenKdialog) {
   const SaveFileOptions options{"Export", "Fox.png", {{"PNG image", {".png"}}}};
   FakeProcessLauncher launcher;
   using Answer = std::optional<std::optional<std::filesystem::path>>;
+  using Files = std::vector<std::filesystem::path>;
   DesktopFileDialog dialog(launcher, {}, [](const SaveFileOptions&) { return Answer{}; });
-  EXPECT_EQ(dialog.saveFile(options), std::nullopt);
+  EXPECT_FALSE(dialog.saveFile(options).answered());
   ASSERT_EQ(launcher.ran.size(), 2u);
   EXPECT_EQ(launcher.ran[0],
             (std::vector<std::string>{"zenity", "--file-selection", "--save", "--title=Export",
@@ -219,16 +256,22 @@ TEST(FileDialog, SaveAsksThePortalThenZenityThenKdialog) {
             (std::vector<std::string>{"kdialog", "--title", "Export", "--getsavefilename",
                                       "Fox.png", "PNG image (*.png)"}));
 
-  launcher.answers["kdialog"] = {0, "/home/u/out/fox view.png\n"};
-  EXPECT_EQ(dialog.saveFile(options), std::filesystem::path("/home/u/out/fox view.png"));
+  launcher.answers["kdialog"] = {0, "/home/u/out/fox view.png\n/second\n"};
+  ChooserAnswer saved = dialog.saveFile(options);
+  EXPECT_EQ(saved.chooser, Chooser::Kdialog);
+  EXPECT_EQ(saved.files, Files{"/home/u/out/fox view.png"});
   launcher.answers["zenity"] = {1, ""};  // cancelled
-  EXPECT_EQ(dialog.saveFile(options), std::nullopt);
+  saved = dialog.saveFile(options);
+  EXPECT_EQ(saved.chooser, Chooser::Zenity);
+  EXPECT_TRUE(saved.files.empty());
 
   DesktopFileDialog portal(launcher, {}, [](const SaveFileOptions&) {
     return Answer{std::optional<std::filesystem::path>{"/picked.png"}};
   });
   launcher.ran.clear();
-  EXPECT_EQ(portal.saveFile(options), std::filesystem::path("/picked.png"));
+  saved = portal.saveFile(options);
+  EXPECT_EQ(saved.chooser, Chooser::Portal);
+  EXPECT_EQ(saved.files, Files{"/picked.png"});
   EXPECT_TRUE(launcher.ran.empty());
 }
 

@@ -112,12 +112,13 @@ TEST(TaskQueue, WorkerFinishingAfterTheQueueIsGoneIsHarmless) {
 // A dialog that blocks until the test lets it answer, as a real one waits for the user.
 class BlockingDialog final : public FileDialog {
  public:
-  std::vector<std::filesystem::path> openFiles(const OpenFileOptions& options) override {
+  ChooserAnswer openFiles(const OpenFileOptions& options) override {
     title = options.title;
-    return answer.get_future().get();
+    return {Chooser::Portal, answer.get_future().get()};
   }
-  std::optional<std::filesystem::path> saveFile(const SaveFileOptions& options) override {
-    return std::filesystem::path("/out") / options.suggestedName;
+  ChooserAnswer saveFile(const SaveFileOptions& options) override {
+    if (options.title == "throws") throw std::runtime_error("no memory");
+    return {Chooser::Zenity, {std::filesystem::path("/out") / options.suggestedName}};
   }
   std::string title;
   std::promise<std::vector<std::filesystem::path>> answer;
@@ -128,7 +129,8 @@ TEST(BackgroundFileDialog, AnswersOnTheDrainingThreadOneDialogAtATime) {
   BlockingDialog dialog;
   BackgroundFileDialog background(dialog, queue.poster());
   std::optional<std::vector<std::filesystem::path>> picked;
-  ASSERT_TRUE(background.open({.title = "Open"}, [&](auto files) { picked = std::move(files); }));
+  ASSERT_TRUE(
+      background.open({.title = "Open"}, [&](ChooserAnswer a) { picked = std::move(a.files); }));
   EXPECT_FALSE(background.open({}, [](auto) { ADD_FAILURE() << "a second dialog opened"; }));
   EXPECT_EQ(queue.drain(), 0u);  // the interface thread goes on while the user chooses
   dialog.answer.set_value({"/models/fox.glb"});
@@ -137,11 +139,20 @@ TEST(BackgroundFileDialog, AnswersOnTheDrainingThreadOneDialogAtATime) {
   EXPECT_EQ(dialog.title, "Open");
 
   // A save dialog goes the same way, once the open one has answered.
-  std::optional<std::optional<std::filesystem::path>> place;
+  std::optional<ChooserAnswer> place;
   ASSERT_TRUE(background.save({.title = "Export", .suggestedName = "Fox.png"},
-                              [&](auto path) { place = std::move(path); }));
+                              [&](ChooserAnswer a) { place = std::move(a); }));
   while (!place) queue.drain();
-  EXPECT_EQ(*place, std::filesystem::path("/out/Fox.png"));
+  EXPECT_EQ(place->chooser, Chooser::Zenity);
+  EXPECT_EQ(place->files, std::vector<std::filesystem::path>{"/out/Fox.png"});
+
+  // A dialog that throws answers as if no chooser could be shown (the interface offers its own).
+  place.reset();
+  LogCapture log;
+  ASSERT_TRUE(background.save({.title = "throws"}, [&](ChooserAnswer a) { place = std::move(a); }));
+  while (!place) queue.drain();
+  EXPECT_FALSE(place->answered());
+  EXPECT_TRUE(log.contains(LogLevel::Error, "The file dialog failed: no memory"));
 
   // Cancelled after the interface has closed its queue: the answer goes nowhere.
   FakeFileDialog cancelling;

@@ -20,8 +20,8 @@ const std::string kDefaultRecord =
     R"("backfaceCulling":true,"gridSize":50},"environment":{"preset":"dark",)"
     R"("backgroundColor":"#0a0a0b","exposure":1,"contrast":1,"sceneLights":false},"settings":)"
     R"({"panningSensibility":1000,"wheelPrecision":50,"inertia":0.9,"lowerRadiusLimit":0.5,)"
-    R"("upperRadiusLimit":100},"bookmarks":[],"preferences":{"uiScale":100,"antiAliasSamples":4}},)"
-    R"("version":0})";
+    R"("upperRadiusLimit":100},"bookmarks":[],"preferences":{"uiScale":100,"antiAliasSamples":4},)"
+    R"("recentFolders":[]},"version":0})";
 
 // A store over an in-memory key/value store that outlives it, as a restart would see it.
 struct AppRun {
@@ -51,6 +51,9 @@ TEST(SettingsPersistenceTest, WritesTheRecordLayoutExactly) {
     run.store.setBloomIntensity(1.5);  // not kept
     run.store.setUiScale(150);
     run.store.setAntiAliasSamples(0);
+    run.store.addRecentFolder("/models");
+    run.store.addRecentFolder("/scans");
+    run.store.addRecentFolder("/models");
   }
   const std::string expected =
       R"({"state":{"recentFiles":[{"path":"/models/Fox.glb","name":"Fox.glb"}],)"
@@ -68,7 +71,8 @@ TEST(SettingsPersistenceTest, WritesTheRecordLayoutExactly) {
       R"("state":{"alpha":1.5,"beta":1.0471975511965976,"radius":5,)"
       R"("target":{"x":0.5,"y":-1,"z":2},"fov":45,"isOrthographic":false,"orthoSize":5},)"
       R"("thumbnail":"data:image/png;base64,iVBORw0KGgo=","createdAt":1700000000000}],)"
-      R"("preferences":{"uiScale":150,"antiAliasSamples":0}},"version":0})";
+      R"("preferences":{"uiScale":150,"antiAliasSamples":0},"recentFolders":["/models","/scans"]},)"
+      R"("version":0})";
   EXPECT_EQ(kv->read("ombrix-viewer-v5"), expected);
 }
 
@@ -256,6 +260,11 @@ TEST(SettingsPersistenceTest, MergeTakesWhatIsStoredAndValidFieldByField) {
        [](const StoreState& s) {
          ASSERT_EQ(s.recentFiles->size(), 10u);
          EXPECT_EQ(s.recentFiles->back().path, "10");
+       }},
+      {"recent folders: texts only, capped at five",
+       R"({"state":{"recentFolders":["/a",7,"/b",null,"/c","/d","/e","/f"]},"version":0})",
+       [](const StoreState& s) {
+         EXPECT_EQ(*s.recentFolders, (std::vector<std::string>{"/a", "/b", "/c", "/d", "/e"}));
        }},
   };
   for (const auto& c : cases) {

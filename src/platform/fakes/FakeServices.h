@@ -33,24 +33,31 @@ class FakeProcessLauncher final : public ProcessLauncher {
   std::vector<std::vector<std::string>> launched, ran;
 };
 
-// Answers each openFiles() with the next prepared pick (empty: cancelled).
+// Answers each openFiles() with the next prepared pick (empty: cancelled) as the chooser
+// `chooser`, and each saveFile() with the next prepared place (nothing: cancelled). With
+// Chooser::None it answers that no chooser could be shown.
 class FakeFileDialog final : public FileDialog {
  public:
-  std::vector<std::filesystem::path> openFiles(const OpenFileOptions& options) override {
+  ChooserAnswer openFiles(const OpenFileOptions& options) override {
     requests.push_back(options);
-    if (picks.empty()) return {};
+    if (chooser == Chooser::None) return {};
+    if (picks.empty()) return {chooser, {}};
     auto pick = picks.front();
     picks.pop_front();
-    return pick;
+    return {chooser, pick};
   }
-  // Answers each saveFile() with the next prepared place (nothing: cancelled).
-  std::optional<std::filesystem::path> saveFile(const SaveFileOptions& options) override {
+  ChooserAnswer saveFile(const SaveFileOptions& options) override {
     saveRequests.push_back(options);
-    if (places.empty()) return std::nullopt;
-    auto place = places.front();
+    if (chooser == Chooser::None) return {};
+    if (places.empty() || !places.front()) {
+      if (!places.empty()) places.pop_front();
+      return {chooser, {}};
+    }
+    auto place = *places.front();
     places.pop_front();
-    return place;
+    return {chooser, {place}};
   }
+  Chooser chooser = Chooser::Zenity;
   std::deque<std::vector<std::filesystem::path>> picks;
   std::vector<OpenFileOptions> requests;
   std::deque<std::optional<std::filesystem::path>> places;
