@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -449,31 +450,27 @@ int SceneOutline::rowOfEngineNode(int node) const {
 
 std::vector<int> SceneOutline::drawnBy(const std::vector<int>& rows) const {
   std::set<int> out;
-  for (int r : rows) {
-    if (!valid(r, nodes_.size())) continue;
-    const int end = std::min<int>(nodes_[static_cast<std::size_t>(r)].subtreeEnd,
-                                  static_cast<int>(nodes_.size()));
-    for (int i = r; i < end; ++i) {
-      const auto& drawn = nodes_[static_cast<std::size_t>(i)].drawn;
-      out.insert(drawn.begin(), drawn.end());
-    }
-  }
+  forEachUnder(rows, [&](const OutlineNode& n) { out.insert(n.drawn.begin(), n.drawn.end()); });
   return {out.begin(), out.end()};
 }
 
 std::vector<int> SceneOutline::nodesUnder(const std::vector<int>& rows) const {
   std::set<int> out;
+  forEachUnder(rows, [&](const OutlineNode& n) {
+    if (n.engineNode >= 0) out.insert(n.engineNode);
+    out.insert(n.drawn.begin(), n.drawn.end());
+  });
+  return {out.begin(), out.end()};
+}
+
+void SceneOutline::forEachUnder(const std::vector<int>& rows,
+                                const std::function<void(const OutlineNode&)>& visit) const {
   for (int r : rows) {
     if (!valid(r, nodes_.size())) continue;
     const int end = std::min<int>(nodes_[static_cast<std::size_t>(r)].subtreeEnd,
                                   static_cast<int>(nodes_.size()));
-    for (int i = r; i < end; ++i) {
-      const OutlineNode& n = nodes_[static_cast<std::size_t>(i)];
-      if (n.engineNode >= 0) out.insert(n.engineNode);
-      out.insert(n.drawn.begin(), n.drawn.end());
-    }
+    for (int i = r; i < end; ++i) visit(nodes_[static_cast<std::size_t>(i)]);
   }
-  return {out.begin(), out.end()};
 }
 
 std::vector<int> SceneOutline::rowsUsingMaterial(int material) const {

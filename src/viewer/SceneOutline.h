@@ -160,6 +160,9 @@ class SceneOutline {
   std::vector<int> rowsUsingMaterial(int material) const;
 
  private:
+  // Each row of the subtrees of `rows` (a row out of range is passed over).
+  void forEachUnder(const std::vector<int>& rows,
+                    const std::function<void(const OutlineNode&)>& visit) const;
   std::vector<OutlineNode> nodes_;
   std::vector<OutlineMaterial> materials_;
   std::vector<int> rowOfEngine_;

@@ -383,11 +383,7 @@ bool SceneRenderer::continueFrame() {
   const bool stepped = j.budget > 0 || j.rows > 0;
   if (j.closing) {
     resumeFrame(j);
-    closeFrame(j);
-    stats_ = j.stats;
-    step_.closed = true;
-    job_.reset();
-    if (stepped) glFinish();
+    completeFrame(j, stepped);
     return true;
   }
   if (j.resumed) resumeFrame(j);
@@ -405,11 +401,7 @@ bool SceneRenderer::continueFrame() {
   // A frame in bands resolves in a step of its own; one of a single band closes with it.
   if (modelDone && j.rows == 0) {
     glDisable(GL_SCISSOR_TEST);
-    closeFrame(j);
-    stats_ = j.stats;
-    step_.closed = true;
-    job_.reset();
-    if (stepped) glFinish();
+    completeFrame(j, stepped);
     return true;
   }
   // Leaves the state the next step starts from, and waits for the driver to have drawn this
@@ -425,6 +417,15 @@ bool SceneRenderer::continueFrame() {
   j.resumed = true;
   if (modelDone) j.closing = true;
   return false;
+}
+
+void SceneRenderer::completeFrame(FrameJob& j, bool stepped) {
+  closeFrame(j);
+  stats_ = j.stats;
+  step_.closed = true;
+  job_.reset();
+  // A frame drawn in steps is timed by its caller: the last step too ends once drawn.
+  if (stepped) glFinish();
 }
 
 void SceneRenderer::openBand(FrameJob& j) {

@@ -191,6 +191,8 @@ class SceneRenderer {
   void resumeFrame(const FrameJob& job);
   bool drawShare(FrameJob& job);
   void closeFrame(FrameJob& job);
+  // Closes the frame, keeps its figures and lets the job go (`job` is gone after it).
+  void completeFrame(FrameJob& job, bool stepped);
   void setJobBudget(std::uint64_t budget);
   Result<EnvironmentMaps*> environmentMaps();
 

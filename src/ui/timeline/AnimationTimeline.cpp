@@ -130,6 +130,29 @@ Entrance entrance(double age) {
   return {t, 8 * (1 - t)};
 }
 
+// A pop-up menu's window over `box`, in front of the rest, with its shadow, elevated surface and
+// border drawn; the caller draws its rows into the list returned and ends the window.
+ImDrawList* beginMenuCard(const char* name, const ImRect& box) {
+  Kit& kit = Kit::current();
+  ImGui::SetNextWindowPos(box.Min);
+  ImGui::SetNextWindowSize(box.GetSize());
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::Begin(name, nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                   ImGuiWindowFlags_NoFocusOnAppearing);
+  ImGui::PopStyleVar();
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const float r = kit.px(radius::k12);
+  dl->PushClipRectFullScreen();
+  drawShadow(dl, box.Min, box.Max, r, shadow::kPopup, kit.scale());
+  dl->PopClipRect();
+  fillRect(dl, box.Min, box.Max, color::kSurfaceElevated, r);
+  strokeRect(dl, box.Min, box.Max, color::kBorder, r, kit.px(1));
+  return dl;
+}
+
 }  // namespace
 
 AnimationTimeline::AnimationTimeline(OmbrixViewerStore& store, TimelineModel& model)
@@ -701,24 +724,9 @@ void AnimationTimeline::drawOverflowMenu() {
                   anchor.Min.y - kit.px(8) - height + kit.px(in.rise));
   parts_.overflowMenu = ImRect(at, ImVec2(at.x + width, at.y + height));
 
-  ImGui::SetNextWindowPos(at);
-  ImGui::SetNextWindowSize(ImVec2(width, height));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::Begin("##overflowMenu", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
-                   ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::PopStyleVar();
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImDrawList* dl = beginMenuCard("##overflowMenu", parts_.overflowMenu);
   const int first = dl->VtxBuffer.Size;
   const ImRect box = parts_.overflowMenu;
-  const float r = kit.px(radius::k12);
-  dl->PushClipRectFullScreen();
-  drawShadow(dl, box.Min, box.Max, r, shadow::kPopup, kit.scale());
-  dl->PopClipRect();
-  fillRect(dl, box.Min, box.Max, color::kSurfaceElevated, r);
-  strokeRect(dl, box.Min, box.Max, color::kBorder, r, kit.px(1));
 
   ImFont* font = kit.font(Weight::Medium, 12);
   float y = box.Min.y + pad;
@@ -808,24 +816,9 @@ void AnimationTimeline::drawSpeedMenu() {
   const ImVec2 at(anchor.Max.x - width, anchor.Min.y - kit.px(8) - height + kit.px(in.rise));
   parts_.speedMenu = ImRect(at, ImVec2(at.x + width, at.y + height));
 
-  ImGui::SetNextWindowPos(at);
-  ImGui::SetNextWindowSize(ImVec2(width, height));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::Begin("##speedMenu", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
-                   ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::PopStyleVar();
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImDrawList* dl = beginMenuCard("##speedMenu", parts_.speedMenu);
   const int first = dl->VtxBuffer.Size;
   const ImRect box = parts_.speedMenu;
-  const float r = kit.px(radius::k12);
-  dl->PushClipRectFullScreen();
-  drawShadow(dl, box.Min, box.Max, r, shadow::kPopup, kit.scale());
-  dl->PopClipRect();
-  fillRect(dl, box.Min, box.Max, color::kSurfaceElevated, r);
-  strokeRect(dl, box.Min, box.Max, color::kBorder, r, kit.px(1));
   float x = box.Min.x + pad;
   std::optional<double> chosen;
   for (std::size_t i = 0; i < kSpeeds.size(); ++i) {
