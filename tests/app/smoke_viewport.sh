@@ -52,7 +52,8 @@ changes_from() {
   done
 }
 
-# Without a model the welcome screen shows its title (white) and the amber OpenGL pill.
+# Without a model the welcome screen shows its title (white) and the fallback's neutral OpenGL
+# pill (muted ink; only the preferred backend's pill is coloured).
 welcome_shown() {
   shot welcome 0.5
   (($(pixels welcome 500x120+390+160 '#fafafa') > 200))
@@ -61,7 +62,7 @@ wait_for 20 welcome_shown || fail "no welcome screen"
 # The pill rises in after the title.
 pill_shown() {
   shot welcome 0.5
-  (($(pixels welcome 200x40+540+265 '#f59e0b') > 20))
+  (($(pixels welcome 200x40+540+265 '#5c5c66') > 60))
 }
 wait_for 10 pill_shown || fail "no backend pill on the welcome screen"
 "$drop" "$main" "$cx" "$cy" "$model" || fail "the drop did not go through"
