@@ -131,17 +131,21 @@ Entrance entrance(double age) {
 }
 
 // A pop-up menu's window over `box`, in front of the rest, with its shadow, elevated surface and
-// border drawn; the caller draws its rows into the list returned and ends the window.
-ImDrawList* beginMenuCard(const char* name, const ImRect& box) {
+// border drawn; the caller draws its rows into the list returned and ends the window. `padding`
+// and `rowGap` are for rows laid out by the window itself.
+ImDrawList* beginMenuCard(const char* name, const ImRect& box, ImVec2 padding = ImVec2(0, 0),
+                          float rowGap = -1) {
   Kit& kit = Kit::current();
   ImGui::SetNextWindowPos(box.Min);
   ImGui::SetNextWindowSize(box.GetSize());
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+  const int styles = rowGap >= 0 ? 2 : 1;
+  if (rowGap >= 0) ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, rowGap));
   ImGui::Begin(name, nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
                    ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::PopStyleVar();
+  ImGui::PopStyleVar(styles);
   ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float r = kit.px(radius::k12);
@@ -624,25 +628,9 @@ void AnimationTimeline::drawClipMenu() {
                   anchor.Min.y - kit.px(8) - height + kit.px(in.rise));
   parts_.clipMenu = ImRect(at, ImVec2(at.x + width, at.y + height));
 
-  ImGui::SetNextWindowPos(at);
-  ImGui::SetNextWindowSize(ImVec2(width, height));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pad, pad));
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, rowGap));
-  ImGui::Begin("##clipMenu", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
-                   ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::PopStyleVar(2);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImDrawList* dl = beginMenuCard("##clipMenu", parts_.clipMenu, ImVec2(pad, pad), rowGap);
   const int first = dl->VtxBuffer.Size;
   const ImRect box = parts_.clipMenu;
-  const float r = kit.px(radius::k12);
-  dl->PushClipRectFullScreen();
-  drawShadow(dl, box.Min, box.Max, r, shadow::kPopup, kit.scale());
-  dl->PopClipRect();
-  fillRect(dl, box.Min, box.Max, color::kSurfaceElevated, r);
-  strokeRect(dl, box.Min, box.Max, color::kBorder, r, kit.px(1));
 
   const ImRect list(ImVec2(box.Min.x + pad, box.Min.y + pad),
                     ImVec2(box.Max.x - pad, box.Max.y - pad));
