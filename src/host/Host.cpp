@@ -6,11 +6,14 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <dbus/dbus.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -282,7 +285,12 @@ class Host final : public WindowRegistry {
   void runPosted();
   void closeRequested();
   // Work posted after this is refused, and work still waiting is dropped.
-  void endLoop() { tasks_.close(); }
+  void endLoop() {
+    tasks_.close();
+    watchingDisplay_ = false;
+    if (displayWatch_.joinable()) displayWatch_.join();
+  }
+  void watchDisplay();
   HostWindow* byId(Uint32 id) {
     for (auto& w : windows_)
       if (w->id() == id) return w.get();
@@ -316,10 +324,36 @@ class Host final : public WindowRegistry {
 
   std::unique_ptr<CommandDispatcher> dispatcher_;
   std::unique_ptr<StopSignals> stopSignals_;
+  // The display's connection watched from a thread of its own (`watchDisplay`).
+  std::atomic<bool> watchingDisplay_{false};
+  std::thread displayWatch_;
 };
 
 void HostWindow::close() {
   host_.requestClose(this);
+}
+
+// A server that went away is noticed even while the loop is inside a driver call that never
+// reaches Xlib again (its I/O error handler would end the program there): the connection's
+// hang-up is then taken as a stop signal, which ends the loop or, after the grace, the process.
+void Host::watchDisplay() {
+  if (!xHandlers_ || windows_.empty()) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(windows_.front()->sdl(), &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
+  const int fd = ConnectionNumber(info.info.x11.display);
+  watchingDisplay_ = true;
+  displayWatch_ = std::thread([this, fd] {
+    while (watchingDisplay_) {
+      pollfd connection{fd, 0, 0};
+      if (poll(&connection, 1, 200) > 0 && (connection.revents & (POLLHUP | POLLERR))) {
+        log::error("The display's connection is gone: the program ends");
+        std::raise(SIGTERM);
+        return;
+      }
+    }
+  });
 }
 
 int Host::run(std::function<void()> save) {
@@ -400,6 +434,7 @@ int Host::run(std::function<void()> save) {
   // 4. The windows, in table order.
   for (const WindowRow& row : context.windows)
     if (!createWindow(row, context)) return kCannotRun;
+  watchDisplay();
 
   // 5. The event loop, until the last window has closed.
   using namespace std::chrono;
