@@ -74,7 +74,7 @@ bool FileBrowser::takeKey(BrowserKey key) {
 void FileBrowser::open(Request request) {
   keys_.clear();
   model_ = std::make_unique<FileBrowserModel>(request.mode, std::move(request.filters),
-                                              std::move(request.lister));
+                                              std::move(request.lister), request.background);
   title_ = std::move(request.title);
   recent_ = std::move(request.recentFolders);
   const char* home = std::getenv("HOME");
@@ -135,6 +135,7 @@ std::optional<std::vector<std::filesystem::path>> FileBrowser::draw() {
   const ImGuiIO& io = ImGui::GetIO();
   textActive_ = pathActive_ || nameActive_;
   FileBrowserModel& model = *model_;
+  model.poll();
   if (model.listingGeneration() != shownGeneration_ && !focusPath_) pathKept_ = false;
   if (!pathKept_ && !pathActive_) pathText_ = model.folder().string();
 
@@ -423,6 +424,8 @@ void FileBrowser::drawRows(ImVec2 min, ImVec2 max) {
     ImGui::SetCursorPosY(std::max(0.0f, (listSize.y - kit.px(160)) / 2));
     if (!model.folderError().empty())
       emptyState("triangle-alert", model.folderError());
+    else if (model.listing())
+      emptyState("loader-circle", "Reading the folder…");
     else
       emptyState("folder-open", "Nothing to show here",
                  model.filters()[model.filter()].endings.empty() ? "" : "No files of this type");

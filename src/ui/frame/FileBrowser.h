@@ -28,6 +28,7 @@ class FileBrowser {
     std::filesystem::path folder;
     std::vector<std::string> recentFolders;
     FolderLister lister = listFolder;
+    bool background = true;  // each folder read on a thread of its own
   };
 
   void open(Request request);
@@ -36,6 +37,8 @@ class FileBrowser {
   // between two frames; Page Up, Page Down, Home and End are read from ImGui.
   void keyPressed(BrowserKey key, bool shift = false) { keys_.push_back({key, shift}); }
   bool isOpen() const { return model_ != nullptr; }
+  // A folder is being read: frames keep coming until it shows.
+  bool listing() const { return model_ && model_->listing(); }
   // While open: draws the browser over the display, and returns the chosen files once the
   // user has chosen (empty when cancelled), after which the browser is closed.
   std::optional<std::vector<std::filesystem::path>> draw();

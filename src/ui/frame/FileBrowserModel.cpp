@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <numeric>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace ombrix::ui::frame {
@@ -76,12 +78,33 @@ std::string formatFileSize(std::uintmax_t bytes) {
 }
 
 FileBrowserModel::FileBrowserModel(BrowserMode mode, std::vector<FileFilter> filters,
-                                   FolderLister lister)
-    : mode_(mode), filters_(std::move(filters)), lister_(std::move(lister)) {
+                                   FolderLister lister, bool background)
+    : mode_(mode),
+      filters_(std::move(filters)),
+      lister_(std::move(lister)),
+      background_(background) {
   const bool hasAll = std::any_of(filters_.begin(), filters_.end(),
                                   [](const FileFilter& f) { return f.endings.empty(); });
   if (!hasAll) filters_.push_back({"All files", {}});
 }
+
+struct FileBrowserModel::PendingListing {
+  std::mutex mutex;
+  std::optional<Result<std::vector<FolderEntry>>> listed;
+};
+
+namespace {
+
+// The lister's answer; what it throws becomes the reason.
+Result<std::vector<FolderEntry>> listSafely(const FolderLister& lister, const fs::path& folder) {
+  try {
+    return lister(folder);
+  } catch (const std::exception& e) {
+    return Error{e.what()};
+  }
+}
+
+}  // namespace
 
 void FileBrowserModel::go(const fs::path& folder) {
   std::error_code ec;
@@ -93,36 +116,75 @@ void FileBrowserModel::go(const fs::path& folder) {
   replace_.reset();
   entries_.clear();
   folded_.clear();
-  try {
-    auto listed = lister_(folder_);
-    if (!listed) {
-      folderError_ = "This folder cannot be read: " + listed.error();
-    } else {
-      std::vector<FolderEntry>& list = listed.value();
-      if (list.size() >= kMaxEntries)
-        notice_ = "Only the first " + std::to_string(kMaxEntries) + " entries are shown";
-      std::vector<std::string> keys(list.size());
-      for (std::size_t i = 0; i < list.size(); ++i) keys[i] = folded(list[i].name);
-      std::vector<std::uint32_t> order(list.size());
-      std::iota(order.begin(), order.end(), 0u);
-      std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (list[a].folder != list[b].folder) return list[a].folder;
-        if (keys[a] != keys[b]) return keys[a] < keys[b];
-        return list[a].name < list[b].name;
-      });
-      entries_.reserve(list.size());
-      folded_.reserve(list.size());
-      for (std::uint32_t i : order) {
-        entries_.push_back(std::move(list[i]));
-        folded_.push_back(std::move(keys[i]));
-      }
+  pending_.reset();
+  cursorTo_.reset();
+  if (!background_) {
+    take(listSafely(lister_, folder_));
+    return;
+  }
+  // The thread keeps the listing's slot alive; a folder left before it answers lets go of it.
+  auto pending = std::make_shared<PendingListing>();
+  pending_ = pending;
+  std::thread([pending, lister = lister_, folder = folder_] {
+    auto listed = listSafely(lister, folder);
+    const std::lock_guard lock(pending->mutex);
+    pending->listed.emplace(std::move(listed));
+  }).detach();
+  ++generation_;
+  rebuildRows();
+}
+
+bool FileBrowserModel::poll() {
+  if (!pending_) return false;
+  std::optional<Result<std::vector<FolderEntry>>> listed;
+  {
+    const std::lock_guard lock(pending_->mutex);
+    listed.swap(pending_->listed);
+  }
+  if (!listed) return false;
+  pending_.reset();
+  take(std::move(*listed));
+  return true;
+}
+
+void FileBrowserModel::take(Result<std::vector<FolderEntry>> listed) {
+  entries_.clear();
+  folded_.clear();
+  if (!listed) {
+    folderError_ = "This folder cannot be read: " + listed.error();
+  } else {
+    std::vector<FolderEntry>& list = listed.value();
+    if (list.size() >= kMaxEntries)
+      notice_ = "Only the first " + std::to_string(kMaxEntries) + " entries are shown";
+    std::vector<std::string> keys(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) keys[i] = folded(list[i].name);
+    std::vector<std::uint32_t> order(list.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (list[a].folder != list[b].folder) return list[a].folder;
+      if (keys[a] != keys[b]) return keys[a] < keys[b];
+      return list[a].name < list[b].name;
+    });
+    entries_.reserve(list.size());
+    folded_.reserve(list.size());
+    for (std::uint32_t i : order) {
+      entries_.push_back(std::move(list[i]));
+      folded_.push_back(std::move(keys[i]));
     }
-  } catch (const std::exception& e) {
-    entries_.clear();
-    folded_.clear();
-    folderError_ = std::string("This folder cannot be read: ") + e.what();
   }
   rebuildRows();
+  placeCursor();
+}
+
+void FileBrowserModel::placeCursor() {
+  // Up a folder: the cursor on the one we came from.
+  const std::optional<std::string> child = std::exchange(cursorTo_, std::nullopt);
+  if (!child) return;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (row(i).folder && row(i).name == *child) {
+      moveCursor(i, false);
+      break;
+    }
 }
 
 void FileBrowserModel::up() {
@@ -130,11 +192,8 @@ void FileBrowserModel::up() {
   if (parent.empty() || parent == folder_) return;
   const std::string child = folder_.filename().string();
   go(parent);
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (row(i).folder && row(i).name == child) {
-      moveCursor(i, false);
-      break;
-    }
+  cursorTo_ = child;
+  if (!pending_) placeCursor();
 }
 
 void FileBrowserModel::setFilter(std::size_t index) {

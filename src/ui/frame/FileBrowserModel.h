@@ -3,12 +3,15 @@
 // keys, type-ahead, typed paths and, when saving, the file name and the question before a file
 // is replaced. What the user chose comes out as outcome() and chosen(). A folder that cannot be
 // read leaves a message (folderError()), never an exception; nothing here walks into folders
-// on its own, so a link that loops only ever costs one listing per visit.
+// on its own, so a link that loops only ever costs one listing per visit. A model made to list
+// in the background reads each folder on a thread of its own (a network folder may take
+// seconds, or never answer) and takes the listing in poll(); until then it shows no rows.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +48,7 @@ class FileBrowserModel {
 
   // `filters` as the dialog asked; "All files" is added after them.
   FileBrowserModel(BrowserMode mode, std::vector<FileFilter> filters,
-                   FolderLister lister = listFolder);
+                   FolderLister lister = listFolder, bool background = false);
 
   BrowserMode mode() const { return mode_; }
 
@@ -54,6 +57,10 @@ class FileBrowserModel {
   // The parent folder, with the cursor on the folder we came from.
   void up();
   const std::filesystem::path& folder() const { return folder_; }
+  // A folder is being read in the background; poll() takes its listing once it is read (true
+  // then). A listing for a folder left meanwhile is thrown away.
+  bool listing() const { return pending_ != nullptr; }
+  bool poll();
   // Why the folder shows nothing; empty when it was read.
   const std::string& folderError() const { return folderError_; }
   // A notice about the last request ("No such file or folder: …"); empty when there is none.
@@ -102,6 +109,10 @@ class FileBrowserModel {
 
  private:
   void rebuildRows();
+  struct PendingListing;
+  // Takes a folder's listing (or why it cannot be read) as the rows.
+  void take(Result<std::vector<FolderEntry>> listed);
+  void placeCursor();
   void moveCursor(std::size_t to, bool extend);
   void selectOnly(std::size_t index);
   void clearSelection();
@@ -113,6 +124,9 @@ class FileBrowserModel {
   BrowserMode mode_;
   std::vector<FileFilter> filters_;
   FolderLister lister_;
+  bool background_ = false;
+  std::shared_ptr<PendingListing> pending_;
+  std::optional<std::string> cursorTo_;  // the folder we came up from, for the cursor
 
   std::filesystem::path folder_;
   std::string folderError_, notice_;

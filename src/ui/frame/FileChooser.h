@@ -36,6 +36,7 @@ class FileChooser {
   bool waitingForDesktop() const { return background_.isOpen(); }
   // The built-in browser is on screen and takes the keys.
   bool browserOpen() const { return browser_.isOpen(); }
+  bool browserListing() const { return browser_.listing(); }
 
   // Draws the built-in browser while it is open (call once per frame, after the frame's
   // other windows, so that it lies above them).

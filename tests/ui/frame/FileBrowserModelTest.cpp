@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "support/TempDir.h"
 
@@ -261,6 +266,73 @@ TEST(FileBrowserModel, AFolderThatCannotBeReadShowsWhyAndStaysLeavable) {
     EXPECT_FALSE(real.folderError().empty()) << p;
     EXPECT_EQ(real.rowCount(), 0u);
   }
+}
+
+TEST(FileBrowserModel, InTheBackgroundAFolderThatNeverAnswersHoldsNothingUp) {
+  // A folder's reading that answers only when the test lets it (a network folder).
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int started = 0;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto lister = [gate](const fs::path& p) {
+    std::unique_lock lock(gate->mutex);
+    ++gate->started;
+    gate->changed.notify_all();
+    gate->changed.wait(lock, [&] { return gate->open; });
+    if (p == "/net")
+      return Result<std::vector<FolderEntry>>(
+          std::vector<FolderEntry>{{"aaa", true, {}}, {"other", true, {}}});
+    return Result<std::vector<FolderEntry>>(
+        std::vector<FolderEntry>{{p.filename().string() + "-sub", true, {}}, {"a.glb", false, 1}});
+  };
+  auto waitFor = [&](int listings) {
+    std::unique_lock lock(gate->mutex);
+    gate->changed.wait(lock, [&] { return gate->started >= listings; });
+  };
+  {
+    FileBrowserModel m(BrowserMode::Open, kModels, lister, true);
+    m.go("/net/slow");
+    EXPECT_TRUE(m.listing());
+    EXPECT_EQ(m.rowCount(), 0u);
+    EXPECT_FALSE(m.poll());
+    // Left before it answered: its listing is thrown away, the next folder's shows.
+    m.go("/net/other");
+    waitFor(2);
+    {
+      const std::lock_guard lock(gate->mutex);
+      gate->open = true;
+    }
+    gate->changed.notify_all();
+    for (int i = 0; i < 5000 && !m.poll(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(m.listing());
+    ASSERT_EQ(m.rowCount(), 2u);
+    EXPECT_EQ(m.row(0).name, "other-sub");
+    // Up a folder: the cursor lands on the one we came from once the parent is read.
+    m.up();
+    for (int i = 0; i < 5000 && !m.poll(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(m.folder(), fs::path("/net"));
+    ASSERT_EQ(m.rowCount(), 2u);
+    EXPECT_EQ(m.cursor(), 1u);
+  }
+  // A model closed while a reading never answers: nothing waits for it.
+  {
+    const std::lock_guard lock(gate->mutex);
+    gate->open = false;
+  }
+  {
+    FileBrowserModel m(BrowserMode::Open, kModels, lister, true);
+    m.go("/net/hung");
+  }
+  {
+    const std::lock_guard lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->changed.notify_all();
 }
 
 TEST(FileBrowserModel, AHundredThousandEntriesAreListedOnceAndStayQuick) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/Log.h"
 #include "platform/fakes/FakeServices.h"
@@ -41,17 +43,27 @@ class FileChooserTest : public ::testing::Test {
   void frame() {
     harness.frame([this] { chooser.draw(); });
   }
+  // Frames until the folder shown is read (on a thread of its own), as the window draws them.
+  void settle() {
+    for (int i = 0; i < 5000 && chooser.browserListing(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      frame();
+    }
+  }
   // A key as the window hands it over, then a frame.
   void key(BrowserKey k) {
     chooser.browser().keyPressed(k);
     frame();
+    settle();
   }
   void click(ImVec2 at) {
     harness.click(at, [this] { chooser.draw(); });
+    settle();
   }
   void waitForBrowser() {
     while (!chooser.browserOpen()) queue.drain();
     frame();
+    settle();
   }
 
   std::string savedHome_;
