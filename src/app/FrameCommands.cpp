@@ -24,9 +24,21 @@ Result<void> addFrameCommands(ui::CommandTable& table, OmbrixViewerStore& store,
       {"file.screenshot", "Screenshot", Shortcut{Key::S, 0, ui::kCtrl}, loaded, a.screenshot},
       {"file.export", "Export", Shortcut::exactly(Key::E, ui::kCtrl | ui::kShift), loaded,
        a.exportView},
-      {"view.leftPanel", "Left Panel", {}, {}, [&store] { store.toggleLeftPanel(); }},
+      {"view.leftPanel",
+       "Left Panel",
+       {},
+       {},
+       [&store, unfold = a.unfoldPanel] {
+         if (!unfold || !unfold(false)) store.toggleLeftPanel();
+       }},
       {"view.bottomPanel", "Bottom Panel", {}, {}, [&store] { store.toggleBottomPanel(); }},
-      {"view.rightPanel", "Right Panel", {}, {}, [&store] { store.toggleRightPanel(); }},
+      {"view.rightPanel",
+       "Right Panel",
+       {},
+       {},
+       [&store, unfold = a.unfoldPanel] {
+         if (!unfold || !unfold(true)) store.toggleRightPanel();
+       }},
       {"view.fullscreen",
        "Fullscreen",
        Shortcut::exactly(Key::F11),

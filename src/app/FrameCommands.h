@@ -30,6 +30,9 @@ struct FrameActions {
   std::function<void()> previousFrame;  // ,
   std::function<void()> loopMode;
   std::function<void()> reverse;
+  // A side panel that the layout folded away for a narrow window comes back (true) rather than
+  // being hidden by its View menu item.
+  std::function<bool(bool right)> unfoldPanel;
 };
 
 Result<void> addFrameCommands(ui::CommandTable& table, OmbrixViewerStore& store,

@@ -24,16 +24,18 @@ class FrameCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto count = [this](const char* name) { return [this, name] { ++calls[name]; }; };
-    auto added = addFrameCommands(table, store,
-                                  {.openModel = count("openModel"),
-                                   .openFiles = count("openFiles"),
-                                   .reload = count("reload"),
-                                   .canReload = [] { return true; },
-                                   .screenshot = count("screenshot"),
-                                   .exportView = count("exportView"),
-                                   .preferences = count("preferences"),
-                                   .shortcuts = count("shortcuts"),
-                                   .about = count("about")});
+    auto added = addFrameCommands(
+        table, store,
+        {.openModel = count("openModel"),
+         .openFiles = count("openFiles"),
+         .reload = count("reload"),
+         .canReload = [] { return true; },
+         .screenshot = count("screenshot"),
+         .exportView = count("exportView"),
+         .preferences = count("preferences"),
+         .shortcuts = count("shortcuts"),
+         .about = count("about"),
+         .unfoldPanel = [this](bool right) { return right ? rightFolded : leftFolded; }});
     ASSERT_TRUE(added) << added.error();
     auto viewport = addViewportCommands(table, core, store, toggles);
     ASSERT_TRUE(viewport) << viewport.error();
@@ -44,6 +46,7 @@ class FrameCommandsTest : public ::testing::Test {
   ViewportToggles toggles;
   ui::CommandTable table;
   std::map<std::string, int> calls;
+  bool leftFolded = false, rightFolded = false;  // by the layout, for a narrow window
 };
 
 TEST_F(FrameCommandsTest, EveryShortcutReachesItsActionOnce) {
@@ -87,6 +90,19 @@ TEST_F(FrameCommandsTest, EveryShortcutReachesItsActionOnce) {
     for (const ui::Command& c : table.commands()) owners += ui::shortcutText(c.shortcut) == text;
     EXPECT_EQ(owners, 1) << text;
   }
+}
+
+TEST_F(FrameCommandsTest, ASidePanelFoldedForANarrowWindowIsBroughtBackNotHidden) {
+  const bool right = store.state().ui->rightPanelVisible;
+  rightFolded = true;
+  table.run("view.rightPanel");
+  EXPECT_EQ(store.state().ui->rightPanelVisible, right) << "unfolded, the record unchanged";
+  rightFolded = false;
+  table.run("view.rightPanel");
+  EXPECT_EQ(store.state().ui->rightPanelVisible, !right) << "not folded: toggled";
+  const bool left = store.state().ui->leftPanelVisible;
+  table.run("view.leftPanel");
+  EXPECT_EQ(store.state().ui->leftPanelVisible, !left);
 }
 
 TEST_F(FrameCommandsTest, CtrlOWantsTheLowerCaseLetter) {

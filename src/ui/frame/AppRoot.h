@@ -60,6 +60,13 @@ class AppRoot {
   // Where the tab that brings back a side panel folded away for a narrow window lies last frame
   // (logical pixels; empty while the panel is not folded).
   Rect unfoldTab(bool right) const { return right ? rightTab_ : leftTab_; }
+  // Brings back a side panel folded away for a narrow window, as its edge tab does; false when
+  // it is not folded.
+  bool unfold(bool right) {
+    const bool folded = right ? rects_.rightFolded : rects_.leftFolded;
+    if (folded) (right ? keepRight_ : keepLeft_) = true;
+    return folded;
+  }
 
  private:
   void region(const char* id, const Rect& r, bool borderRight, const std::function<void()>& draw);
