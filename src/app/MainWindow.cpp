@@ -32,9 +32,19 @@ constexpr double kSettleMs = 800;
 // third draws what the release did (a slow frame may outlast kSettleMs on its own).
 constexpr int kInputFrames = 3;
 
-std::vector<Menu> menus(OmbrixViewerStore& store, ViewerCore& core) {
+std::vector<Menu> menus(OmbrixViewerStore& store, ViewerCore& core,
+                        std::function<bool(bool right)> folded) {
   auto eye = [&store](bool UiLayout::*flag) {
     return [&store, flag] { return std::string((*store.state().ui).*flag ? "eye" : "eye-off"); };
+  };
+  // A side panel folded away for a narrow window is not shown, whatever the record says.
+  auto sideEye = [&store, folded](bool right) {
+    return [&store, folded, right] {
+      const UiLayout& ui = *store.state().ui;
+      const bool shown =
+          (right ? ui.rightPanelVisible : ui.leftPanelVisible) && !(folded && folded(right));
+      return std::string(shown ? "eye" : "eye-off");
+    };
   };
   const std::string noClip = "The model has no animation clips";
   MenuEntry separator{.kind = MenuEntry::Kind::Separator};
@@ -48,9 +58,9 @@ std::vector<Menu> menus(OmbrixViewerStore& store, ViewerCore& core) {
         {.command = "file.screenshot", .icon = "camera"},
         {.command = "file.export", .icon = "download"}}},
       {"View",
-       {{.command = "view.leftPanel", .dynamicIcon = eye(&UiLayout::leftPanelVisible)},
+       {{.command = "view.leftPanel", .dynamicIcon = sideEye(false)},
         {.command = "view.bottomPanel", .dynamicIcon = eye(&UiLayout::bottomPanelVisible)},
-        {.command = "view.rightPanel", .dynamicIcon = eye(&UiLayout::rightPanelVisible)},
+        {.command = "view.rightPanel", .dynamicIcon = sideEye(true)},
         separator,
         {.kind = MenuEntry::Kind::Submenu,
          .icon = "video",
@@ -119,22 +129,23 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   loadInterface(false);
   if (const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer_ = r;
 
-  if (auto added =
-          addFrameCommands(commands_, store_,
-                           {.openModel = [this] { openModelDialog(); },
-                            .openFiles = [this] { openFilesDialog(); },
-                            .reload = [this] { events_.emit("reloadModel"); },
-                            .canReload = [this] { return viewport_.hasFileSet(); },
-                            .screenshot = [this] { events_.emit("takeScreenshot"); },
-                            .exportView = [this] { exportView(); },
-                            .preferences = [this] { preferences_.open(); },
-                            .shortcuts = [this] { showShortcuts_ = true; },
-                            .about = [this] { showAbout_ = true; },
-                            .hasClip = [this] { return timelineModel_.selectedClip() != nullptr; },
-                            .nextFrame = [this] { timelineModel_.step(1); },
-                            .previousFrame = [this] { timelineModel_.step(-1); },
-                            .loopMode = [this] { timelineModel_.cycleLoopMode(); },
-                            .reverse = [this] { timelineModel_.reverse(); }});
+  if (auto added = addFrameCommands(
+          commands_, store_,
+          {.openModel = [this] { openModelDialog(); },
+           .openFiles = [this] { openFilesDialog(); },
+           .reload = [this] { events_.emit("reloadModel"); },
+           .canReload = [this] { return viewport_.hasFileSet(); },
+           .screenshot = [this] { events_.emit("takeScreenshot"); },
+           .exportView = [this] { exportView(); },
+           .preferences = [this] { preferences_.open(); },
+           .shortcuts = [this] { showShortcuts_ = true; },
+           .about = [this] { showAbout_ = true; },
+           .hasClip = [this] { return timelineModel_.selectedClip() != nullptr; },
+           .nextFrame = [this] { timelineModel_.step(1); },
+           .previousFrame = [this] { timelineModel_.step(-1); },
+           .loopMode = [this] { timelineModel_.cycleLoopMode(); },
+           .reverse = [this] { timelineModel_.reverse(); },
+           .unfoldPanel = [this](bool right) { return root_ && root_->unfold(right); }});
       !added)
     log::error("The menus' commands cannot be bound: " + added.error());
 
@@ -210,7 +221,12 @@ MainWindow::MainWindow(const host::MainWindowParts& parts, OmbrixViewerStore& st
   };
   rootParts.panels.env = [tab = std::make_shared<ui::right::EnvTab>(store_)] { tab->draw(); };
   root_ = std::make_unique<ui::frame::AppRoot>(
-      store_, control_, commands_, menus(store_, viewport_.core()), std::move(rootParts));
+      store_, control_, commands_,
+      menus(store_, viewport_.core(),
+            [this](bool right) {
+              return root_ && (right ? root_->layout().rightFolded : root_->layout().leftFolded);
+            }),
+      std::move(rootParts));
   root_->menuBar().openRecent = [this](const std::string& path) { viewport_.loadFileSet({path}); };
   viewport_.setPickers(
       {.openOne = [this] { openWelcomeDialog(); }, .openMany = [this] { openFilesDialog(); }});
@@ -300,11 +316,16 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::wantsFrame() const {
+  const double now = clock_.nowMs();
   const auto interfaceDue = viewport_.interfaceFrameMs();
-  return viewport_.needsFrame() || tools_->busy() || inputUnanswered() ||
-         (motionUntil_ && clock_.nowMs() < *motionUntil_) ||
-         (interfaceDue && clock_.nowMs() >= *interfaceDue) || !startFiles_.empty() ||
-         chooser_.waitingForDesktop();
+  // What moves on its own (a clip's time display, the interface's own animations) redraws
+  // the interface at most every kBusyFrameMs while a 3D frame is being drawn: the shares of
+  // that frame take the time between. Input is answered at once.
+  const bool paced = !viewport_.hasStep() || now - drawnAtMs_ >= kBusyFrameMs;
+  const bool ownMotion = viewport_.moving() || (interfaceDue && now >= *interfaceDue);
+  return viewport_.needsFrame() || (ownMotion && paced) || tools_->busy() || inputUnanswered() ||
+         (motionUntil_ && now < *motionUntil_) || !startFiles_.empty() ||
+         chooser_.waitingForDesktop() || chooser_.browserListing();
 }
 
 bool MainWindow::inputUnanswered() const {

@@ -48,6 +48,9 @@ class MainWindow final : public host::WindowView {
   void handleEvent(const SDL_Event& event) override;
   void frame(int drawableWidth, int drawableHeight) override;
   bool wantsFrame() const override;
+  // A share of the 3D frame on its way, between interface frames.
+  bool hasWork() const override { return viewport_.hasStep(); }
+  void work() override { viewport_.step(); }
 
  private:
   void followPointer();
@@ -110,6 +113,8 @@ class MainWindow final : public host::WindowView {
   // kit's eased looks that frame drew come to rest.
   int inputFrames_ = 0;
   StoreState drawnState_;
+  // The interface's frames for its own motion while the 3D view draws (20 a second).
+  static constexpr double kBusyFrameMs = 50;
   double drawnAtMs_ = 0;
   double settlesAtMs_ = 0;
   std::string renderer_;

@@ -271,7 +271,10 @@ void ViewportView::applyPendingTexture() {
 }
 
 bool ViewportView::needsFrame() const {
-  return !started_ || dirty_ || core_.needsFrame() || imageDueMs_.has_value() || camera_.flying();
+  // A 3D frame wanted or on its way is drawn by shares (hasStep); the interface draws when it
+  // completes, and while loads report progress.
+  return !started_ || (pictureNew_ && !blurDue_) || imageDueMs_.has_value() || arrivalHeld_ ||
+         core_.loading() || (!hasStep() && (dirty_ || core_.needsFrame()));
 }
 
 engine::gl::FrameTexture ViewportView::render(int width, int height) {
@@ -307,20 +310,55 @@ engine::gl::FrameTexture ViewportView::render(int width, int height) {
   // A model's first frame can take seconds on a software rasteriser: the loading overlay stays
   // up and says so until it is drawn, so the window never sits still with nothing explained.
   if (arrived) firstFramePending_ = true;
-  if (!arrived && (dirty_ || core_.needsRender() || core_.frameInProgress())) {
-    // Input only asks for a frame when none is on its way: what it changed in the view (the
-    // camera) the core sees itself, and a pointer passing over a huge model must not start
-    // its frame again and again.
-    if (dirty_ && !core_.frameInProgress()) core_.requestFrame();
-    dirty_ = false;
-    // A frame over the budget is drawn over several turns of the loop; until it is complete
-    // the frame texture keeps the last picture (or the loading overlay stays up).
-    if (core_.drawFrameStep(clock_.nowMs())) firstFramePending_ = false;
-    camera_.update();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
+  arrivalHeld_ = arrived;
+  // Where the loop draws the 3D frame's shares between the interface's frames, this frame
+  // draws none: its answer to input never waits for 3D work. A caller that only draws frames
+  // (a test, a tool) gets a share in each.
+  if (!steppedSinceRender_ && hasStep()) drawStep();
+  steppedSinceRender_ = false;
+  pictureNew_ = false;
   animations_.update();
   return core_.frameTexture();
+}
+
+bool ViewportView::hasStep() const {
+  return started_ && core_.isEngineReady() && !arrivalHeld_ &&
+         (dirty_ || blurDue_ || core_.needsRender() || core_.frameInProgress());
+}
+
+void ViewportView::step() {
+  if (!hasStep()) return;
+  camera_.advance(clock_.nowMs());
+  core_.advanceClock(clock_.nowMs());
+  drawStep();
+  steppedSinceRender_ = true;
+}
+
+void ViewportView::drawStep() {
+  // The completed frame's blurred copy (the panels' backdrop) is a share of its own.
+  if (blurDue_) {
+    blurDue_ = false;
+    if (store_.state().modelInfo) {
+      (void)core_.blurredFrameTexture();
+      glFinish();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
+  // Input only asks for a frame when none is on its way: what it changed in the view (the
+  // camera) the core sees itself, and a pointer passing over a huge model must not start its
+  // frame again and again.
+  if (dirty_ && !core_.frameInProgress()) core_.requestFrame();
+  dirty_ = false;
+  // A frame over the budget is drawn over several shares; until it is complete the frame
+  // texture keeps the last picture (or the loading overlay stays up).
+  if (core_.drawFrameStep(clock_.nowMs())) {
+    firstFramePending_ = false;
+    pictureNew_ = true;
+    blurDue_ = true;
+  }
+  camera_.update();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 ui::frame::LoadStatus ViewportView::loadStatus() const {

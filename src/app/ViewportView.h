@@ -78,8 +78,17 @@ class ViewportView {
   // Draws the welcome screen, toolbar, badge, overlays and banner over the region (ImGui
   // pixels) and carries out what the user asked there.
   void drawInterface(ImVec2 min, ImVec2 max, ImTextureID logo);
-  // Whether the next render would draw something new.
+  // Whether the interface must draw a frame: a new 3D picture to show, a load's progress, the
+  // first frame.
   bool needsFrame() const;
+  // Whether the interface shows something that moves while the 3D view draws: a playing
+  // clip's time, the first frame's progress. (The camera's motion shows only in 3D frames.)
+  bool moving() const { return store_.state().playerState->isPlaying || firstFramePending_; }
+  // A 3D frame is wanted or on its way, and `step` draws its next share (about kFrameStepMs),
+  // between the interface's frames. The share that completes the frame also makes its blurred
+  // copy, so that the interface frame that shows it does no 3D work.
+  bool hasStep() const;
+  void step();
   // When the interface's own motion wants the next frame (kit clock, ms).
   std::optional<double> interfaceFrameMs() const { return interface_.nextFrameMs(); }
 
@@ -89,6 +98,7 @@ class ViewportView {
 
  private:
   void applyPendingTexture();
+  void drawStep();
   ui::frame::LoadStatus loadStatus() const;
 
   OmbrixViewerStore& store_;
@@ -107,6 +117,11 @@ class ViewportView {
   int width_ = 0, height_ = 0;
   bool dirty_ = true;               // input or a load since the last frame
   bool firstFramePending_ = false;  // a model arrived and its first frame is not drawn yet
+  // A model arrived in the last render: its first frame waits for the interface's next layout.
+  bool arrivalHeld_ = false;
+  bool pictureNew_ = false;  // a frame completed since the interface last showed one
+  bool blurDue_ = false;     // the completed frame's blurred copy is still to make
+  bool steppedSinceRender_ = false;
   bool dragOver_ = false;
   // The image of a set, waiting for its model: applied 100 ms after the load ends well.
   std::optional<std::filesystem::path> pendingImage_;

@@ -442,11 +442,14 @@ int Host::run(std::function<void()> save) {
   FramePacer pacer(clock_, SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0);
   while (!windows_.empty() && !quit_) {
     pacer.frameStarted();
-    bool drawing = false;
-    for (auto& w : windows_)
-      drawing |= w->isVisible() && !w->isMinimized() && w->view->wantsFrame();
+    bool drawing = false, working = false;
+    for (auto& w : windows_) {
+      const bool shown = w->isVisible() && !w->isMinimized();
+      drawing |= shown && w->view->wantsFrame();
+      working |= shown && w->view->hasWork();
+    }
     SDL_Event event;
-    if (!drawing && SDL_WaitEventTimeout(&event, 100)) handle(event);
+    if (!drawing && !working && SDL_WaitEventTimeout(&event, 100)) handle(event);
     while (SDL_PollEvent(&event)) handle(event);
     runPosted();
     checkGoneWindows();
@@ -461,9 +464,19 @@ int Host::run(std::function<void()> save) {
       w->view->frame(width, height);
       SDL_GL_SwapWindow(w->sdl());
     }
+    // Then one share of the work that draws nothing yet; the events that came meanwhile are
+    // handled before the next share, and a frame they ask for is drawn first.
+    bool worked = false;
+    for (auto& w : windows_) {
+      if (!w->isVisible() || w->isMinimized() || !w->view->hasWork()) continue;
+      SDL_GL_MakeCurrent(w->sdl(), w->gl());
+      w->view->work();
+      worked = true;
+    }
     // The swap waits for the display's refresh where there is one; where it returns at once
-    // (no vsync, a virtual display) the loop keeps the display's rhythm itself.
-    if (const double wait = pacer.msToWait(); drawing && wait > 0)
+    // (no vsync, a virtual display) the loop keeps the display's rhythm itself, unless work
+    // fills the time.
+    if (const double wait = pacer.msToWait(); drawing && !worked && wait > 0)
       std::this_thread::sleep_for(duration<double, std::milli>(wait));
   }
   endLoop();

@@ -15,6 +15,12 @@ class WindowView {
   // Whether the next display refresh must draw: a view whose picture has not changed says no,
   // and the loop then sleeps until an event comes (or a short timeout passes).
   virtual bool wantsFrame() const { return true; }
+  // Work the window does between its frames without drawing a picture (a share of a 3D frame
+  // that takes several): `hasWork` says whether there is some, `work` does one short share in
+  // the window's GL context, which is current. The loop does a share whenever no frame is due,
+  // so that a frame asked for by input waits at most for one share.
+  virtual bool hasWork() const { return false; }
+  virtual void work() {}
 };
 
 }  // namespace ombrix::host

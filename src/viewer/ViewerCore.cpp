@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <iterator>
 #include <new>
@@ -148,7 +149,15 @@ bool ViewerCore::drawFrameStep(double nowMs) {
     // far as the last frame's time tells.
     advanceScene(nowMs, frameDurationMs_);
     renderer_->startFrame(target_, currentView(), frameLighting(), grid_, frameSettings_,
-                          stepBudget_, stepMs_ > 0 ? stepRows_ : 0);
+                          stepBudget_,
+                          stepMs_ <= 0                    ? 0
+                          : stepRows_ >= target_.height() ? stepRows_
+                                                          : bandRowsFrom(0));
+    if (stepMs_ > 0 && stepRows_ < target_.height())
+      renderer_->setFrameRows(bandRowsFrom(0), bandColumns(0, bandRowsFrom(0)));
+    bandMs_ = 0;
+    lastShareMs_ = shareMs_;
+    shareMs_ = std::numeric_limits<double>::infinity();
     frameDue_ = false;
     pictureBehind_ = true;
     movedLastFrame_ = inMotion();
@@ -195,13 +204,50 @@ void ViewerCore::sizeNextStep(double ms, bool done) {
       renderer_->setFrameRows(stepRows_);
     }
   } else if (step.rows > 0) {
-    // The pixels bound it: the next band's height follows the time this one took, down to a
-    // tenth of the frame: a starved process measures every band as slow, and a frame must not
-    // then take a turn of the loop per few rows.
-    const int least = std::max(kMinStepRows, target_.height() / 10);
-    stepRows_ = static_cast<int>(toward(step.rows, least, std::max(target_.height(), least)));
-    if (!done) renderer_->setFrameRows(stepRows_);
+    // The pixels bound it: the next band is as tall as the time its rows took when last drawn
+    // allows. A starved process measures every band as slow and draws the frame in many
+    // shares, but the loop draws them between the interface's frames, not in them.
+    // A share costs something whatever its pixels (the model's vertices, waiting for the
+    // driver): the rows are measured by their pixels alone. A band in tiles is measured whole,
+    // after its last tile.
+    shareMs_ = std::min(shareMs_, ms);
+    bandMs_ += ms;
+    if (!step.bandDone) return;
+    // (Never less than a quarter of the band's time: rows measured as free would be drawn all
+    // in one band.)
+    bands_.measured(step.top, step.rows,
+                    std::max(bandMs_ - step.columns * shareOverheadMs(), bandMs_ / 4));
+    bandMs_ = 0;
+    const int top = done ? 0 : renderer_->nextBandTop();
+    stepRows_ = bandRowsFrom(top);
+    if (!done) renderer_->setFrameRows(stepRows_, bandColumns(top, stepRows_));
   }
+}
+
+double ViewerCore::shareOverheadMs() const {
+  // Half the least share of the frame before: the least share draws some pixels too.
+  return std::isfinite(lastShareMs_) ? lastShareMs_ / 2 : 0.0;
+}
+
+double ViewerCore::fillMsPerShare() const {
+  // A step's time less what every share costs; never so little that a frame takes a share
+  // per few pixels.
+  return std::max(stepMs_ - shareOverheadMs(), stepMs_ / 4);
+}
+
+int ViewerCore::bandColumns(int top, int rows) const {
+  // Rows whose pixels cost more than a step even at the least height are drawn in tiles side
+  // by side, each at least kMinTileWidth wide.
+  const double cost = bands_.costOf(top, rows);
+  const int most = std::clamp(target_.width() / kMinTileWidth, 1, kMaxColumns);
+  return std::clamp(static_cast<int>(std::ceil(cost / std::max(fillMsPerShare(), 0.01))), 1, most);
+}
+
+int ViewerCore::bandRowsFrom(int top) {
+  bands_.resize(target_.height());
+  // Before anything is measured, a tenth of the frame.
+  return bands_.rowsFrom(top, fillMsPerShare(), kMinStepRows,
+                         std::max(kMinStepRows, target_.height() / 10));
 }
 
 bool ViewerCore::frameInProgress() const {
@@ -303,8 +349,7 @@ bool ViewerCore::inMotion() const {
 
 bool ViewerCore::needsFrame() const {
   if (!engineReady_) return false;
-  return needsRender() || frameInProgress() || !loads_.empty() || upload_.has_value() ||
-         !textures_.empty();
+  return needsRender() || frameInProgress() || loading();
 }
 
 bool ViewerCore::needsRender() const {

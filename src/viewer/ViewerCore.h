@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/Result.h"
 #include "state/AnimationTypes.h"
 #include "state/DocumentTypes.h"
+#include "viewer/BandPlanner.h"
 #include "viewer/ClipPreparation.h"
 #include "viewer/Picker.h"
 #include "viewer/SceneOutline.h"
@@ -131,6 +133,10 @@ class ViewerCore {
   // Whether the picture itself would change: needsFrame without the loads in progress, which
   // only need advanceLoads while the window draws its progress.
   bool needsRender() const;
+  // Something moves on its own: the next frame differs from this one.
+  bool inMotion() const;
+  // A load, an upload or a texture job is in progress (advanceLoads moves it on).
+  bool loading() const { return !loads_.empty() || upload_.has_value() || !textures_.empty(); }
   // Finishes what the workers completed and makes the next share of a model's GPU copies
   // (renderFrame does this too).
   void advanceLoads() { pump(); }
@@ -369,8 +375,6 @@ class ViewerCore {
   const engine::gl::SceneLighting& frameLighting();
   // The orbit camera takes over from the file camera's view.
   void leaveModelCamera();
-  // Something moves on its own: the next frame differs from this one.
-  bool inMotion() const;
   bool cameraMoving() const;
   // The current model's meshes and animation groups go; the meshes list changes.
   void removeModel();
@@ -379,6 +383,12 @@ class ViewerCore {
   void advanceScene(double nowMs, double aheadMs);
   // The next step's share and band from the time the last one took.
   void sizeNextStep(double ms, bool done);
+  // The next band's rows from `top`, planned from what each row cost when last drawn.
+  int bandRowsFrom(int top);
+  int bandColumns(int top, int rows) const;
+  // What any share costs, and what is left of a step's time for its pixels.
+  double shareOverheadMs() const;
+  double fillMsPerShare() const;
   // Motion that does not stop by itself while the frame is drawn.
   bool continuousMotion() const;
 
@@ -409,6 +419,13 @@ class ViewerCore {
   // The rows of the next band of a frame in steps, sized by time like the budget.
   static constexpr int kMinStepRows = 8;
   int stepRows_ = 32;
+  BandPlanner bands_;
+  double bandMs_ = 0;  // the open band's tiles so far
+  // The least share of the open frame and of the one before (what any share costs).
+  double shareMs_ = std::numeric_limits<double>::infinity();
+  double lastShareMs_ = std::numeric_limits<double>::infinity();
+  static constexpr int kMaxColumns = 16;
+  static constexpr int kMinTileWidth = 64;
   // A frame in steps that took this long says so in the log.
   static constexpr double kSlowFrameLogMs = 1000;
   // The interface loop's completed frames: how many, their time from start to completion in

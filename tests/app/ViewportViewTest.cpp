@@ -129,11 +129,11 @@ TEST(ViewportViewTest, OnlyInputThatMovesTheViewAsksForA3DFrame) {
   ViewportView view(store, commands, events, saver, &clock);
   ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
   auto settled = [&] {
-    for (int i = 0; i < 2000 && view.needsFrame(); ++i) {
+    for (int i = 0; i < 2000 && (view.needsFrame() || view.hasStep()); ++i) {
       clock.advance(16);
       view.render(160, 100);
     }
-    return !view.needsFrame();
+    return !view.needsFrame() && !view.hasStep();
   };
   ASSERT_TRUE(settled());
   SDL_KeyboardEvent left{};
@@ -170,11 +170,62 @@ TEST(ViewportViewTest, OnlyInputThatMovesTheViewAsksForA3DFrame) {
   };
   for (const Row& row : rows) {
     row.input();
-    EXPECT_EQ(view.needsFrame(), row.moves) << row.what;
+    EXPECT_EQ(view.hasStep(), row.moves) << row.what;
+    EXPECT_FALSE(view.needsFrame())
+        << row.what << ": the interface draws when the 3D frame is done";
     view.pointerUp(SDL_BUTTON_LEFT);
     view.core().setFocused(false);
     ASSERT_TRUE(settled()) << row.what;
   }
+}
+
+TEST(ViewportViewTest, TheInterfacesFrameLeavesThe3DFramesSharesToTheLoop) {
+  auto context = engine::gl::EglHeadless::create();
+  if (!context) GTEST_SKIP() << context.error();
+  OmbrixViewerStore store;
+  ui::CommandTable commands;
+  EventBus events;
+  NoSaver saver;
+  ManualClock clock(1000);
+  ViewportView view(store, commands, events, saver, &clock);
+  ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
+  // Steps no machine can draw: a frame takes many shares.
+  view.core().setFrameBudget(3 * 40'000, 1e-3);
+  for (int i = 0; i < 5000 && (view.needsFrame() || view.hasStep()); ++i) {
+    clock.advance(16);
+    view.render(160, 100);
+  }
+  ASSERT_FALSE(view.hasStep());
+  // A change that wants a new picture, with nothing moving (motion would start it anew).
+  view.core().requestFrame();
+  ASSERT_TRUE(view.hasStep());
+  view.step();
+  view.step();
+  const auto share = view.core().frameProgress();
+  ASSERT_TRUE(share) << "the frame is on its way";
+  // The interface's frame after the loop's shares draws none of its own: its answer to input
+  // never waits for 3D work.
+  view.render(160, 100);
+  EXPECT_EQ(view.core().frameProgress(), share);
+  EXPECT_FALSE(view.needsFrame()) << "nothing new to show until the frame is complete";
+  // A caller that only draws the interface's frames gets a share in each.
+  view.render(160, 100);
+  EXPECT_GT(view.core().frameProgress().value_or(1), *share);
+  // The share that completes the frame asks the interface to show it, once its blurred copy
+  // (the panels' backdrop) is made in a share of its own.
+  int shares = 0;
+  while (view.core().frameInProgress() && shares < 100000) {
+    view.step();
+    ++shares;
+  }
+  ASSERT_FALSE(view.core().frameInProgress());
+  EXPECT_TRUE(view.hasStep()) << "the blurred copy";
+  EXPECT_FALSE(view.needsFrame());
+  view.step();
+  EXPECT_FALSE(view.hasStep());
+  EXPECT_TRUE(view.needsFrame()) << "the new picture";
+  view.render(160, 100);
+  EXPECT_FALSE(view.needsFrame());
 }
 
 }  // namespace

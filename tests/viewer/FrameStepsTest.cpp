@@ -154,13 +154,13 @@ TEST(FrameStepsTest, AFrameBoundByItsPixelsIsDrawnInBandsSizedByTheirTime) {
     return 0;
   };
   // The model's few vertices are far under the budget: only the pixels can bound a step.
-  // Asked for steps no machine can draw, the bands shrink to the least height: a tenth.
+  // Asked for steps no machine can draw, the bands shrink to the least height (8 rows) and are
+  // drawn in the most tiles side by side that are 64 pixels wide (3 of the 200).
   core.setFrameBudget(3 * 40'000, 1e-3);
   frame(camera.alpha + 0.2);
   const int narrow = frame(camera.alpha + 0.4);
   // (That the bands give the whole frame's picture is the renderer's test.)
-  EXPECT_GE(narrow, 10 + 1) << "bands of a tenth of the height, then the resolve";
-  EXPECT_LE(narrow, 10 + 2);
+  EXPECT_EQ(narrow, 160 / 8 * 3 + 1) << "tiles of 8 rows, 3 to a band, then the resolve";
   // Given all the time in the world, they grow to the whole frame: one band and the resolve.
   core.setFrameBudget(3 * 40'000, 1e6);
   for (int i = 0; i < 4; ++i) frame(camera.alpha + 0.1 * i);

@@ -271,8 +271,11 @@ struct SceneRenderer::FrameJob {
   std::uint64_t budget = 0;
   // The frame in bands of rows (scissored), each drawn whole before the next; 0: one band of
   // the target's height. A band's rows are fixed when it opens.
-  int rows = 0;
+  // A band may be drawn in tiles side by side, `columns` of them (its rows' pixels cost more
+  // than a step's time); they too are fixed when the band's first tile opens.
+  int rows = 0, columns = 1;
   int bandTop = 0, bandRows = 0;  // the open band, from the target's row 0
+  int bandColumns = 1, tile = 0;  // its tiles, and the open (or next) one
   int band = 0;                   // bands opened so far
   bool bandOpen = false;
   // The model and the overlays are drawn; the resolve is the frame's last step.
@@ -352,15 +355,25 @@ double SceneRenderer::frameProgress() const {
                   : std::min(1.0, static_cast<double>(j.done) / static_cast<double>(j.work));
   const int height = std::max(j.target->height(), 1);
   if (!j.bandOpen && j.band == 0) return 0;
-  return std::min(1.0, (j.bandTop + j.bandRows * inBand) / height);
+  const double inRows = (j.tile + (j.bandOpen ? inBand : 0)) / std::max(j.bandColumns, 1);
+  return std::min(1.0, (j.bandTop + j.bandRows * inRows) / height);
 }
 
 void SceneRenderer::setJobBudget(std::uint64_t budget) {
   job_->budget = budget;
 }
 
-void SceneRenderer::setFrameRows(int rows) {
-  if (job_ && job_->rows > 0 && rows > 0) job_->rows = rows;
+int SceneRenderer::nextBandTop() const {
+  if (!job_) return 0;
+  // A band drawn in tiles is done after its last tile.
+  return job_->bandOpen || job_->tile > 0 ? job_->bandTop + job_->bandRows : job_->bandTop;
+}
+
+void SceneRenderer::setFrameRows(int rows, int columns) {
+  if (job_ && job_->rows > 0 && rows > 0) {
+    job_->rows = rows;
+    job_->columns = std::max(columns, 1);
+  }
 }
 
 void SceneRenderer::finishFrame() {
@@ -368,6 +381,7 @@ void SceneRenderer::finishFrame() {
   // The open band is drawn to its end, the rest of the frame in one more band.
   job_->budget = 0;
   job_->rows = 0;
+  job_->columns = 1;
   for (int i = 0; i < 1000000 && job_; ++i) continueFrame();
 }
 
@@ -393,9 +407,15 @@ bool SceneRenderer::continueFrame() {
   step_.vertices = j.done - doneBefore;
   if (!bandDone) step_.cut = true;
   if (bandDone) {
+    step_.top = j.bandTop;
     step_.rows = j.bandRows;
+    step_.columns = j.bandColumns;
     j.bandOpen = false;
-    j.bandTop += j.bandRows;
+    if (++j.tile >= j.bandColumns) {
+      step_.bandDone = true;
+      j.tile = 0;
+      j.bandTop += j.bandRows;
+    }
   }
   const bool modelDone = bandDone && j.bandTop >= j.target->height();
   // A frame in bands resolves in a step of its own; one of a single band closes with it.
@@ -428,12 +448,38 @@ void SceneRenderer::completeFrame(FrameJob& j, bool stepped) {
   if (stepped) glFinish();
 }
 
+namespace {
+
+// The band's open tile: the scissor, and whether it is less than the whole target.
+bool scissorTile(int x, int y, int width, int height, const FrameTarget& target) {
+  if (width >= target.width() && height >= target.height()) {
+    glDisable(GL_SCISSOR_TEST);
+    return false;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, width, height);
+  return true;
+}
+
+}  // namespace
+
+bool SceneRenderer::scissorOpenTile(const FrameJob& j) {
+  const int width = j.target->width();
+  const int left = width * j.tile / j.bandColumns;
+  const int right = width * (j.tile + 1) / j.bandColumns;
+  return scissorTile(left, j.bandTop, right - left, j.bandRows, *j.target);
+}
+
 void SceneRenderer::openBand(FrameJob& j) {
   Parts& p = *parts_;
   const int height = j.target->height();
-  // Transmissive surfaces read a copy of the whole opaque scene: such a frame is one band.
-  const int rows = j.rows > 0 && !j.anyTransmissive ? j.rows : height;
-  j.bandRows = std::clamp(rows, 1, std::max(height - j.bandTop, 1));
+  if (j.tile == 0) {
+    // Transmissive surfaces read a copy of the whole opaque scene: such a frame is one band.
+    const bool banded = j.rows > 0 && !j.anyTransmissive;
+    const int rows = banded ? j.rows : height;
+    j.bandRows = std::clamp(rows, 1, std::max(height - j.bandTop, 1));
+    j.bandColumns = banded ? std::clamp(j.columns, 1, std::max(j.target->width(), 1)) : 1;
+  }
   j.bandOpen = true;
   ++j.band;
   j.stage = FrameJob::Stage::Solid;
@@ -442,12 +488,7 @@ void SceneRenderer::openBand(FrameJob& j) {
   j.gridDrawn = !j.grid.visible;
   j.done = 0;
   j.countStats = j.band == 1;
-  if (j.bandRows < height) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, j.bandTop, j.target->width(), j.bandRows);
-  } else {
-    glDisable(GL_SCISSOR_TEST);
-  }
+  const bool scissored = scissorOpenTile(j);
   // The scene is drawn over nothing; the image stage puts it over the clear colour.
   glClearColor(0, 0, 0, 0);
   glClearDepth(1.0);
@@ -460,7 +501,7 @@ void SceneRenderer::openBand(FrameJob& j) {
     p.sky.draw(*environment_, j.viewProjection, environmentTurn);
     if (j.countStats) ++j.stats.drawCalls;
     frameState();
-    if (j.bandRows < height) glEnable(GL_SCISSOR_TEST);
+    if (scissored) glEnable(GL_SCISSOR_TEST);
     p.mesh.resume();
   }
 }
@@ -523,10 +564,7 @@ void SceneRenderer::resumeFrame(const FrameJob& j) {
     glEnable(GL_POLYGON_OFFSET_LINE);
     glPolygonOffset(-1, -1);
   }
-  if (j.bandOpen && j.bandRows < j.target->height()) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, j.bandTop, j.target->width(), j.bandRows);
-  }
+  if (j.bandOpen) scissorOpenTile(j);
   parts_->mesh.resumeFrame();
 }
 

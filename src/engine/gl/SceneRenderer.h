@@ -151,13 +151,16 @@ class SceneRenderer {
     if (job_) setJobBudget(budget);
   }
   // The open frame's band height from its next band on (rows > 0; a frame started in one band
-  // stays so).
-  void setFrameRows(int rows);
+  // stays so), and the tiles side by side each band is drawn in.
+  void setFrameRows(int rows, int columns = 1);
   // What the last continueFrame did, for sizing the next: the rows of the band it completed (0
   // when it completed none), the model's vertices it drew, whether the budget cut it short, and
   // whether it resolved the frame.
   struct StepReport {
+    int top = 0;  // the band (or tile of it) completed in the step: its first row and its rows
     int rows = 0;
+    int columns = 1;        // the band's tiles
+    bool bandDone = false;  // its last tile
     std::uint64_t vertices = 0;
     bool cut = false;
     bool closed = false;
@@ -165,6 +168,8 @@ class SceneRenderer {
   const StepReport& lastStep() const { return step_; }
   void dropFrame();
   bool frameInProgress() const { return job_ != nullptr; }
+  // The first row of the frame's next band (0 without a frame on its way).
+  int nextBandTop() const;
   // The share of the open frame's model drawn so far, 0 to 1.
   double frameProgress() const;
 
@@ -193,6 +198,8 @@ class SceneRenderer {
   void closeFrame(FrameJob& job);
   // Closes the frame, keeps its figures and lets the job go (`job` is gone after it).
   void completeFrame(FrameJob& job, bool stepped);
+  // Scissors the open tile; false when it is the whole target.
+  static bool scissorOpenTile(const FrameJob& job);
   void setJobBudget(std::uint64_t budget);
   Result<EnvironmentMaps*> environmentMaps();
 

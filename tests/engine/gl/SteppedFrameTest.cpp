@@ -86,10 +86,14 @@ TEST_F(SteppedFrameTest, BandsOfRowsGiveTheWholeFramesPixels) {
     int rows;
     std::uint64_t budget;
     bool wire;
+    int columns = 1;
   };
-  // Bands that do and do not divide the height, bands cut by the budget too, the overlays.
-  for (const Row row : {Row{5, 0, false}, Row{8, 0, false}, Row{17, 3, false}, Row{24, 0, true}}) {
-    SCOPED_TRACE(::testing::Message() << row.rows << " rows, budget " << row.budget);
+  // Bands that do and do not divide the height, bands cut by the budget too, the overlays;
+  // bands in tiles side by side, that do not divide the width either.
+  for (const Row row : {Row{5, 0, false}, Row{8, 0, false}, Row{17, 3, false}, Row{24, 0, true},
+                        Row{8, 0, false, 3}, Row{17, 3, true, 5}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << row.rows << " rows, budget " << row.budget << ", " << row.columns << " tiles");
     FrameSettings settings;
     settings.wireframeOverlay = row.wire;
     settings.axes = true;
@@ -102,6 +106,7 @@ TEST_F(SteppedFrameTest, BandsOfRowsGiveTheWholeFramesPixels) {
     renderer_->render(target_, view(0), light_, grid_, settings);
 
     renderer_->startFrame(target_, view(0.3f), light_, grid_, settings, row.budget, row.rows);
+    renderer_->setFrameRows(row.rows, row.columns);
     int bandRows = 0, steps = 0;
     bool closed = false;
     while (!closed && steps < 100000) {
@@ -109,7 +114,7 @@ TEST_F(SteppedFrameTest, BandsOfRowsGiveTheWholeFramesPixels) {
       ++steps;
       const auto& step = renderer_->lastStep();
       EXPECT_LE(step.rows, row.rows);
-      bandRows += step.rows;
+      if (step.bandDone) bandRows += step.rows;
       EXPECT_EQ(step.closed, closed);
       // The resolve has a step of its own: the texture keeps the last picture until then.
       if (!closed) {
@@ -120,7 +125,7 @@ TEST_F(SteppedFrameTest, BandsOfRowsGiveTheWholeFramesPixels) {
     }
     ASSERT_TRUE(closed);
     EXPECT_EQ(bandRows, target_.height()) << "every row drawn once";
-    EXPECT_GE(steps, (target_.height() + row.rows - 1) / row.rows + 1);
+    EXPECT_GE(steps, (target_.height() + row.rows - 1) / row.rows * row.columns + 1);
     // The rasteriser sets a triangle up from where it meets the scissor: along a band's edges
     // a few pixels' shading may differ in its last bits. The reference images' tolerance: at
     // most 0.1 % of the pixels off by more than 5/255.
