@@ -29,6 +29,7 @@
 #include "RenderOptions.h"
 #include "engine/FileReader.h"
 #include "engine/GltfImporter.h"
+#include "engine/ImageDecoder.h"
 #include "engine/ModelAnalysis.h"
 #include "engine/ModelLoader.h"
 #include "engine/ResourceResolver.h"
@@ -239,6 +240,34 @@ void fitBoundsToView(ViewerCore& core, double aspect) {
   core.setCameraView(current->alpha, current->beta, distance, center);
 }
 
+// The box's corners are a loose fit for a model seen from a corner, and the pose a clip starts
+// in may lie elsewhere than the file's nodes: the first picture shows where the model is drawn,
+// and the camera moves so that what was drawn is centred and fills the frame. True when it moved.
+bool refitToPicture(ViewerCore& core, const std::vector<std::uint8_t>& png) {
+  const engine::OrbitCamera* camera = core.camera();
+  auto image = engine::decodeImage(png, {});
+  if (!camera || !image || image->width == 0 || image->height == 0) return false;
+  const int width = int(image->width), height = int(image->height);
+  int x0 = width, y0 = height, x1 = -1, y1 = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (image->rgba[(std::size_t(y) * width + x) * 4 + 3] > 8) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  if (x1 < 0) return false;  // nothing drawn: nothing to fit
+  // Where the drawn part's centre lies, from -1 to 1, and the share of the frame it fills.
+  const double cx = (x0 + x1 + 1) / double(width) - 1, cy = 1 - (y0 + y1 + 1) / double(height);
+  const double fill = std::max((x1 - x0 + 1) / double(width), (y1 - y0 + 1) / double(height));
+  if (fill >= 0.9 && std::abs(cx) < 0.02 && std::abs(cy) < 0.02) return false;
+  const double tanY = std::tan(camera->fov / 2), tanX = tanY * width / height;
+  const double distance = camera->radius;
+  const glm::dvec3 target = camera->target + camera->rightAxis() * (cx * distance * tanX) +
+                            camera->upAxis() * (cy * distance * tanY);
+  core.setCameraView(camera->alpha, camera->beta, distance * std::max(fill, 0.05) / 0.94, target);
+  return true;
+}
+
 // Loads an imported model into the session, draws it as asked and returns the picture as PNG.
 Result<std::vector<std::uint8_t>> renderModel(Session& session, const Options& o,
                                               const std::filesystem::path& path, Import& imported,
@@ -280,6 +309,10 @@ Result<std::vector<std::uint8_t>> renderModel(Session& session, const Options& o
     now += 1000.0 / 60;
   }
   auto png = core.takeScreenshot();  // reads the frame back: the GPU has finished
+  if (png && o.thumbnail && !o.camera && refitToPicture(core, *png)) {
+    core.renderFrame(now);
+    png = core.takeScreenshot();
+  }
   phases["first frame"] = clock.lap();
   if (!png) return Error{"the frame could not be read back"};
   return std::move(*png);
