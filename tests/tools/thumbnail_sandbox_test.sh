@@ -67,7 +67,7 @@ alpha() { convert "$dir/out.png" -format "%[fx:int(255*u.p{$1,$2}.a)]" info:; }
 opaque_box() { convert "$dir/out.png" -alpha extract -threshold 0 -format "%@" info: | cut -d+ -f1; }
 
 for pair in "$corpus/models/BoxVertexColors.glb=glb" "$models/obj/quad.obj=obj" \
-  "$models/part.stl=stl" "$models/embedded.gltf=gltf"; do
+  "$models/part.stl=stl" "$models/gltf/embedded.gltf=gltf"; do
   file=${pair%=*}
   name=$(basename "$file")
   sandboxed "$file" "${pair##*=}" || fail "$name: exit code $?"
