@@ -64,7 +64,7 @@ cli::Program makeProgram() {
        .help = "In a batch, read and import up to N models at once (1 to 64, default 2)."},
       {.name = "--thumbnail",
        .help = "Draw a thumbnail: transparent background, no grid or overlays, the model's "
-               "bounds filling the picture; caches are skipped."},
+               "bounds filling the picture; caches only where they can be written."},
       {.name = "--size",
        .value = "WxH|N",
        .help = "Picture size in pixels, or an N x N square (1 to 16384; default 1280x800)."},
