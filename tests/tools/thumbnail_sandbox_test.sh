@@ -2,8 +2,8 @@
 # The installed thumbnailer as the desktop's thumbnail service runs it: in a bubblewrap sandbox
 # that holds a copy of the file alone in a fresh folder, with no network, no home, no display
 # and no writable cache. Each model type gives a thumbnail on a transparent background with the
-# model filling the square; a .gltf whose buffers are elsewhere gives a placeholder; a broken
-# file gives nothing and a failure.
+# model filling the square; a .gltf whose buffers are elsewhere, or a file that draws nothing,
+# gives a placeholder; a broken file gives nothing and a failure.
 set -u
 build=$1
 corpus=$2
@@ -88,6 +88,11 @@ sandboxed "$models/gltf/quad.gltf" gltf || fail "quad.gltf without its buffer: e
 [ "$(alpha 128 128)" = 255 ] && [ "$(alpha 4 4)" = 0 ] || fail "no placeholder"
 compare -metric AE "$dir/out.png" "$dir/embedded.png" null: 2>/dev/null &&
   fail "the placeholder is the model's picture"
+cp "$dir/out.png" "$dir/placeholder.png"
+# A file that draws nothing gets the placeholder too, not an empty square.
+sandboxed "$corpus/models/Empty.glb" glb || fail "Empty.glb: exit code $?"
+compare -metric AE "$dir/out.png" "$dir/placeholder.png" null: 2>/dev/null ||
+  fail "Empty.glb: not the placeholder"
 
 sandboxed "$dir/cut.glb" glb && fail "a broken file: exit code 0"
 [ -e "$dir/out.png" ] && fail "a broken file got a picture"

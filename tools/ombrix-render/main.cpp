@@ -242,11 +242,12 @@ void fitBoundsToView(ViewerCore& core, double aspect) {
 
 // The box's corners are a loose fit for a model seen from a corner, and the pose a clip starts
 // in may lie elsewhere than the file's nodes: the first picture shows where the model is drawn,
-// and the camera moves so that what was drawn is centred and fills the frame. True when it moved.
-bool refitToPicture(ViewerCore& core, const std::vector<std::uint8_t>& png) {
+// and the camera moves so that what was drawn is centred and fills the frame.
+enum class Refit { Kept, Moved, NothingDrawn };
+Refit refitToPicture(ViewerCore& core, const std::vector<std::uint8_t>& png) {
   const engine::OrbitCamera* camera = core.camera();
   auto image = engine::decodeImage(png, {});
-  if (!camera || !image || image->width == 0 || image->height == 0) return false;
+  if (!camera || !image || image->width == 0 || image->height == 0) return Refit::Kept;
   const int width = int(image->width), height = int(image->height);
   int x0 = width, y0 = height, x1 = -1, y1 = -1;
   for (int y = 0; y < height; ++y)
@@ -255,18 +256,20 @@ bool refitToPicture(ViewerCore& core, const std::vector<std::uint8_t>& png) {
         x0 = std::min(x0, x), x1 = std::max(x1, x);
         y0 = std::min(y0, y), y1 = std::max(y1, y);
       }
-  if (x1 < 0) return false;  // nothing drawn: nothing to fit
+  if (x1 < 0) return Refit::NothingDrawn;
   // Where the drawn part's centre lies, from -1 to 1, and the share of the frame it fills.
   const double cx = (x0 + x1 + 1) / double(width) - 1, cy = 1 - (y0 + y1 + 1) / double(height);
   const double fill = std::max((x1 - x0 + 1) / double(width), (y1 - y0 + 1) / double(height));
-  if (fill >= 0.9 && std::abs(cx) < 0.02 && std::abs(cy) < 0.02) return false;
+  if (fill >= 0.9 && std::abs(cx) < 0.02 && std::abs(cy) < 0.02) return Refit::Kept;
   const double tanY = std::tan(camera->fov / 2), tanX = tanY * width / height;
   const double distance = camera->radius;
   const glm::dvec3 target = camera->target + camera->rightAxis() * (cx * distance * tanX) +
                             camera->upAxis() * (cy * distance * tanY);
   core.setCameraView(camera->alpha, camera->beta, distance * std::max(fill, 0.05) / 0.94, target);
-  return true;
+  return Refit::Moved;
 }
+
+Result<std::vector<std::uint8_t>> placeholderPng(int width, int height);
 
 // Loads an imported model into the session, draws it as asked and returns the picture as PNG.
 Result<std::vector<std::uint8_t>> renderModel(Session& session, const Options& o,
@@ -309,9 +312,17 @@ Result<std::vector<std::uint8_t>> renderModel(Session& session, const Options& o
     now += 1000.0 / 60;
   }
   auto png = core.takeScreenshot();  // reads the frame back: the GPU has finished
-  if (png && o.thumbnail && !o.camera && refitToPicture(core, *png)) {
-    core.renderFrame(now);
-    png = core.takeScreenshot();
+  if (png && o.thumbnail && !o.camera) {
+    switch (refitToPicture(core, *png)) {
+      case Refit::Moved:
+        core.renderFrame(now);
+        png = core.takeScreenshot();
+        break;
+      case Refit::NothingDrawn:  // a file without visible geometry: the placeholder
+        return placeholderPng(o.width, o.height);
+      case Refit::Kept:
+        break;
+    }
   }
   phases["first frame"] = clock.lap();
   if (!png) return Error{"the frame could not be read back"};
@@ -445,8 +456,12 @@ class Progress {
   void report(std::size_t index, const std::string& line) {
     if (!enabled_) return;
     const int width = int(std::to_string(total_).size());
+    // File names are the user's: a control character in one must not drive the terminal.
+    std::string shown = line;
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     if (bar_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "[%*zu/%zu] %s\n", width, index + 1, total_, line.c_str());
+    std::fprintf(stderr, "[%*zu/%zu] %s\n", width, index + 1, total_, shown.c_str());
     if (bar_) {
       constexpr int kCells = 30;
       const int done = int(kCells * (index + 1) / total_);
