@@ -12,6 +12,7 @@ std::mutex& logMutex() {
 }
 
 LogCapture* activeCapture = nullptr;
+LogLevel standardErrorLevel = LogLevel::Info;
 
 const char* levelTag(LogLevel level) {
   switch (level) {
@@ -29,8 +30,15 @@ const char* levelTag(LogLevel level) {
 
 void log::write(LogLevel level, std::string_view text) {
   std::lock_guard lock(logMutex());
-  std::fprintf(stderr, "[%s] %.*s\n", levelTag(level), static_cast<int>(text.size()), text.data());
+  if (level >= standardErrorLevel)
+    std::fprintf(stderr, "[%s] %.*s\n", levelTag(level), static_cast<int>(text.size()),
+                 text.data());
   if (activeCapture) activeCapture->add({level, std::string(text)});
+}
+
+void log::setStandardErrorLevel(LogLevel level) {
+  std::lock_guard lock(logMutex());
+  standardErrorLevel = level;
 }
 
 LogCapture::LogCapture() {

@@ -17,6 +17,9 @@ struct LogLine {
 
 namespace log {
 void write(LogLevel level, std::string_view text);
+// Lines below `level` are no longer written to standard error (captures still see them): a
+// command-line tool whose standard error is its progress report keeps to warnings and errors.
+void setStandardErrorLevel(LogLevel level);
 inline void info(std::string_view text) {
   write(LogLevel::Info, text);
 }
