@@ -45,6 +45,11 @@ void forEachMaterialTexture(const Material& m, F&& use) {
   use(m.metallicRoughnessTexture, TexelSpace::Linear);
   use(m.normalTexture, TexelSpace::Linear);
   use(m.occlusionTexture, TexelSpace::Linear);
+  if (m.specularGlossiness) use(m.specularGlossiness->specularGlossinessTexture, TexelSpace::Srgb);
+  if (m.diffuseTransmission) {
+    use(m.diffuseTransmission->texture, TexelSpace::Linear);
+    use(m.diffuseTransmission->colorTexture, TexelSpace::Srgb);
+  }
 }
 
 }  // namespace ombrix::engine

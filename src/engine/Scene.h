@@ -129,7 +129,9 @@ struct TextureRef {
   bool present() const { return texture >= 0; }
 };
 
-// A physically based (metallic-roughness) material with the extensions we keep.
+// A physically based material with the extensions we keep: metallic-roughness, or
+// specular-glossiness when `specularGlossiness` is set (the diffuse colour and its texture are
+// then kept in the base colour's fields, and the metallic-roughness values are not drawn).
 struct Material {
   std::string name;
   glm::vec4 baseColorFactor{1.0f};
@@ -190,6 +192,17 @@ struct Material {
     float rotation = 0.0f;  // radians, counter-clockwise from the tangent
     TextureRef texture;     // RG direction, B strength
   };
+  struct SpecularGlossiness {              // KHR_materials_pbrSpecularGlossiness
+    glm::vec3 specularFactor{1.0f};        // F0
+    float glossinessFactor = 1.0f;         // 1 - perceptual roughness
+    TextureRef specularGlossinessTexture;  // RGB specular (sRGB), A glossiness (linear)
+  };
+  struct DiffuseTransmission {  // KHR_materials_diffuse_transmission
+    float factor = 0.0f;
+    TextureRef texture;  // A
+    glm::vec3 colorFactor{1.0f};
+    TextureRef colorTexture;  // RGB, sRGB
+  };
   float ior = 1.5f;  // KHR_materials_ior
   std::optional<Specular> specular;
   std::optional<Clearcoat> clearcoat;
@@ -198,6 +211,8 @@ struct Material {
   std::optional<Volume> volume;
   std::optional<Iridescence> iridescence;
   std::optional<Anisotropy> anisotropy;
+  std::optional<SpecularGlossiness> specularGlossiness;
+  std::optional<DiffuseTransmission> diffuseTransmission;
   float dispersion = 0.0f;  // KHR_materials_dispersion: 20 / Abbe number, through volumes
 };
 

@@ -79,13 +79,17 @@ OutlineMaterial summarize(const Model& model, const engine::Material& m) {
   out.alphaCutoff = m.alphaCutoff;
   out.doubleSided = m.doubleSided;
   out.unlit = m.unlit;
+  out.specularGlossiness = m.specularGlossiness.has_value();
   out.baseColorFactor = m.baseColorFactor;
   out.metallicFactor = m.metallicFactor;
   out.roughnessFactor = m.roughnessFactor;
   out.emissiveFactor = m.emissiveFactor;
   out.emissiveStrength = m.emissiveStrength;
   out.baseColorTexture = texture(model, m.baseColorTexture);
-  out.metallicRoughnessTexture = texture(model, m.metallicRoughnessTexture);
+  // A specular-glossiness material's map stands in the metallic-roughness slot.
+  out.metallicRoughnessTexture =
+      texture(model, m.specularGlossiness ? m.specularGlossiness->specularGlossinessTexture
+                                          : m.metallicRoughnessTexture);
   out.normalTexture = texture(model, m.normalTexture);
   out.occlusionTexture = texture(model, m.occlusionTexture);
   out.emissiveTexture = texture(model, m.emissiveTexture);
@@ -99,6 +103,7 @@ OutlineMaterial summarize(const Model& model, const engine::Material& m) {
   if (m.volume) out.extensions.emplace_back("KHR_materials_volume");
   if (m.iridescence) out.extensions.emplace_back("KHR_materials_iridescence");
   if (m.anisotropy) out.extensions.emplace_back("KHR_materials_anisotropy");
+  if (m.diffuseTransmission) out.extensions.emplace_back("KHR_materials_diffuse_transmission");
   if (m.ior != 1.5f) out.extensions.emplace_back("KHR_materials_ior");
   if (m.dispersion != 0.0f) out.extensions.emplace_back("KHR_materials_dispersion");
   if (m.emissiveStrength != 1.0f) out.extensions.emplace_back("KHR_materials_emissive_strength");
@@ -203,7 +208,9 @@ std::string_view outlineKindLabel(OutlineKind kind) {
 }
 
 std::string materialTypeText(const OutlineMaterial& m) {
-  std::string out = m.unlit ? "Unlit" : "PBR Metallic-Roughness";
+  std::string out = m.unlit                ? "Unlit"
+                    : m.specularGlossiness ? "Specular-glossiness"
+                                           : "PBR Metallic-Roughness";
   for (const std::string& e : m.extensions) out += ", " + e;
   return out;
 }
@@ -226,8 +233,9 @@ std::string alphaModeText(const OutlineMaterial& m) {
 
 std::vector<std::string_view> textureSlots(const OutlineMaterial& m) {
   std::vector<std::string_view> out;
-  if (m.baseColorTexture) out.emplace_back("Base Color");
-  if (m.metallicRoughnessTexture) out.emplace_back("Metallic-Roughness");
+  if (m.baseColorTexture) out.emplace_back(m.specularGlossiness ? "Diffuse" : "Base Color");
+  if (m.metallicRoughnessTexture)
+    out.emplace_back(m.specularGlossiness ? "Specular-Glossiness" : "Metallic-Roughness");
   if (m.normalTexture) out.emplace_back("Normal");
   if (m.occlusionTexture) out.emplace_back("Occlusion");
   if (m.emissiveTexture) out.emplace_back("Emissive");

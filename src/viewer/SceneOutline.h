@@ -110,6 +110,7 @@ struct OutlineMaterial {
   float alphaCutoff = 0.5f;
   bool doubleSided = false;
   bool unlit = false;
+  bool specularGlossiness = false;  // base colour: the diffuse colour; no metallic-roughness
   glm::vec4 baseColorFactor{1.0f};
   float metallicFactor = 1.0f;
   float roughnessFactor = 1.0f;
@@ -126,7 +127,8 @@ struct OutlineMaterial {
   std::optional<OutlineThumbnail> thumbnail;
 };
 
-// What the inspector writes for a material: "PBR Metallic-Roughness" or "Unlit", then the
+// What the inspector writes for a material: "PBR Metallic-Roughness", "Specular-glossiness" or
+// "Unlit", then the
 // extensions in use; "Opaque", "Mask (cutoff 0.50)" or "Blend"; the texture slots in use.
 std::string materialTypeText(const OutlineMaterial& m);
 std::string alphaModeText(const OutlineMaterial& m);

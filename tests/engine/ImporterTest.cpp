@@ -520,6 +520,55 @@ TEST(Importer, MaterialLayersKeepTheirValuesTexturesAndDefaults) {
   EXPECT_THAT(parts, ElementsAre("EXT_future"));
 }
 
+TEST(Importer, SpecularGlossinessAndDiffuseTransmissionKeepTheirValues) {
+  // The diffuse colour takes the base colour's place over the metallic-roughness fallback; out
+  // of range values become the nearest valid ones; both load when a file requires them.
+  const std::string json = quadFile(
+      R"("extensionsUsed":["KHR_materials_pbrSpecularGlossiness","KHR_materials_diffuse_transmission"],)"
+      R"("extensionsRequired":["KHR_materials_pbrSpecularGlossiness","KHR_materials_diffuse_transmission"],)"
+      R"("images":[{"uri":"a.png"}],"textures":[{"source":0},{"source":0}],)"
+      R"("materials":[{"pbrMetallicRoughness":{"baseColorFactor":[0,0,1,1],"baseColorTexture":{"index":1},)"
+      R"("metallicRoughnessTexture":{"index":1}},"extensions":{)"
+      R"("KHR_materials_pbrSpecularGlossiness":{"diffuseFactor":[0.5,2,0.25,0.5],)"
+      R"("diffuseTexture":{"index":0,"texCoord":1},"specularFactor":[0.1,-1,3],"glossinessFactor":0.25,)"
+      R"("specularGlossinessTexture":{"index":1}}}},)"
+      R"({"extensions":{"KHR_materials_pbrSpecularGlossiness":{}}},)"
+      R"({"extensions":{"KHR_materials_diffuse_transmission":{"diffuseTransmissionFactor":1.5,)"
+      R"("diffuseTransmissionTexture":{"index":0},"diffuseTransmissionColorFactor":[1,0.5,-2],)"
+      R"("diffuseTransmissionColorTexture":{"index":1}}}},)"
+      R"({"extensions":{"KHR_materials_diffuse_transmission":{}}}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":0}]}],"nodes":[{"mesh":0}])");
+  Model model = load(json);
+  ASSERT_EQ(model.materials.size(), 4u);
+  const Material& sg = model.materials[0];
+  ASSERT_TRUE(sg.specularGlossiness.has_value());
+  EXPECT_EQ(sg.baseColorFactor, glm::vec4(0.5f, 1, 0.25f, 0.5f));
+  EXPECT_EQ(sg.baseColorTexture.texture, 0);
+  EXPECT_EQ(sg.baseColorTexture.texCoord, 1u);
+  EXPECT_FALSE(sg.metallicRoughnessTexture.present());
+  EXPECT_EQ(sg.specularGlossiness->specularFactor, glm::vec3(0.1f, 0, 1));
+  EXPECT_FLOAT_EQ(sg.specularGlossiness->glossinessFactor, 0.25f);
+  EXPECT_EQ(sg.specularGlossiness->specularGlossinessTexture.texture, 1);
+  const Material& plainSg = model.materials[1];
+  ASSERT_TRUE(plainSg.specularGlossiness.has_value());
+  EXPECT_EQ(plainSg.baseColorFactor, glm::vec4(1));
+  EXPECT_EQ(plainSg.specularGlossiness->specularFactor, glm::vec3(1));
+  EXPECT_FLOAT_EQ(plainSg.specularGlossiness->glossinessFactor, 1.0f);
+  EXPECT_FALSE(plainSg.diffuseTransmission.has_value());
+
+  const Material& dt = model.materials[2];
+  ASSERT_TRUE(dt.diffuseTransmission.has_value());
+  EXPECT_FLOAT_EQ(dt.diffuseTransmission->factor, 1.0f);
+  EXPECT_EQ(dt.diffuseTransmission->texture.texture, 0);
+  EXPECT_EQ(dt.diffuseTransmission->colorFactor, glm::vec3(1, 0.5f, 0));
+  EXPECT_EQ(dt.diffuseTransmission->colorTexture.texture, 1);
+  EXPECT_FALSE(dt.specularGlossiness.has_value());
+  ASSERT_TRUE(model.materials[3].diffuseTransmission.has_value());
+  EXPECT_FLOAT_EQ(model.materials[3].diffuseTransmission->factor, 0.0f);
+  EXPECT_EQ(model.materials[3].diffuseTransmission->colorFactor, glm::vec3(1));
+  for (const ImportWarning& w : model.warnings) EXPECT_NE(w.group, "extension not drawn") << w.part;
+}
+
 TEST(Importer, MaterialLayerTexturesAreCheckedLikeTheCoreOnes) {
   for (
       const char* layer :
@@ -527,7 +576,9 @@ TEST(Importer, MaterialLayerTexturesAreCheckedLikeTheCoreOnes) {
        R"("KHR_materials_sheen":{"sheenColorTexture":{"index":0,"texCoord":9}})",
        R"("KHR_materials_volume":{"thicknessTexture":{"index":0,"extensions":{"KHR_texture_transform":{"scale":[1]}}}})",
        R"("KHR_materials_transmission":{"transmissionFactor":"high"})",
-       R"("KHR_materials_anisotropy":[1])"}) {
+       R"("KHR_materials_anisotropy":[1])",
+       R"("KHR_materials_pbrSpecularGlossiness":{"specularGlossinessTexture":{"index":3}})",
+       R"("KHR_materials_diffuse_transmission":{"diffuseTransmissionColorTexture":{"index":0,"texCoord":8}})"}) {
     const std::string json = quadFile(
         std::string(R"("images":[{"uri":"a.png"}],"textures":[{"source":0}],)") +
         R"("materials":[{"extensions":{)" + layer + "}}]," +

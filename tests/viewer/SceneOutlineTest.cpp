@@ -155,6 +155,19 @@ TEST(SceneOutlineTest, SmallFileGivesIdsKindsTreeAndMaterials) {
     EXPECT_EQ(again.nodes()[i].id, outline.nodes()[i].id);
 }
 
+TEST(SceneOutlineTest, SpecularGlossinessMaterialsSayTheirModelAndSlots) {
+  engine::Model model = smallModel();
+  engine::Material& m = model.materials[0];
+  m.specularGlossiness = engine::Material::SpecularGlossiness{};
+  m.specularGlossiness->specularGlossinessTexture.texture = 0;
+  m.diffuseTransmission = engine::Material::DiffuseTransmission{.factor = 0.5f};
+  const SceneOutline outline = SceneOutline::build(model);
+  const OutlineMaterial& out = outline.materials()[0];
+  EXPECT_TRUE(out.specularGlossiness);
+  EXPECT_EQ(materialTypeText(out), "Specular-glossiness, KHR_materials_diffuse_transmission");
+  EXPECT_EQ(textureSlots(out), (std::vector<std::string_view>{"Diffuse", "Specular-Glossiness"}));
+}
+
 TEST(SceneOutlineTest, MaterialTextsAndEulerAngles) {
   OutlineMaterial m;
   m.alphaMode = OutlineAlphaMode::Mask;

@@ -23,6 +23,8 @@ struct MaterialState {
 
 // Diagnostic output of a mesh instead of its shading. The numbers are the mesh shader's.
 enum class DiagnosticChannel : int {
+  // A specular-glossiness material shows its diffuse colour as albedo, no metal, and
+  // 1 - glossiness as roughness.
   Albedo = 1,        // base colour factor x texture x vertex colour
   Metallic = 2,      // factor x the metallic-roughness texture's blue channel, grey
   Roughness = 3,     // factor x its green channel, grey

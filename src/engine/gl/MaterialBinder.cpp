@@ -95,6 +95,15 @@ void bindLayers(const MeshProgram& program, const Model& model, SceneResources& 
     setUniform(u.anisotropyRotation, glm::vec2(std::cos(a.rotation), std::sin(a.rotation)));
     slot(u.anisotropySlot, TextureUnit::Anisotropy, a.texture, ColorSpace::Linear);
   }
+  if (features & kFeatureDiffuseTransmission) {
+    const Material::DiffuseTransmission& d = *m.diffuseTransmission;
+    setUniform(u.diffuseTransmissionFactor, d.factor);
+    setUniform(u.diffuseTransmissionColorFactor, d.colorFactor);
+    slot(u.diffuseTransmissionSlot, TextureUnit::DiffuseTransmission, d.texture,
+         ColorSpace::Linear);
+    slot(u.diffuseTransmissionColorSlot, TextureUnit::DiffuseTransmissionColor, d.colorTexture,
+         ColorSpace::Srgb);
+  }
 }
 
 }  // namespace
@@ -116,8 +125,19 @@ void MaterialBinder::bind(const MeshProgram& program, const Model& model, SceneR
   setUniform(u.hasTangents, g.hasTangents);
   bindSlot(program, u.baseColorSlot, TextureUnit::BaseColor, model, resources, m.baseColorTexture,
            ColorSpace::Srgb);
-  bindSlot(program, u.metallicRoughnessSlot, TextureUnit::MetallicRoughness, model, resources,
-           m.metallicRoughnessTexture, ColorSpace::Linear);
+  // A specular-glossiness material's map (specular colour in sRGB, glossiness in alpha, which
+  // an sRGB texture keeps linear) takes the metallic-roughness sampler.
+  const bool specularGlossiness = (program.features & kFeatureSpecularGlossiness) != 0;
+  if (specularGlossiness) {
+    const Material::SpecularGlossiness sg =
+        m.specularGlossiness.value_or(Material::SpecularGlossiness{});
+    setUniform(u.specularGlossinessFactor, glm::vec4(sg.specularFactor, sg.glossinessFactor));
+    bindSlot(program, u.metallicRoughnessSlot, TextureUnit::MetallicRoughness, model, resources,
+             sg.specularGlossinessTexture, ColorSpace::Srgb);
+  } else {
+    bindSlot(program, u.metallicRoughnessSlot, TextureUnit::MetallicRoughness, model, resources,
+             m.metallicRoughnessTexture, ColorSpace::Linear);
+  }
   bindSlot(program, u.normalSlot, TextureUnit::Normal, model, resources, m.normalTexture,
            ColorSpace::Linear);
   bindSlot(program, u.occlusionSlot, TextureUnit::Occlusion, model, resources, m.occlusionTexture,
@@ -138,9 +158,11 @@ void MaterialBinder::bind(const MeshProgram& program, const Model& model, SceneR
 }
 
 unsigned MaterialBinder::features(const Look& look) {
-  // The view modes show the base channels, which every program has.
-  if (look.channel || !look.material) return 0;
-  return materialFeatures(*look.material);
+  // The view modes show the base channels, which every program has, read as the material's
+  // model gives them (a specular-glossiness material's roughness is 1 - glossiness).
+  if (!look.material) return 0;
+  const unsigned f = materialFeatures(*look.material);
+  return look.channel ? f & kFeatureSpecularGlossiness : f;
 }
 
 }  // namespace ombrix::engine::gl

@@ -21,6 +21,8 @@ struct Droppable {
 // whose loss shows least (the layer then takes its factor over the whole surface), then the
 // layers that read a table or the backdrop of their own.
 constexpr Droppable kDropOrder[] = {
+    {kMapDiffuseTransmission, "diffuse transmission map"},
+    {kMapDiffuseTransmissionColor, "diffuse transmission colour map"},
     {kMapIridescenceThickness, "iridescence thickness map"},
     {kMapIridescence, "iridescence map"},
     {kMapAnisotropy, "anisotropy map"},
@@ -54,6 +56,9 @@ unsigned materialFeatures(const Material& m) {
   if (transmission) f |= kFeatureTransmission;
   if (m.iridescence && m.iridescence->factor > 0.0f) f |= kFeatureIridescence;
   if (m.anisotropy && m.anisotropy->strength > 0.0f) f |= kFeatureAnisotropy;
+  if (m.specularGlossiness) f |= kFeatureSpecularGlossiness;
+  if (m.diffuseTransmission && m.diffuseTransmission->factor > 0.0f)
+    f |= kFeatureDiffuseTransmission;
   auto map = [&](unsigned feature, const TextureRef& ref, unsigned bit) {
     if ((f & feature) && ref.present()) f |= bit;
   };
@@ -77,6 +82,11 @@ unsigned materialFeatures(const Material& m) {
     map(kFeatureIridescence, m.iridescence->thicknessTexture, kMapIridescenceThickness);
   }
   if (m.anisotropy) map(kFeatureAnisotropy, m.anisotropy->texture, kMapAnisotropy);
+  if (m.diffuseTransmission) {
+    map(kFeatureDiffuseTransmission, m.diffuseTransmission->texture, kMapDiffuseTransmission);
+    map(kFeatureDiffuseTransmission, m.diffuseTransmission->colorTexture,
+        kMapDiffuseTransmissionColor);
+  }
   return f;
 }
 
@@ -112,9 +122,14 @@ unsigned fitTextureBudget(unsigned features, TextureBudget budget, std::string* 
 }
 
 std::string featureDefines(unsigned features) {
-  static constexpr const char* kNames[kFeatureCount] = {
-      "FEATURE_SPECULAR",     "FEATURE_CLEARCOAT",   "FEATURE_SHEEN",
-      "FEATURE_TRANSMISSION", "FEATURE_IRIDESCENCE", "FEATURE_ANISOTROPY"};
+  static constexpr const char* kNames[kFeatureCount] = {"FEATURE_SPECULAR",
+                                                        "FEATURE_CLEARCOAT",
+                                                        "FEATURE_SHEEN",
+                                                        "FEATURE_TRANSMISSION",
+                                                        "FEATURE_IRIDESCENCE",
+                                                        "FEATURE_ANISOTROPY",
+                                                        "FEATURE_SPECULAR_GLOSSINESS",
+                                                        "FEATURE_DIFFUSE_TRANSMISSION"};
   static constexpr const char* kMapNames[kMapCount] = {"MAP_SPECULAR",
                                                        "MAP_SPECULAR_COLOR",
                                                        "MAP_CLEARCOAT",
@@ -126,7 +141,9 @@ std::string featureDefines(unsigned features) {
                                                        "MAP_THICKNESS",
                                                        "MAP_IRIDESCENCE",
                                                        "MAP_IRIDESCENCE_THICKNESS",
-                                                       "MAP_ANISOTROPY"};
+                                                       "MAP_ANISOTROPY",
+                                                       "MAP_DIFFUSE_TRANSMISSION",
+                                                       "MAP_DIFFUSE_TRANSMISSION_COLOR"};
   std::string out;
   for (unsigned i = 0; i < kFeatureCount; ++i)
     if (features & (1u << i)) out += std::string("#define ") + kNames[i] + "\n";

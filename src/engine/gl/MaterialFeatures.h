@@ -16,8 +16,12 @@ enum MaterialFeature : unsigned {
   kFeatureTransmission = 1u << 3,  // with the volume's thickness and attenuation
   kFeatureIridescence = 1u << 4,
   kFeatureAnisotropy = 1u << 5,
+  // The specular-glossiness model in place of metallic-roughness; its map is read through the
+  // metallic-roughness sampler, which such a material leaves free.
+  kFeatureSpecularGlossiness = 1u << 6,
+  kFeatureDiffuseTransmission = 1u << 7,  // light through a thin surface, from its back side
 };
-inline constexpr unsigned kFeatureCount = 6;
+inline constexpr unsigned kFeatureCount = 8;
 
 // The layers' own maps, each compiled in only when a material has it (a sampler the program
 // does not declare takes no texture unit).
@@ -34,8 +38,10 @@ enum MaterialMap : unsigned {
   kMapIridescence = 1u << 17,
   kMapIridescenceThickness = 1u << 18,
   kMapAnisotropy = 1u << 19,
+  kMapDiffuseTransmission = 1u << 20,
+  kMapDiffuseTransmissionColor = 1u << 21,
 };
-inline constexpr unsigned kMapCount = 12;
+inline constexpr unsigned kMapCount = 14;
 inline constexpr unsigned kFirstMapBit = 8;
 
 // The texture units a program may use: those its fragment stage reads and those of all its

@@ -102,6 +102,11 @@ Result<MeshProgram> MeshProgram::build(unsigned features) {
   u.anisotropyStrength = p.location("u_anisotropyStrength");
   u.anisotropyRotation = p.location("u_anisotropyRotation");
   u.anisotropySlot = slot(p, "u_anisotropySlot");
+  u.specularGlossinessFactor = p.location("u_specularGlossinessFactor");
+  u.diffuseTransmissionFactor = p.location("u_diffuseTransmissionFactor");
+  u.diffuseTransmissionColorFactor = p.location("u_diffuseTransmissionColorFactor");
+  u.diffuseTransmissionSlot = slot(p, "u_diffuseTransmissionSlot");
+  u.diffuseTransmissionColorSlot = slot(p, "u_diffuseTransmissionColorSlot");
   u.skinned = p.location("u_skinned");
   u.twoInfluenceSets = p.location("u_twoInfluenceSets");
   u.morphTargetCount = p.location("u_morphTargetCount");
@@ -136,6 +141,8 @@ Result<MeshProgram> MeshProgram::build(unsigned features) {
       {"u_iridescenceTexture", TextureUnit::Iridescence},
       {"u_iridescenceThicknessTexture", TextureUnit::IridescenceThickness},
       {"u_anisotropyTexture", TextureUnit::Anisotropy},
+      {"u_diffuseTransmissionTexture", TextureUnit::DiffuseTransmission},
+      {"u_diffuseTransmissionColorTexture", TextureUnit::DiffuseTransmissionColor},
   };
   // The samplers every program has keep their own units; the layers' take the next free ones,
   // so a program's units are as many as its samplers.

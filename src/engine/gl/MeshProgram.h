@@ -86,6 +86,10 @@ struct MeshUniforms {
   GLint anisotropyStrength = -1;
   GLint anisotropyRotation = -1;
   TextureSlotUniforms anisotropySlot;
+  GLint specularGlossinessFactor = -1;  // (specular, glossiness)
+  GLint diffuseTransmissionFactor = -1;
+  GLint diffuseTransmissionColorFactor = -1;
+  TextureSlotUniforms diffuseTransmissionSlot, diffuseTransmissionColorSlot;
   // Per draw: skinning and morphing.
   GLint skinned = -1;
   GLint twoInfluenceSets = -1;

@@ -36,8 +36,11 @@ enum class TextureUnit : GLint {
   Iridescence,
   IridescenceThickness,
   Anisotropy,
+  DiffuseTransmission,
+  DiffuseTransmissionColor,
 };
-inline constexpr int kTextureUnitCount = static_cast<int>(TextureUnit::Anisotropy) + 1;
+inline constexpr int kTextureUnitCount =
+    static_cast<int>(TextureUnit::DiffuseTransmissionColor) + 1;
 // The first sampler that only some programs have.
 inline constexpr TextureUnit kFirstLayerUnit = TextureUnit::Specular;
 

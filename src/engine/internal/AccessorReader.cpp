@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/internal/MeshoptDecoder.h"
+
 namespace ombrix::engine::internal {
 namespace {
 
@@ -102,24 +104,44 @@ std::span<const std::uint8_t> BufferData::view(std::uint32_t index) {
   const std::string what = "Buffer view " + str(index);
   budget_.take(v.byteLength, what);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(v.byteLength));
-  const std::uint8_t* src = source.data.data() + m.byteOffset;
-  const auto srcSize = static_cast<std::size_t>(m.byteLength);
-  int rc = -1;
+  const std::span<const std::uint8_t> stream = source.data.subspan(
+      static_cast<std::size_t>(m.byteOffset), static_cast<std::size_t>(m.byteLength));
+  const bool attributes = m.mode == MeshoptCompression::Mode::Attributes;
+  if (!attributes && m.filter != MeshoptCompression::Filter::None)
+    throw GltfError(what + ": meshopt index data takes no filter");
+  int rc = 0;
   switch (m.mode) {
-    case MeshoptCompression::Mode::Attributes:
-      rc = meshopt_decodeVertexBuffer(out.data(), m.count, m.byteStride, src, srcSize);
+    case MeshoptCompression::Mode::Attributes: {
+      // Version 0 through the system library; version 1 (which it does not know) through our
+      // own decoder.
+      const int version = meshoptVertexVersion(stream);
+      if (version < 0) throw GltfError(what + ": meshopt vertex data has no vertex codec header");
+      if (version > 1) {
+        throw GltfError(what + ": meshopt vertex codec version " + str(unsigned(version)) +
+                        " is not known");
+      }
+      if (version == 0) {
+        rc = meshopt_decodeVertexBuffer(out.data(), m.count, m.byteStride, stream.data(),
+                                        stream.size());
+      } else if (std::string error = decodeMeshoptVertices(out, m.count, m.byteStride, stream);
+                 !error.empty()) {
+        throw GltfError(what + ": meshopt vertex data cannot be decoded (" + error + ")");
+      }
       break;
+    }
     case MeshoptCompression::Mode::Triangles:
       if (m.count % 3 != 0)
         throw GltfError(what + ": meshopt triangle count is not a multiple of 3");
-      rc = meshopt_decodeIndexBuffer(out.data(), m.count, m.byteStride, src, srcSize);
+      rc = meshopt_decodeIndexBuffer(out.data(), m.count, m.byteStride, stream.data(),
+                                     stream.size());
       break;
     case MeshoptCompression::Mode::Indices:
-      rc = meshopt_decodeIndexSequence(out.data(), m.count, m.byteStride, src, srcSize);
+      rc = meshopt_decodeIndexSequence(out.data(), m.count, m.byteStride, stream.data(),
+                                       stream.size());
       break;
   }
   if (rc != 0) throw GltfError(what + ": meshopt data cannot be decoded");
-  if (m.mode == MeshoptCompression::Mode::Attributes) {
+  if (attributes) {
     switch (m.filter) {
       case MeshoptCompression::Filter::None:
         break;
@@ -134,6 +156,10 @@ std::span<const std::uint8_t> BufferData::view(std::uint32_t index) {
         break;
       case MeshoptCompression::Filter::Exponential:
         meshopt_decodeFilterExp(out.data(), m.count, m.byteStride);
+        break;
+      case MeshoptCompression::Filter::Color:
+        if (!decodeMeshoptColorFilter(out, m.count, m.byteStride))
+          throw GltfError(what + ": colour filter needs a stride of 4 or 8");
         break;
     }
   }

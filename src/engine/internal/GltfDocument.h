@@ -36,7 +36,8 @@ struct MeshoptCompression {
     None,
     Octahedral,
     Quaternion,
-    Exponential
+    Exponential,
+    Color,  // the ratified extension's only
   } filter = Filter::None;
 };
 

@@ -22,6 +22,7 @@ using simdjson::dom::object;
 constexpr std::array kSupportedRequired = {
     std::string_view("KHR_draco_mesh_compression"),
     std::string_view("EXT_meshopt_compression"),
+    std::string_view("KHR_meshopt_compression"),
     std::string_view("KHR_mesh_quantization"),
     std::string_view("KHR_texture_transform"),
     std::string_view("KHR_materials_emissive_strength"),
@@ -41,6 +42,8 @@ constexpr std::array kSupportedRequired = {
     std::string_view("KHR_materials_iridescence"),
     std::string_view("KHR_materials_anisotropy"),
     std::string_view("KHR_materials_dispersion"),
+    std::string_view("KHR_materials_pbrSpecularGlossiness"),
+    std::string_view("KHR_materials_diffuse_transmission"),
 };
 
 // Optional extensions that change nothing we draw (metadata), or whose part the viewer carries
@@ -306,8 +309,8 @@ class DocumentParser {
       b.byteLength = r.requiredUint("byteLength");
       std::string uri = r.string("uri");
       bool fallback = false;
-      if (auto ext = r.extension("EXT_meshopt_compression"))
-        fallback = ext->boolean("fallback", false);
+      for (const char* name : {"KHR_meshopt_compression", "EXT_meshopt_compression"})
+        if (auto ext = r.extension(name)) fallback = fallback || ext->boolean("fallback", false);
       if (uri.empty()) {
         if (i == 0 && bin_) {
           if (b.byteLength > bin_->size()) {
@@ -355,7 +358,12 @@ class DocumentParser {
         r.fail("byteStride " + str(stride) + " is out of range");
       v.byteStride = static_cast<std::uint32_t>(stride);
       const Buffer& buffer = doc_.buffers[v.buffer];
-      if (auto ext = r.extension("EXT_meshopt_compression")) {
+      // The ratified extension, or its older vendor form (no colour filter there).
+      std::optional<Reader> ext = r.extension("KHR_meshopt_compression");
+      const bool ratified = ext.has_value();
+      if (!ext) ext = r.extension("EXT_meshopt_compression");
+      if (ext) {
+        const std::string name = ratified ? "KHR_meshopt_compression" : "EXT_meshopt_compression";
         MeshoptCompression m;
         m.buffer = ext->index("buffer", doc_.buffers.size(), "buffers");
         m.byteOffset = ext->uint("byteOffset", 0);
@@ -371,7 +379,7 @@ class DocumentParser {
         else if (mode == "INDICES")
           m.mode = MeshoptCompression::Mode::Indices;
         else
-          r.fail("EXT_meshopt_compression mode \"" + mode + "\" is not known");
+          r.fail(name + " mode \"" + mode + "\" is not known");
         if (filter.empty() || filter == "NONE")
           m.filter = MeshoptCompression::Filter::None;
         else if (filter == "OCTAHEDRAL")
@@ -380,18 +388,17 @@ class DocumentParser {
           m.filter = MeshoptCompression::Filter::Quaternion;
         else if (filter == "EXPONENTIAL")
           m.filter = MeshoptCompression::Filter::Exponential;
+        else if (filter == "COLOR" && ratified)
+          m.filter = MeshoptCompression::Filter::Color;
         else
-          r.fail("EXT_meshopt_compression filter \"" + filter + "\" is not known");
-        if (mstride == 0 || mstride > 256 ||
-            (m.mode != MeshoptCompression::Mode::Attributes && mstride != 2 && mstride != 4)) {
-          r.fail("EXT_meshopt_compression byteStride " + str(mstride) + " is not valid");
-        }
-        if (m.mode == MeshoptCompression::Mode::Attributes && mstride % 4 != 0) {
-          r.fail("EXT_meshopt_compression byteStride " + str(mstride) + " is not valid");
+          r.fail(name + " filter \"" + filter + "\" is not known");
+        const bool attributes = m.mode == MeshoptCompression::Mode::Attributes;
+        if (mstride == 0 || mstride > 256 || (!attributes && mstride != 2 && mstride != 4) ||
+            (attributes && mstride % 4 != 0)) {
+          r.fail(name + " byteStride " + str(mstride) + " is not valid");
         }
         if (count > 0xFFFFFFFFu || count * mstride != v.byteLength) {
-          r.fail("EXT_meshopt_compression count x byteStride does not match byteLength " +
-                 str(v.byteLength));
+          r.fail(name + " count x byteStride does not match byteLength " + str(v.byteLength));
         }
         m.byteStride = static_cast<std::uint32_t>(mstride);
         m.count = static_cast<std::uint32_t>(count);
@@ -906,6 +913,30 @@ class DocumentParser {
     }
     if (auto e = r.extension("KHR_materials_dispersion"))
       m.dispersion = std::max(e->number("dispersion", 0.0f), 0.0f);
+    if (auto e = r.extension("KHR_materials_pbrSpecularGlossiness")) {
+      // Drawn with its own model; the diffuse colour takes the base colour's place (which the
+      // metallic-roughness fallback of the same material may have set).
+      Material::SpecularGlossiness x;
+      m.baseColorFactor = glm::vec4(1.0f);
+      e->fixedNumbers<4>("diffuseFactor", &m.baseColorFactor.x);
+      m.baseColorFactor = glm::clamp(m.baseColorFactor, glm::vec4(0.0f), glm::vec4(1.0f));
+      m.baseColorTexture = textureRef(*e, "diffuseTexture");
+      e->fixedNumbers<3>("specularFactor", &x.specularFactor.x);
+      x.specularFactor = glm::clamp(x.specularFactor, glm::vec3(0.0f), glm::vec3(1.0f));
+      x.glossinessFactor = unit(e->number("glossinessFactor", 1.0f));
+      x.specularGlossinessTexture = textureRef(*e, "specularGlossinessTexture");
+      m.metallicRoughnessTexture = {};
+      m.specularGlossiness = x;
+    }
+    if (auto e = r.extension("KHR_materials_diffuse_transmission")) {
+      Material::DiffuseTransmission x;
+      x.factor = unit(e->number("diffuseTransmissionFactor", 0.0f));
+      x.texture = textureRef(*e, "diffuseTransmissionTexture");
+      e->fixedNumbers<3>("diffuseTransmissionColorFactor", &x.colorFactor.x);
+      x.colorFactor = glm::clamp(x.colorFactor, glm::vec3(0.0f), glm::vec3(1.0f));
+      x.colorTexture = textureRef(*e, "diffuseTransmissionColorTexture");
+      m.diffuseTransmission = x;
+    }
   }
 
   void parseCameras() {

@@ -348,6 +348,136 @@ TEST_F(MaterialLayersTest, AnisotropyStretchesTheHighlightAlongItsDirection) {
   EXPECT_NEAR(centreLitFrom(turned, -alongZ).r, x.r, 2);
 }
 
+TEST_F(MaterialLayersTest, SpecularGlossinessShadesWithItsOwnReflectanceAndRoughness) {
+  // Light and view along the normal: F = F0 = the specular colour, the diffuse colour less its
+  // strongest specular channel, roughness 1 - glossiness. The metallic-roughness values of the
+  // same material (a full metal here) are not drawn.
+  struct Case {
+    glm::vec4 diffuse;
+    glm::vec3 specular;
+    float glossiness;
+    bool textured;  // both maps: diffuse (200, 100, 50) sRGB, specular (255, 128, 0) sRGB and
+                    // glossiness 128 linear in alpha
+  };
+  const Case cases[] = {
+      {{0.5f, 0.5f, 0.5f, 1}, {0.2f, 0.1f, 0.0f}, 0.6f, false},
+      {{1, 1, 1, 1}, {0.04f, 0.04f, 0.04f}, 0.0f, false},
+      {{1, 0.5f, 1, 1}, {0.2f, 0.5f, 1.0f}, 1.0f, true},
+  };
+  for (const Case& c : cases) {
+    Material m;
+    m.metallicFactor = 1;
+    m.roughnessFactor = 0;
+    m.baseColorFactor = c.diffuse;
+    m.specularGlossiness = Material::SpecularGlossiness{.specularFactor = c.specular,
+                                                        .glossinessFactor = c.glossiness};
+    Model model = quadModel({{0.0f, m}}, 3);
+    glm::vec3 diffuse(c.diffuse), f0 = c.specular;
+    float glossiness = c.glossiness;
+    if (c.textured) {
+      model.images.push_back({"diffuse", "image/png", 1, 1, {200, 100, 50, 255}});
+      model.images.push_back({"specgloss", "image/png", 1, 1, {255, 128, 0, 128}});
+      model.textures.push_back({"diffuse", 0, -1});
+      model.textures.push_back({"specgloss", 1, -1});
+      model.materials[0].baseColorTexture.texture = 0;
+      model.materials[0].specularGlossiness->specularGlossinessTexture.texture = 1;
+      diffuse *=
+          glm::vec3(srgbDecode(200 / 255.f), srgbDecode(100 / 255.f), srgbDecode(50 / 255.f));
+      f0 *= glm::vec3(1, srgbDecode(128 / 255.f), 0);
+      glossiness *= 128 / 255.f;
+    }
+    const glm::vec3 cDiff = diffuse * (1 - std::max({f0.r, f0.g, f0.b}));
+    const Pixel p = centre(model);
+    for (int ch = 0; ch < 3; ++ch) {
+      const float expected = (1 - f0[ch]) * cDiff[ch] + specularAlong(f0[ch], 1, 1 - glossiness);
+      EXPECT_NEAR((&p.r)[ch], encoded(expected), 2) << ch << " gloss " << c.glossiness;
+    }
+  }
+}
+
+TEST_F(MaterialLayersTest, SpecularGlossinessDiagnosticViewsShowDiffuseAndOneMinusGlossiness) {
+  Material m;
+  m.baseColorFactor = {0.5f, 0.25f, 1, 1};
+  m.metallicFactor = 1;
+  m.roughnessFactor = 0;
+  m.specularGlossiness =
+      Material::SpecularGlossiness{.specularFactor = glm::vec3(1), .glossinessFactor = 0.5f};
+  Model model = quadModel({{0.0f, m}}, 3);
+  model.images.push_back({"specgloss", "image/png", 1, 1, {255, 255, 255, 128}});
+  model.textures.push_back({"specgloss", 0, -1});
+  model.materials[0].specularGlossiness->specularGlossinessTexture.texture = 0;
+  renderer_->setModel(&model);
+  const float roughness = 1 - 0.5f * 128 / 255.f;
+  struct Row {
+    DiagnosticChannel channel;
+    glm::ivec3 expected;
+  };
+  const Row rows[] = {
+      {DiagnosticChannel::Albedo, {encoded(0.5f), encoded(0.25f), 255}},
+      {DiagnosticChannel::Metallic, glm::ivec3(0)},
+      {DiagnosticChannel::Roughness, glm::ivec3(std::lround(roughness * 255))},
+  };
+  for (const Row& row : rows) {
+    MeshAppearance look{MeshAppearance::Kind::Diagnostic};
+    look.channel = row.channel;
+    look.source = 0;
+    renderer_->setMeshAppearance(1, look);
+    renderer_->render(target_, topView(3), noLights(), GridSettings{.visible = false}, {});
+    const Pixel p = at(target_.readPixels(), 32, 32);
+    EXPECT_NEAR(p.r, row.expected.r, 1) << int(row.channel);
+    EXPECT_NEAR(p.g, row.expected.g, 1) << int(row.channel);
+    EXPECT_NEAR(p.b, row.expected.b, 1) << int(row.channel);
+  }
+  renderer_->setModel(nullptr);
+}
+
+TEST_F(MaterialLayersTest, DiffuseTransmissionLetsLightFromBehindThroughTinted) {
+  // A single-sided leaf lit straight from behind, seen from the front: without the extension
+  // it is black; with it, the transmitted share of the diffuse light, less the front's Fresnel
+  // (0.04 at normal incidence), in the transmission colour.
+  Material leaf = black(0.5f);
+  leaf.baseColorFactor = {0.2f, 0.6f, 0.2f, 1};
+  const glm::vec3 fromBehind(0, 1, 0);  // travelling up, from under the quad to its back
+  const Pixel plain = centreLitFrom(quadModel({{0.0f, leaf}}, 3), fromBehind);
+  EXPECT_EQ(plain.r + plain.g + plain.b, 0);
+
+  struct Case {
+    float factor;
+    glm::vec3 color;
+    bool textured;  // factor map 128 in alpha, colour map (255, 128, 0) sRGB
+  };
+  const Case cases[] = {
+      {1.0f, {1, 1, 1}, false},
+      {0.5f, {1, 0.8f, 0.2f}, false},
+      {1.0f, {1, 1, 1}, true},
+  };
+  for (const Case& c : cases) {
+    Material m = leaf;
+    m.diffuseTransmission =
+        Material::DiffuseTransmission{.factor = c.factor, .colorFactor = c.color};
+    Model model = quadModel({{0.0f, m}}, 3);
+    float share = c.factor;
+    glm::vec3 color = c.color;
+    if (c.textured) {
+      model.images.push_back({"share", "image/png", 1, 1, {0, 0, 0, 128}});
+      model.images.push_back({"tint", "image/png", 1, 1, {255, 128, 0, 255}});
+      model.textures.push_back({"share", 0, -1});
+      model.textures.push_back({"tint", 1, -1});
+      model.materials[0].diffuseTransmission->texture.texture = 0;
+      model.materials[0].diffuseTransmission->colorTexture.texture = 1;
+      share *= 128 / 255.f;
+      color *= glm::vec3(1, srgbDecode(128 / 255.f), 0);
+    }
+    const Pixel back = centreLitFrom(model, fromBehind);
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_NEAR((&back.r)[ch], encoded(0.96f * share * color[ch]), 2) << ch << " " << c.factor;
+    // Lit from the front, the leaf keeps only the reflected share of its diffuse colour.
+    const Pixel front = centre(model);
+    const float reflected = 0.96f * 0.2f * (1 - share) + specularAlong(0.04f, 1, 0.5f);
+    EXPECT_NEAR(front.r, encoded(reflected), 2) << c.factor;
+  }
+}
+
 // A material with every layer, each with every map it can have. The maps are neutral (white, a
 // flat normal, an anisotropy direction along the tangent at full strength), so the picture is
 // the same with or without them.
@@ -431,10 +561,12 @@ TEST_F(MaterialLayersTest, EveryLayerFitsADriverOfSixteenTextureUnits) {
 
 TEST(TextureBudgetTest, LeavesOutTheLeastVisibleMapsFirstThenLayers) {
   const unsigned layers = kFeatureSpecular | kFeatureClearcoat | kFeatureSheen |
-                          kFeatureTransmission | kFeatureIridescence | kFeatureAnisotropy;
+                          kFeatureTransmission | kFeatureIridescence | kFeatureAnisotropy |
+                          kFeatureSpecularGlossiness | kFeatureDiffuseTransmission;
   const unsigned maps = ((1u << kMapCount) - 1) << kFirstMapBit;
   const std::string seven =
-      "iridescence thickness map, iridescence map, anisotropy map, sheen roughness map, "
+      "diffuse transmission map, diffuse transmission colour map, iridescence thickness map, "
+      "iridescence map, anisotropy map, sheen roughness map, "
       "clearcoat roughness map, specular map, clearcoat normal map";
   struct Case {
     unsigned features;

@@ -3,7 +3,8 @@
 // height-correlated Smith visibility and Schlick Fresnel. A light of intensity I gives the
 // irradiance pi * I, so a white diffuse surface facing a light of intensity 1 shows white.
 // The material layers (index of refraction and specular, clear coat, sheen, transmission and
-// volume, iridescence, anisotropy) are compiled in one by one: the program builder puts a
+// volume, iridescence, anisotropy, diffuse transmission) and the specular-glossiness model are
+// compiled in one by one: the program builder puts a
 // FEATURE_* line after the version line for each layer a material uses.
 in vec3 v_worldPosition;
 in vec3 v_normal;
@@ -182,6 +183,22 @@ uniform vec2 u_anisotropyRotation;  // (cos, sin)
 uniform TextureSlot u_anisotropySlot;
 #if defined(MAP_ANISOTROPY)
 uniform sampler2D u_anisotropyTexture;
+#endif
+#endif
+#if defined(FEATURE_SPECULAR_GLOSSINESS)
+// Specular colour (F0) and glossiness; their map is read through the metallic-roughness slot.
+uniform vec4 u_specularGlossinessFactor;
+#endif
+#if defined(FEATURE_DIFFUSE_TRANSMISSION)
+uniform float u_diffuseTransmissionFactor;
+uniform vec3 u_diffuseTransmissionColorFactor;
+uniform TextureSlot u_diffuseTransmissionSlot;
+uniform TextureSlot u_diffuseTransmissionColorSlot;
+#if defined(MAP_DIFFUSE_TRANSMISSION)
+uniform sampler2D u_diffuseTransmissionTexture;
+#endif
+#if defined(MAP_DIFFUSE_TRANSMISSION_COLOR)
+uniform sampler2D u_diffuseTransmissionColorTexture;
 #endif
 #endif
 
@@ -432,6 +449,12 @@ vec3 s_f90;
 // there is no table (no environment).
 vec3 s_specularEnergy;
 float s_transmission;
+#if defined(FEATURE_DIFFUSE_TRANSMISSION)
+// The share of the diffuse light that goes through the surface instead of back, and its
+// colour (times the dielectric's share: metals let nothing through).
+float s_diffuseTransmission;
+vec3 s_diffuseTransmissionColor;
+#endif
 #if defined(FEATURE_IRIDESCENCE)
 float s_iridescence;
 vec3 s_iridescenceF;
@@ -484,6 +507,9 @@ vec3 shadeLight(vec3 l, vec3 diffuseLight, vec3 specularLight) {
     float vis = visibilitySmith(nl, s_nv, s_a2);
 #endif
     vec3 diffuse = diffuseWeight * s_cDiff * (1.0 - s_transmission) / PI;
+#if defined(FEATURE_DIFFUSE_TRANSMISSION)
+    diffuse *= 1.0 - s_diffuseTransmission;
+#endif
     result = PI * nl * (diffuse * diffuseLight + s_specularEnergy * f * d * vis * specularLight);
 #if defined(FEATURE_SHEEN)
     float scale = min(s_sheenScaleView,
@@ -492,6 +518,14 @@ vec3 shadeLight(vec3 l, vec3 diffuseLight, vec3 specularLight) {
                                   sheenVisibility(nl, s_nv, s_sheenAlpha) * specularLight;
 #endif
   }
+#if defined(FEATURE_DIFFUSE_TRANSMISSION)
+  // Light from behind a thin surface: the diffuse share that goes through, Lambert on the far
+  // side, less what the specular reflection on the viewer's side keeps.
+  if (nl < 0.0) {
+    vec3 weight = (vec3(1.0) - fresnelSchlick(s_f0, s_f90, s_nv)) * (1.0 - s_transmission);
+    result += weight * s_diffuseTransmission * s_diffuseTransmissionColor * -nl * diffuseLight;
+  }
+#endif
 #if defined(FEATURE_CLEARCOAT)
   result *= 1.0 - s_clearcoatWeight;
   float cnl = dot(s_clearcoatN, l);
@@ -589,6 +623,18 @@ void main() {
     return;
   }
 
+#if defined(FEATURE_SPECULAR_GLOSSINESS)
+  // No metal: the specular colour is the reflectance itself; roughness is 1 - glossiness.
+  vec3 glossySpecular = u_specularGlossinessFactor.rgb;
+  float glossiness = u_specularGlossinessFactor.a;
+  if (u_metallicRoughnessSlot.present) {
+    vec4 sg = texture(u_metallicRoughnessTexture, slotUv(u_metallicRoughnessSlot));
+    glossySpecular *= sg.rgb;
+    glossiness *= sg.a;
+  }
+  float metallic = 0.0;
+  float roughness = 1.0 - glossiness;
+#else
   float metallic = u_metallicFactor;
   float roughness = u_roughnessFactor;
   if (u_metallicRoughnessSlot.present) {
@@ -596,6 +642,7 @@ void main() {
     roughness *= mr.g;
     metallic *= mr.b;
   }
+#endif
   metallic = clamp(metallic, 0.0, 1.0);
   roughness = clamp(roughness, 0.0, 1.0);
   if (u_channel == 2 || u_channel == 3) {
@@ -644,6 +691,13 @@ void main() {
   float iorF0 = ior == 0.0 ? 1.0 : pow((ior - 1.0) / (ior + 1.0), 2.0);
   dielectricColor = min(vec3(iorF0) * specularColor, vec3(1.0));
 #endif
+#if defined(FEATURE_SPECULAR_GLOSSINESS)
+  // F0 is the specular colour, reflected fully at grazing angles; the diffuse colour keeps what
+  // the strongest of its channels leaves.
+  dielectricColor = glossySpecular;
+  specularWeight = 1.0;
+  base.rgb *= 1.0 - max3(glossySpecular);
+#endif
   vec3 dielectricF0 = dielectricColor * specularWeight;
   s_cDiff = mix(base.rgb, vec3(0.0), metallic);
   s_f0 = mix(dielectricF0, base.rgb, metallic);
@@ -663,6 +717,23 @@ void main() {
   s_transmission = clamp(s_transmission, 0.0, 1.0);
 #else
   s_transmission = 0.0;
+#endif
+
+#if defined(FEATURE_DIFFUSE_TRANSMISSION)
+  s_diffuseTransmission = u_diffuseTransmissionFactor;
+#if defined(MAP_DIFFUSE_TRANSMISSION)
+  if (u_diffuseTransmissionSlot.present)
+    s_diffuseTransmission *=
+        texture(u_diffuseTransmissionTexture, slotUv(u_diffuseTransmissionSlot)).a;
+#endif
+  s_diffuseTransmission = clamp(s_diffuseTransmission, 0.0, 1.0);
+  vec3 diffuseTransmissionColor = u_diffuseTransmissionColorFactor;
+#if defined(MAP_DIFFUSE_TRANSMISSION_COLOR)
+  if (u_diffuseTransmissionColorSlot.present)
+    diffuseTransmissionColor *=
+        texture(u_diffuseTransmissionColorTexture, slotUv(u_diffuseTransmissionColorSlot)).rgb;
+#endif
+  s_diffuseTransmissionColor = diffuseTransmissionColor * (1.0 - metallic);
 #endif
 
 #if defined(FEATURE_IRIDESCENCE)
@@ -778,8 +849,13 @@ void main() {
     dielectricF = mix(dielectricF, filmF, s_iridescence);
     metalF = mix(metalF, filmF, s_iridescence);
 #endif
-    vec3 dielectric = mix(base.rgb * (1.0 - s_transmission) * diffuseLight, specularLight,
-                          dielectricF);
+    vec3 diffuseBack = base.rgb * diffuseLight;
+#if defined(FEATURE_DIFFUSE_TRANSMISSION)
+    // What comes through from the surroundings behind the surface.
+    vec3 behindLight = texture(u_environmentIrradiance, u_environmentRotation * -n).rgb;
+    diffuseBack = mix(diffuseBack, diffuseTransmissionColor * behindLight, s_diffuseTransmission);
+#endif
+    vec3 dielectric = mix(diffuseBack * (1.0 - s_transmission), specularLight, dielectricF);
     ambient = u_environmentIntensity * mix(dielectric, specularLight * metalF, metallic);
 #if defined(FEATURE_SHEEN)
     ambient = ambient * s_sheenScaleView + u_environmentIntensity * s_sheenColor *
@@ -796,7 +872,12 @@ void main() {
   } else {
     float hemi = 0.5 + 0.5 * dot(n, normalize(u_hemiDirection));
     vec3 hemiLight = mix(u_hemiGround, u_hemiSky, hemi);
-    ambient = s_cDiff * (1.0 - s_transmission) * hemiLight;
+    vec3 diffuseBack = s_cDiff * hemiLight;
+#if defined(FEATURE_DIFFUSE_TRANSMISSION)
+    vec3 behindLight = mix(u_hemiGround, u_hemiSky, 1.0 - hemi);
+    diffuseBack = mix(diffuseBack, s_diffuseTransmissionColor * behindLight, s_diffuseTransmission);
+#endif
+    ambient = diffuseBack * (1.0 - s_transmission);
 #if defined(FEATURE_SHEEN)
     ambient = ambient * s_sheenScaleView + s_sheenColor * sheenAlbedo(nv, s_sheenRoughness) * hemiLight;
 #endif
