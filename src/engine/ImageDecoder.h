@@ -1,4 +1,4 @@
-// PNG, JPEG and WebP decoding into 8-bit RGBA, top row first. Image files are outside input: the
+// PNG, JPEG, WebP and KTX2 decoding into 8-bit RGBA, top row first. Image files are outside input: the
 // dimensions and the memory they need are checked against limits before anything is allocated.
 #pragma once
 
