@@ -173,6 +173,14 @@ Result<Image> decodeKtx2(std::span<const std::uint8_t> bytes, const ImageLimits&
 
 }  // namespace
 
+std::string imageFormatName(const Image& image) {
+  if (!image.encoding.empty()) return image.encoding;
+  if (image.mimeType == "image/png") return "PNG";
+  if (image.mimeType == "image/jpeg") return "JPEG";
+  if (image.mimeType == "image/webp") return "WebP";
+  return image.mimeType.empty() ? "image" : image.mimeType;
+}
+
 Result<Image> decodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
                           std::atomic<std::uint64_t>* budget) {
   try {

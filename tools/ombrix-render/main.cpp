@@ -100,6 +100,7 @@ void printInfo(engine::Model scene, const std::string& fileName, std::uint64_t f
   out["totalTriangles"] = summary.totalTriangles;
   out["materialCount"] = summary.materialCount;
   out["textureCount"] = summary.textureCount;
+  out["textureFormats"] = summary.textureFormats;
   out["boneCount"] = summary.boneCount;
   out["fileSize"] = summary.fileSize;
   if (fit) {
