@@ -2,6 +2,7 @@
 
 #include "engine/GlbBuilder.h"
 #include "engine/GltfImporter.h"
+#include "engine/ModelAnalysis.h"
 #include "engine/ktx2/Ktx2Writer.h"
 #include "platform/Log.h"
 
@@ -58,6 +59,8 @@ TEST(Ktx2Import, ABrokenKtx2ImageLeavesOnlyItsTextureEmpty) {
   const std::uint8_t alphas[4] = {chain[3], chain[7], chain[19], chain[23]};
   EXPECT_EQ(chain[8 * 4 + 3], (alphas[0] + alphas[1] + alphas[2] + alphas[3] + 2) / 4);
   EXPECT_FALSE(model->images[1].decoded());
+  EXPECT_EQ(summarizeModel(*model, "quad.glb", 0).textureFormats,
+            (std::vector<std::string>{"KTX2 RGBA8 + Zstandard", "none"}));
   EXPECT_TRUE(log.contains(LogLevel::Warning,
                            "Image 1 cannot be decoded (KTX2: cube maps are not supported); its "
                            "textures stay empty"));
