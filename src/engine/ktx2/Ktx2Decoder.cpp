@@ -3,6 +3,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/ktx2/Etc1s.h"
 #include "engine/ktx2/Ktx2Container.h"
@@ -41,43 +42,54 @@ std::span<std::uint8_t> levelPixels(const Container& c, DecodedTexture& t, std::
   return std::span<std::uint8_t>(t.mips).subspan(mipOffset(c, level), texels(c, level) * 4);
 }
 
-Result<void> decodeBasisLz(const Container& c, DecodedTexture& t) {
+// Everything about an ETC1S file that can be checked before its pixels are allocated: the
+// descriptor's slices, the global data and where each level's slices lie.
+Result<BasisLzGlobal> checkBasisLz(const Container& c) {
+  using R = Result<BasisLzGlobal>;
   const auto& d = c.descriptor;
   if (d.samples.empty() || d.samples.size() > 2)
-    return Result<void>::failure("an ETC1S descriptor with " + str(d.samples.size()) + " samples");
+    return R::failure("an ETC1S descriptor with " + str(d.samples.size()) + " samples");
   const std::uint8_t first = d.samples[0].channel;
   if (first != kEtc1sRgb && first != kEtc1sRrr && first != kEtc1sGgg)
-    return Result<void>::failure("an ETC1S colour slice of unknown channel " + str(first));
+    return R::failure("an ETC1S colour slice of unknown channel " + str(first));
   const bool alpha = d.samples.size() == 2;
   if (alpha && d.samples[1].channel != kEtc1sAaa)
-    return Result<void>::failure("an ETC1S second slice that is not alpha");
-  t.alpha = alpha;
+    return R::failure("an ETC1S second slice that is not alpha");
 
   const auto levels = static_cast<std::uint32_t>(c.levels.size());
   auto global = readBasisLzGlobal(c.globalData, levels);
-  if (!global) return Result<void>::failure(global.error());
+  if (!global) return global;
   for (std::uint32_t l = 0; l < levels; ++l) {
     const Etc1sSliceRef& ref = global->images[l];
-    const auto bytes = c.levels[l].bytes;
+    const std::size_t size = c.levels[l].bytes.size();
     const std::string what = "level " + str(l) + ": ";
-    if (ref.flags & 0x2u) return Result<void>::failure(what + "a P-frame outside a video");
+    if (ref.flags & 0x2u) return R::failure(what + "a P-frame outside a video");
+    if (ref.rgbLength == 0 || ref.rgbOffset > size || ref.rgbLength > size - ref.rgbOffset)
+      return R::failure(what + "the colour slice lies outside the level");
+    if (alpha && (ref.alphaLength == 0 || ref.alphaOffset > size ||
+                  ref.alphaLength > size - ref.alphaOffset))
+      return R::failure(what + "the alpha slice lies outside the level");
+  }
+  return global;
+}
+
+Result<void> decodeBasisLz(const Container& c, const BasisLzGlobal& global, DecodedTexture& t) {
+  const bool alpha = c.descriptor.samples.size() == 2;
+  t.alpha = alpha;
+  for (std::uint32_t l = 0; l < c.levels.size(); ++l) {
+    const Etc1sSliceRef& ref = global.images[l];
+    const std::string what = "level " + str(l) + ": ";
     auto slice = [&](std::uint32_t offset, std::uint32_t length) {
-      return std::span<const std::uint8_t>(bytes).subspan(offset, length);
+      return c.levels[l].bytes.subspan(offset, length);
     };
-    if (ref.rgbLength == 0 || ref.rgbOffset > bytes.size() ||
-        ref.rgbLength > bytes.size() - ref.rgbOffset)
-      return Result<void>::failure(what + "the colour slice lies outside the level");
-    if (alpha && (ref.alphaLength == 0 || ref.alphaOffset > bytes.size() ||
-                  ref.alphaLength > bytes.size() - ref.alphaOffset))
-      return Result<void>::failure(what + "the alpha slice lies outside the level");
     auto out = levelPixels(c, t, l);
     const std::uint32_t w = side(c.width, l), h = side(c.height, l);
-    if (auto ok = decodeEtc1sSlice(*global->codebook, slice(ref.rgbOffset, ref.rgbLength), w, h,
+    if (auto ok = decodeEtc1sSlice(*global.codebook, slice(ref.rgbOffset, ref.rgbLength), w, h,
                                    false, out);
         !ok)
       return Result<void>::failure(what + ok.error());
     if (alpha) {
-      if (auto ok = decodeEtc1sSlice(*global->codebook, slice(ref.alphaOffset, ref.alphaLength), w,
+      if (auto ok = decodeEtc1sSlice(*global.codebook, slice(ref.alphaOffset, ref.alphaLength), w,
                                      h, true, out);
           !ok)
         return Result<void>::failure(what + "alpha: " + ok.error());
@@ -111,13 +123,26 @@ Result<std::span<const std::uint8_t>> levelBytes(const Container& c, std::uint32
   return std::span<const std::uint8_t>(scratch);
 }
 
-Result<void> decodePlain(const Container& c, DecodedTexture& t) {
+// The format, the supercompression and every level's size, before pixels are allocated.
+Result<void> checkPlain(const Container& c) {
   const bool rgba = c.vkFormat == kR8G8B8A8Unorm || c.vkFormat == kR8G8B8A8Srgb;
   const bool rgb = c.vkFormat == kR8G8B8Unorm || c.vkFormat == kR8G8B8Srgb;
   if (!rgba && !rgb)
     return Result<void>::failure("Vulkan format " + str(c.vkFormat) + " is not supported");
   if (c.scheme != Supercompression::None && c.scheme != Supercompression::Zstandard)
     return Result<void>::failure("this supercompression is not supported for plain texels");
+  for (std::uint32_t l = 0; l < c.levels.size(); ++l) {
+    const std::size_t expected = texels(c, l) * (rgba ? 4 : 3);
+    if (c.levels[l].uncompressedLength != expected)
+      return Result<void>::failure("level " + str(l) + " holds " +
+                                   str(c.levels[l].uncompressedLength) +
+                                   " bytes where its size needs " + str(expected));
+  }
+  return Result<void>::success();
+}
+
+Result<void> decodePlain(const Container& c, DecodedTexture& t) {
+  const bool rgba = c.vkFormat == kR8G8B8A8Unorm || c.vkFormat == kR8G8B8A8Srgb;
   const std::size_t stride = rgba ? 4 : 3;
   t.alpha = rgba;
   std::vector<std::uint8_t> scratch;
@@ -159,7 +184,16 @@ Result<DecodedTexture> decodeKtx2(std::span<const std::uint8_t> bytes, const Res
   if ((etc1s || uastc) != (c.vkFormat == 0))
     return R::failure("Vulkan format " + str(c.vkFormat) + " does not match its descriptor");
 
+  // The limits first, then the checks that need no pixel memory, then the pixels.
   if (auto ok = reserve(c.width, c.height); !ok) return R::failure(ok.error());
+  std::optional<BasisLzGlobal> global;
+  if (etc1s) {
+    auto checked = checkBasisLz(c);
+    if (!checked) return R::failure(checked.error());
+    global = std::move(*checked);
+  } else if (auto ok = checkPlain(c); !ok) {
+    return R::failure(ok.error());
+  }
   DecodedTexture t;
   t.width = c.width;
   t.height = c.height;
@@ -167,7 +201,7 @@ Result<DecodedTexture> decodeKtx2(std::span<const std::uint8_t> bytes, const Res
   t.rgba.resize(texels(c, 0) * 4);
   t.mipCount = static_cast<std::uint32_t>(c.levels.size()) - 1;
   t.mips.resize(mipOffset(c, t.mipCount + 1));
-  auto ok = etc1s ? decodeBasisLz(c, t) : decodePlain(c, t);
+  auto ok = etc1s ? decodeBasisLz(c, *global, t) : decodePlain(c, t);
   if (!ok) return R::failure(ok.error());
   return t;
 }

@@ -1,7 +1,8 @@
 // KTX 2.0 texture files decoded to 8-bit RGBA: ETC1S under BasisLZ, and plain 8-bit RGB(A)
 // stored as is or under Zstandard. The levels the file carries come back beside the base image.
 // A file this reader cannot decode is refused with a message naming the part at fault; nothing
-// is allocated before the sizes it implies have been checked and reserved.
+// is allocated before the sizes it implies have been checked and reserved, and no pixel memory
+// before the level sizes, the global data and the slices' places have been checked too.
 #pragma once
 
 #include <cstdint>
