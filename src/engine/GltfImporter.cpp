@@ -24,12 +24,6 @@ std::string str(std::uint64_t v) {
   return std::to_string(v);
 }
 
-bool isKtx2(std::span<const std::uint8_t> bytes) {
-  static const std::uint8_t kSignature[12] = {0xAB, 'K',  'T',  'X',  ' ',  '2',
-                                              '0',  0xBB, '\r', '\n', 0x1A, '\n'};
-  return bytes.size() >= 12 && std::memcmp(bytes.data(), kSignature, 12) == 0;
-}
-
 class SceneBuilder {
  public:
   SceneBuilder(const Document& doc, const ImportOptions& options, ReferableBytes referable)
@@ -434,7 +428,7 @@ class SceneBuilder {
             if (p) ++p->done;
           }
         } counted{progress};
-        if (!encoded[i] || isKtx2(*encoded[i])) continue;
+        if (!encoded[i]) continue;
         try {  // nothing may escape a worker thread
           results[i] = decodeImage(*encoded[i], options_.imageLimits, &budget);
           if (results[i]->ok() && options_.makeMipmaps) addMips(results[i]->value(), spaces[i]);
@@ -455,11 +449,6 @@ class SceneBuilder {
 
     for (std::size_t i = 0; i < count; ++i) {
       const std::string what = "Image " + str(i);
-      if (encoded[i] && isKtx2(*encoded[i])) {
-        faults_.report(
-            Fault::ImageData, what,
-            what + " is a KTX2 image, which is not decoded yet; its textures stay empty");
-      }
       if (!results[i]) continue;
       if (!results[i]->ok()) {
         faults_.report(
@@ -474,16 +463,22 @@ class SceneBuilder {
       image.rgba = std::move(decoded.rgba);
       for (std::size_t s = 0; s < 2; ++s) image.mips[s] = std::move(decoded.mips[s]);
       if (image.mimeType.empty()) image.mimeType = decoded.mimeType;
+      image.encoding = std::move(decoded.encoding);
     }
   }
 
-  // A chain that cannot be made is left to the GPU to make.
+  // A chain that cannot be made is left to the GPU to make. The levels a file carries are used
+  // as they are, in every space, and the chain is completed from the smallest of them.
   static void addMips(Image& image, std::uint8_t spaces) {
     for (TexelSpace space : {TexelSpace::Srgb, TexelSpace::Linear}) {
       if (!(spaces & (1u << static_cast<unsigned>(space)))) continue;
-      auto chain = makeMipChain(image.rgba, image.width, image.height, space);
+      auto chain = image.carriedLevels
+                       ? completeMipChain(image.rgba, image.width, image.height, image.carriedMips,
+                                          image.carriedLevels, space)
+                       : makeMipChain(image.rgba, image.width, image.height, space);
       if (chain) image.mips[static_cast<std::size_t>(space)] = std::move(*chain);
     }
+    image.carriedMips = {};
   }
 
   // A WebP image that could not be decoded gives way to the texture's fallback image.

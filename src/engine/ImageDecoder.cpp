@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/AllocationFaults.h"
+#include "engine/ktx2/Ktx2Container.h"
+#include "engine/ktx2/Ktx2Decoder.h"
 
 namespace ombrix::engine {
 namespace {
@@ -152,7 +154,32 @@ Result<Image> decodeWebp(std::span<const std::uint8_t> bytes, const ImageLimits&
   return image;
 }
 
+Result<Image> decodeKtx2(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
+                         std::atomic<std::uint64_t>* budget) {
+  auto decoded = ktx2::decodeKtx2(bytes, [&](std::uint32_t width, std::uint32_t height) {
+    return reserve(width, height, limits, budget);
+  });
+  if (!decoded) return Result<Image>::failure("KTX2: " + decoded.error());
+  Image image;
+  image.mimeType = "image/ktx2";
+  image.encoding = std::move(decoded->format);
+  image.width = decoded->width;
+  image.height = decoded->height;
+  image.rgba = std::move(decoded->rgba);
+  image.carriedMips = std::move(decoded->mips);
+  image.carriedLevels = decoded->mipCount;
+  return image;
+}
+
 }  // namespace
+
+std::string imageFormatName(const Image& image) {
+  if (!image.encoding.empty()) return image.encoding;
+  if (image.mimeType == "image/png") return "PNG";
+  if (image.mimeType == "image/jpeg") return "JPEG";
+  if (image.mimeType == "image/webp") return "WebP";
+  return image.mimeType.empty() ? "image" : image.mimeType;
+}
 
 Result<Image> decodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
                           std::atomic<std::uint64_t>* budget) {
@@ -160,6 +187,7 @@ Result<Image> decodeImage(std::span<const std::uint8_t> bytes, const ImageLimits
     if (isPng(bytes)) return decodePng(bytes, limits, budget);
     if (isJpeg(bytes)) return decodeJpeg(bytes, limits, budget);
     if (isWebp(bytes)) return decodeWebp(bytes, limits, budget);
+    if (ktx2::hasKtx2Signature(bytes)) return decodeKtx2(bytes, limits, budget);
   } catch (const std::bad_alloc&) {
     return Result<Image>::failure("out of memory");
   }

@@ -1,10 +1,11 @@
-// PNG, JPEG and WebP decoding into 8-bit RGBA, top row first. Image files are outside input: the
-// dimensions and the memory they need are checked against limits before anything is allocated.
+// PNG, JPEG, WebP and KTX2 decoding into 8-bit RGBA, top row first. Image files are outside input:
+// the dimensions and the memory they need are checked against limits before anything is allocated.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "engine/Scene.h"
 #include "platform/Result.h"
@@ -22,5 +23,9 @@ struct ImageLimits {
 // memory is a failure ("out of memory") like any other.
 Result<Image> decodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
                           std::atomic<std::uint64_t>* budget = nullptr);
+
+// How a decoded image was stored, for people: its encoding when it has one ("KTX2 ETC1S"),
+// otherwise the picture format ("PNG", "JPEG", "WebP").
+std::string imageFormatName(const Image& image);
 
 }  // namespace ombrix::engine

@@ -105,6 +105,34 @@ Result<std::vector<std::uint8_t>> makeMipChain(std::span<const std::uint8_t> rgb
   return chain;
 }
 
+Result<std::vector<std::uint8_t>> completeMipChain(std::span<const std::uint8_t> rgba,
+                                                   std::uint32_t width, std::uint32_t height,
+                                                   std::span<const std::uint8_t> carried,
+                                                   std::uint32_t carriedLevels, TexelSpace space) {
+  if (width == 0 || height == 0 || width > kMaxMipSide || height > kMaxMipSide ||
+      rgba.size() != std::size_t{width} * height * 4)
+    return Error{"the image's bytes do not match its size"};
+  const std::vector<MipLevel> levels = mipLevels(width, height);
+  if (carriedLevels > levels.size()) return Error{"more levels than the image has"};
+  if (carriedLevels == 0) return makeMipChain(rgba, width, height, space);
+  const MipLevel& last = levels[carriedLevels - 1];
+  if (carried.size() != last.offset + last.bytes())
+    return Error{"the carried levels do not match the image's size"};
+  std::vector<std::uint8_t> chain;
+  try {
+    chain.resize(levels.back().offset + levels.back().bytes());
+  } catch (const std::bad_alloc&) {
+    return Error{"out of memory"};
+  }
+  std::copy(carried.begin(), carried.end(), chain.begin());
+  for (std::size_t i = carriedLevels; i < levels.size(); ++i) {
+    const MipLevel& above = levels[i - 1];
+    halve(chain.data() + above.offset, above.width, above.height, chain.data() + levels[i].offset,
+          levels[i].width, levels[i].height, space);
+  }
+  return chain;
+}
+
 std::vector<std::uint8_t> imageSpaces(const Model& model) {
   std::vector<std::uint8_t> spaces(model.images.size(), 0);
   for (const Material& m : model.materials) {

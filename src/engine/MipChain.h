@@ -33,6 +33,13 @@ Result<std::vector<std::uint8_t>> makeMipChain(std::span<const std::uint8_t> rgb
                                                std::uint32_t width, std::uint32_t height,
                                                TexelSpace space);
 
+// The same chain when the file carries levels 1 to `carriedLevels` itself (`carried`, laid out as
+// the chain is): those are kept as they are and the rest made from the smallest of them.
+Result<std::vector<std::uint8_t>> completeMipChain(std::span<const std::uint8_t> rgba,
+                                                   std::uint32_t width, std::uint32_t height,
+                                                   std::span<const std::uint8_t> carried,
+                                                   std::uint32_t carriedLevels, TexelSpace space);
+
 // The spaces each image of `model` is read in by its materials (bit 1 << TexelSpace), through
 // every texture's image. Colour textures (base colour, emissive) are sRGB, the rest data.
 std::vector<std::uint8_t> imageSpaces(const Model& model);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "engine/ImageDecoder.h"
 #include "platform/Log.h"
 
 namespace ombrix::engine {
@@ -35,6 +36,12 @@ ModelSummary summarizeModel(const Model& model, std::string_view fileName, std::
   s.fileSize = fileSize;
   s.animationCount = model.animationGroups.size();
   s.textureCount = model.textures.size();
+  for (const Texture& t : model.textures) {
+    const Image* image = t.image >= 0 && static_cast<std::size_t>(t.image) < model.images.size()
+                             ? &model.images[static_cast<std::size_t>(t.image)]
+                             : nullptr;
+    s.textureFormats.push_back(image && image->decoded() ? imageFormatName(*image) : "none");
+  }
   for (const Skin& skin : model.skins) s.boneCount += skin.joints.size();
   std::set<int> materials;
   for (int index : model.meshes) {

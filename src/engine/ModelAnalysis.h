@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Scene.h"
 
@@ -21,6 +22,9 @@ struct ModelSummary {
   std::uint64_t totalTriangles = 0;  // triangles drawn by full meshes
   std::uint64_t materialCount = 0;   // distinct materials the meshes use
   std::uint64_t textureCount = 0;
+  // How each texture's image is stored, by texture ("PNG", "KTX2 ETC1S"; "none" without a
+  // decoded image).
+  std::vector<std::string> textureFormats;
   std::uint64_t boneCount = 0;  // joints over all skins
   std::uint64_t fileSize = 0;
 };

@@ -229,6 +229,13 @@ struct Image {
   // Mipmap levels 1 to 1 x 1 one after the other (see MipChain.h), made beside the decoding for
   // each space the file's materials read the image in; indexed by TexelSpace, empty when not made.
   std::vector<std::uint8_t> mips[2];
+  // How the file stores the image when people want to know ("KTX2 ETC1S"); empty for the common
+  // picture formats, which the MIME type names.
+  std::string encoding;
+  // Levels 1 and smaller that the file itself carries (the same layout as `mips`), counted in
+  // `carriedLevels`; a chain is completed from them instead of being made from level 0.
+  std::vector<std::uint8_t> carriedMips;
+  std::uint32_t carriedLevels = 0;
 
   bool decoded() const { return !rgba.empty(); }
 };

@@ -25,6 +25,10 @@ set(OMBRIX_ENGINE_IMPORT_SOURCES
   internal/ImportRules.cpp
   internal/MeshModel.cpp
   internal/MeshoptDecoder.cpp
+  ktx2/BitReader.cpp
+  ktx2/Etc1s.cpp
+  ktx2/Ktx2Container.cpp
+  ktx2/Ktx2Decoder.cpp
 )
 
 # The libraries behind the importer; the caller links the targets these define.
@@ -38,7 +42,8 @@ macro(ombrix_find_engine_dependencies)
   pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
   pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
   pkg_check_modules(OPENEXR REQUIRED IMPORTED_TARGET OpenEXR)
+  pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 endmacro()
 set(OMBRIX_ENGINE_IMPORT_LIBS
   simdjson::simdjson draco::draco meshoptimizer::meshoptimizer tinyobjloader::tinyobjloader PNG::PNG PkgConfig::TURBOJPEG
-  PkgConfig::WEBP PkgConfig::OPENEXR)
+  PkgConfig::WEBP PkgConfig::OPENEXR PkgConfig::ZSTD)

@@ -18,6 +18,7 @@ struct ModelInfo {
   std::int64_t totalTriangles = 0;
   std::optional<std::int64_t> materialCount;
   std::optional<std::int64_t> textureCount;
+  std::vector<std::string> textureFormats;  // by texture: "PNG", "KTX2 ETC1S"...
   std::optional<std::int64_t> boneCount;
   std::optional<std::int64_t> fileSize;
   // What the file brings of its own scene: material variant names, how many of its lights

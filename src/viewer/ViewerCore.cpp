@@ -678,6 +678,7 @@ void ViewerCore::completeLoad(PendingModel& loaded) {
   info.totalTriangles = static_cast<std::int64_t>(summary.totalTriangles);
   info.materialCount = static_cast<std::int64_t>(summary.materialCount);
   info.textureCount = static_cast<std::int64_t>(summary.textureCount);
+  info.textureFormats = summary.textureFormats;
   info.boneCount = static_cast<std::int64_t>(summary.boneCount);
   info.fileSize = static_cast<std::int64_t>(summary.fileSize);
   info.materialVariants = model_->variants.names;

@@ -148,7 +148,7 @@ TEST(Corpus, ClipRangesAreKeyTimesInFrames) {
   }
 }
 
-TEST(Corpus, TexturesAreDecodedAndKtx2IsLeftEmpty) {
+TEST(Corpus, TexturesAreDecodedKtx2Included) {
   auto helmet = importGlb(readFile(kCorpus / "models/DamagedHelmet.glb"));
   ASSERT_TRUE(helmet.ok());
   ASSERT_EQ(helmet->images.size(), 5u);
@@ -159,10 +159,14 @@ TEST(Corpus, TexturesAreDecodedAndKtx2IsLeftEmpty) {
   LogCapture log;
   auto jet = importGlb(readFile(kCorpus / "models/JetFighterKTX2.glb"));
   ASSERT_TRUE(jet.ok());
-  for (const Image& image : jet->images) EXPECT_FALSE(image.decoded());
-  EXPECT_TRUE(
-      log.contains(LogLevel::Warning,
-                   "Image 0 is a KTX2 image, which is not decoded yet; its textures stay empty"));
+  ASSERT_EQ(jet->images.size(), 3u);
+  for (const Image& image : jet->images) {
+    EXPECT_TRUE(image.decoded());
+    EXPECT_EQ(image.encoding, "KTX2 ETC1S");
+    EXPECT_EQ(image.width, 4096u);
+    EXPECT_EQ(image.height, 4096u);
+  }
+  EXPECT_TRUE(log.texts(LogLevel::Warning).empty());
 }
 
 TEST(Corpus, DamagedDracoDataIsRefusedOrLoads) {

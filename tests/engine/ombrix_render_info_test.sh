@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*"; cat "$out" "$err"; exit 1; }
 for expected in '"name": "Fox"' '"path": "Fox.glb"' '"meshCount": 1' '"animationCount": 3' \
   '"totalVertices": 1728' '"totalTriangles": 576' '"materialCount": 1' '"textureCount": 1' \
   '"boneCount": 24' '"fileSize": 162852' '"scaleFactor": 0.01938' '"name": "Survey"' \
-  '"to": 205.0' '"bounds": {'; do
+  '"to": 205.0' '"bounds": {' '"textureFormats": [' '"PNG"'; do
   grep -qF "$expected" "$out" || fail "no $expected"
 done
 [ "$(head -c 1 "$out")" = "{" ] || fail "standard output is not one JSON object"

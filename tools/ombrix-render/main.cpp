@@ -80,6 +80,7 @@ nlohmann::ordered_json infoJson(engine::Model scene, const std::string& fileName
   out["totalTriangles"] = summary.totalTriangles;
   out["materialCount"] = summary.materialCount;
   out["textureCount"] = summary.textureCount;
+  out["textureFormats"] = summary.textureFormats;
   out["boneCount"] = summary.boneCount;
   out["fileSize"] = summary.fileSize;
   if (fit) {

@@ -2,9 +2,12 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/kit/Widgets.h"
 
@@ -185,6 +188,17 @@ void StatsTab::draw(const ModelInfo* info, const StatsFigures& figures) {
   if (beginStatSection("Materials")) {
     statRow("Materials", info->materialCount.value_or(0), "palette");
     statRow("Textures", info->textureCount.value_or(0), "image");
+    // How many textures each storage format holds, in the order they first appear.
+    std::vector<std::pair<std::string_view, std::int64_t>> formats;
+    for (const std::string& f : info->textureFormats) {
+      auto it =
+          std::find_if(formats.begin(), formats.end(), [&](const auto& e) { return e.first == f; });
+      if (it == formats.end())
+        formats.emplace_back(f, 1);
+      else
+        ++it->second;
+    }
+    for (const auto& [format, count] : formats) statRow(format, count, "image");
   }
   endSection();
   if (beginStatSection("Performance")) {
