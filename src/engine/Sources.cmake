@@ -24,6 +24,7 @@ set(OMBRIX_ENGINE_IMPORT_SOURCES
   internal/GltfParser.cpp
   internal/ImportRules.cpp
   internal/MeshModel.cpp
+  internal/XmpMetadata.cpp
 )
 
 # The libraries behind the importer; the caller links the targets these define.
