@@ -129,7 +129,7 @@ const OneFault kFaults[] = {
      }},
     // A game's example assets list a child whose parent no scene shows.
     {"SceneRootUnderAParentTheSceneLeavesOut", R"("scenes":[{"nodes":[0]}])",
-     R"("scenes":[{"nodes":[1]}])", "scene root under a hidden parent", "Scene 0 node 1",
+     R"("scenes":[{"nodes":[1]}])", "scene root under a parent not shown", "Scene 0 node 1",
      "Scene 0 lists node 1, which is a child of node 0, which the scene does not show; it is "
      "drawn as a root",
      1, 4, 2,

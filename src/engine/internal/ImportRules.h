@@ -90,7 +90,7 @@ inline constexpr Rule kRules[] = {
      "the influences would read past the skinning matrices; only they are dropped"},
     {Fault::SceneRootIsChild, Outcome::DropPart, "scene root is a child",
      "the node is drawn once, where its parent puts it"},
-    {Fault::SceneRootParentNotShown, Outcome::DropPart, "scene root under a hidden parent",
+    {Fault::SceneRootParentNotShown, Outcome::DropPart, "scene root under a parent not shown",
      "the scene shows the node but not its parent: it is drawn where the scene puts it, as a "
      "root, without its parent's transform"},
     {Fault::TrianglesPastVertices, Outcome::DropPart, "triangles past the vertices",
