@@ -314,7 +314,13 @@ class DocumentParser {
         all.at_key("KHR_xmp_json_ld").get_object().get(ext) != simdjson::SUCCESS ||
         ext.at_key("packets").get_array().get(packets) != simdjson::SUCCESS)
       return;
+    // A packet of two bytes would cost a hundred: a hostile file may not fill the memory so.
+    constexpr std::size_t kMaxPackets = 4096;
+    if (packets.size() > kMaxPackets)
+      log::warning("KHR_xmp_json_ld: only the first " + str(kMaxPackets) + " of " +
+                   str(packets.size()) + " metadata packets are read");
     for (element e : packets) {
+      if (doc_.metadata.size() == kMaxPackets) break;
       object packet;
       doc_.metadata.push_back(
           e.get_object().get(packet) == simdjson::SUCCESS ? readXmpPacket(packet) : Metadata{});

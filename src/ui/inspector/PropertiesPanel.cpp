@@ -78,6 +78,7 @@ void boundingBox(const glm::vec3& size) {
 void metadataRows(const engine::Metadata& m) {
   const std::pair<const char*, const std::string*> rows[] = {
       {"Title", &m.title}, {"Creator", &m.creator}, {"Licence", &m.license}, {"Rights", &m.rights}};
+  ImGui::PushID(&m);  // a node's rows and its material's are told apart
   Kit& kit = Kit::current();
   ImFont* mono = kit.font(Weight::Normal, 12, Spacing::Normal, Face::Mono);
   ImFont* sans = kit.font(Weight::Normal, 12);
@@ -87,9 +88,17 @@ void metadataRows(const engine::Metadata& m) {
     // the whole text.
     const float room = kit.availableWidth() - measure(sans, label).x - kit.px(12);
     const std::string shown = fitText(mono, *value, std::max(room, kit.px(24)));
+    const ImVec2 at = ImGui::GetCursorScreenPos();
     valueRow(label, std::string_view(shown));
-    if (shown != *value) tooltip(*value);
+    if (shown == *value) continue;
+    // The row as an item of its own, for its tooltip.
+    const ImVec2 end = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(at);
+    ImGui::InvisibleButton(label, ImVec2(kit.availableWidth(), end.y - at.y));
+    tooltip(*value);
+    ImGui::SetCursorScreenPos(end);
   }
+  ImGui::PopID();
 }
 
 void materialBody(const SceneOutline& outline, const OutlineNode& node,
