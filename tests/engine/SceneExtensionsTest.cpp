@@ -129,6 +129,7 @@ TEST(AnimationPointer, PointersThatCannotBeFollowedAreLeftOutOneWarningEach) {
       {"/materials/7/alphaCutoff", 3, "it names a material that does not exist"},
       {"/nodes/0/weights", 3, "node 0 has no morph targets"},
       {"/nodes/2/extensions/KHR_node_visibility/visible", 2, ""},  // followed
+      {"/nodes/0/translation", 1, ""},                             // followed, as a transform
       {"materials/0/alphaCutoff", 3, "it is not a JSON pointer"},
       {"/extensions/KHR_lights_punctual/lights/0/spot/outerConeAngle", 3,
        "a spot cone that the file does not define"},
@@ -157,7 +158,10 @@ TEST(AnimationPointer, PointersThatCannotBeFollowedAreLeftOutOneWarningEach) {
               part + " is left out: pointer \"" + cases[i].pointer + "\": " + cases[i].why);
   }
   EXPECT_EQ(model->warnings.size(), warned);
-  EXPECT_EQ(model->animationGroups[0].animations.size(), 5u);
+  ASSERT_EQ(model->animationGroups[0].animations.size(), 6u);
+  const TargetedAnimation& moved = model->animationGroups[0].animations.back();
+  EXPECT_EQ(moved.path, AnimationPath::Translation);
+  EXPECT_EQ(moved.node, nodeNamed(*model, "quad"));
 }
 
 TEST(AnimationPointer, KeysOutsideAPropertysRangeAreBroughtIntoItAndBrokenOnesChangeNothing) {
