@@ -25,6 +25,7 @@ InspectorView::InspectorView(OmbrixViewerStore& store, ViewerCore& core)
     : store_(store), core_(core), selection_(store, core, accent()) {
   links_.outline = [this] { return core_.outline(); };
   links_.transform = [this](int row) { return core_.currentTransform(row); };
+  links_.fileHides = [this](int row) { return core_.fileHidesRow(row); };
   links_.thumbnail = [this](int material) { return thumbnail(material); };
   links_.hiddenRows = [this](std::vector<std::string> ids) {
     selection_.setHiddenRows(std::move(ids));

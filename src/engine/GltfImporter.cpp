@@ -61,6 +61,8 @@ class SceneBuilder {
     model_.cameras = doc_.cameras;
     model_.lights = doc_.lights;
     model_.variants.names = doc_.variantNames;
+    model_.metadata = doc_.metadata;
+    model_.assetMetadata = doc_.assetMetadata;
     for (const auto& [part, message] : doc_.variantFaults)
       faults_.report(Fault::VariantMapping, part, message);
     for (const TextureDef& t : doc_.textures) {
@@ -107,14 +109,24 @@ class SceneBuilder {
       const std::string message = "Scene " + str(sceneIndex) + " lists node " + str(n) +
                                   ", which is a child of node " +
                                   str(static_cast<std::uint64_t>(parent[n]));
-      // Up to the top of its tree; more steps than nodes means a cycle.
+      // Up to the top of its tree, noting a listed ancestor; more steps than nodes means a
+      // cycle.
       std::size_t top = n;
-      for (std::size_t steps = 0; parent[top] >= 0 && steps <= doc_.nodes.size(); ++steps)
+      bool underListed = false;
+      for (std::size_t steps = 0; parent[top] >= 0 && steps <= doc_.nodes.size(); ++steps) {
         top = static_cast<std::size_t>(parent[top]);
-      // A node under another listed root is drawn there; one in a cycle or under a tree the
-      // scene does not show has no place to be drawn.
+        underListed = underListed || listed[top];
+      }
+      // A node under another listed node is drawn there; one whose ancestors the scene does not
+      // show is drawn as a root of its own; one in a cycle has no place to be drawn.
       const std::string part = "Scene " + str(sceneIndex) + " node " + str(n);
-      if (parent[top] >= 0 || !listed[top]) faults_.report(Fault::NodeTreeNotATree, part, message);
+      if (parent[top] >= 0) faults_.report(Fault::NodeTreeNotATree, part, message);
+      if (!underListed) {
+        faults_.report(Fault::SceneRootParentNotShown, part,
+                       message + ", which the scene does not show; it is drawn as a root");
+        roots.push_back(n);
+        continue;
+      }
       faults_.report(Fault::SceneRootIsChild, part,
                      message + "; it is drawn once, under its parent");
     }
@@ -165,6 +177,8 @@ class SceneBuilder {
     node.light = n.light ? static_cast<int>(*n.light) : -1;
     node.skin = n.skin ? static_cast<int>(*n.skin) : -1;
     node.morphWeights = n.weights;
+    node.visible = n.visible;
+    node.metadata = n.metadata;
     if (!n.mesh) return append(std::move(node), parent);
 
     const std::uint32_t meshIndex = *n.mesh;
@@ -215,7 +229,10 @@ class SceneBuilder {
     if (index == -1) {
       const std::string part = "Mesh " + str(mesh) + " primitive " + str(primitive);
       try {
-        model_.geometries.push_back(buildGeometry(doc_, reader_, data_, budget_, mesh, primitive));
+        TrimmedElements trimmed;
+        model_.geometries.push_back(
+            buildGeometry(doc_, reader_, data_, budget_, mesh, primitive, &trimmed));
+        if (trimmed.dropped) faults_.report(Fault::TrianglesPastVertices, part, trimmed.message);
         index = static_cast<int>(model_.geometries.size()) - 1;
         if (!doc_.variantNames.empty()) {
           const Primitive& p = doc_.meshes[mesh].primitives[primitive];

@@ -36,6 +36,33 @@ glm::mat4 Model::worldMatrix(int node) const {
   return m;
 }
 
+std::vector<int> Model::hiddenByFile() const {
+  std::vector<int> out;
+  // Parents come before their children; a node that does not is looked up on its own.
+  std::vector<char> hidden(nodes.size(), 0);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const int parent = nodes[i].parent;
+    const bool parentHidden = parent >= 0 && static_cast<std::size_t>(parent) < i
+                                  ? hidden[static_cast<std::size_t>(parent)] != 0
+                                  : parent >= 0 && !shownByFile(parent);
+    hidden[i] = !nodes[i].visible || parentHidden;
+    if (hidden[i]) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+bool Model::shownByFile(int node) const {
+  // At most one step per node: a broken parent chain cannot loop.
+  for (std::size_t steps = 0;
+       node >= 0 && static_cast<std::size_t>(node) < nodes.size() && steps <= nodes.size();
+       ++steps) {
+    const SceneNode& n = nodes[static_cast<std::size_t>(node)];
+    if (!n.visible) return false;
+    node = n.parent;
+  }
+  return true;
+}
+
 Aabb Model::worldBounds(int node) const {
   Aabb box;
   std::vector<std::pair<int, glm::mat4>> stack{{node, worldMatrix(node)}};

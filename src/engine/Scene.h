@@ -105,7 +105,11 @@ struct SceneNode {
   int skin = -1;
   int camera = -1;
   int light = -1;
-  int gltfNode = -1;                // the glTF node it comes from; -1 for the root
+  int gltfNode = -1;  // the glTF node it comes from; -1 for the root
+  int metadata = -1;  // in Model::metadata; -1: none
+  // Whether the file shows the node and its subtree (KHR_node_visibility; clips may change it).
+  // A node shows only when it and every ancestor are visible.
+  bool visible = true;
   std::vector<float> morphWeights;  // node weights, else the mesh's
   // EXT_mesh_gpu_instancing: the geometry is drawn once per transform, relative to this node.
   std::vector<glm::mat4> instanceTransforms;
@@ -214,6 +218,7 @@ struct Material {
   std::optional<SpecularGlossiness> specularGlossiness;
   std::optional<DiffuseTransmission> diffuseTransmission;
   float dispersion = 0.0f;  // KHR_materials_dispersion: 20 / Abbe number, through volumes
+  int metadata = -1;        // in Model::metadata (KHR_xmp_json_ld); -1: none
 };
 
 // How a texture's bytes are read: colour in sRGB (filtered in linear light), data as they are.
@@ -272,7 +277,66 @@ struct Skin {
   int skeleton = -1;
 };
 
-enum class AnimationPath : std::uint8_t { Translation, Rotation, Scale, Weights };
+// Property: a value of a material, light, camera or node named by the channel's pointer.
+enum class AnimationPath : std::uint8_t { Translation, Rotation, Scale, Weights, Property };
+
+// The values a clip may move besides node transforms and morph weights (KHR_animation_pointer).
+enum class AnimatedProperty : std::uint8_t {
+  // Material (index: the material)
+  BaseColorFactor,  // 4
+  MetallicFactor,
+  RoughnessFactor,
+  EmissiveFactor,  // 3
+  EmissiveStrength,
+  AlphaCutoff,
+  NormalScale,
+  OcclusionStrength,
+  TextureOffset,  // 2, of `slot`'s texture transform
+  TextureRotation,
+  TextureScale,  // 2
+  Ior,
+  SpecularFactor,
+  SpecularColorFactor,  // 3
+  ClearcoatFactor,
+  ClearcoatRoughnessFactor,
+  SheenColorFactor,  // 3
+  SheenRoughnessFactor,
+  TransmissionFactor,
+  ThicknessFactor,
+  AttenuationDistance,
+  AttenuationColor,  // 3
+  IridescenceFactor,
+  IridescenceIor,
+  IridescenceThicknessMinimum,
+  IridescenceThicknessMaximum,
+  AnisotropyStrength,
+  AnisotropyRotation,
+  Dispersion,
+  // Light (index: the light)
+  LightColor,  // 3
+  LightIntensity,
+  LightRange,
+  LightInnerConeAngle,
+  LightOuterConeAngle,
+  // Camera (index: the camera)
+  CameraYfov,
+  CameraAspectRatio,
+  CameraXmag,
+  CameraYmag,
+  CameraZnear,
+  CameraZfar,
+  // Node (index: the engine node); a key other than 0 shows the node
+  NodeVisible,
+};
+
+// The material texture whose transform a TextureOffset, TextureRotation or TextureScale moves.
+enum class TextureSlot : std::uint8_t { BaseColor, MetallicRoughness, Normal, Occlusion, Emissive };
+
+struct PropertyTarget {
+  AnimatedProperty property = AnimatedProperty::BaseColorFactor;
+  int index = -1;
+  TextureSlot slot = TextureSlot::BaseColor;
+};
 enum class Interpolation : std::uint8_t { Step, Linear, CubicSpline };
 
 // Animation time is counted in frames: glTF seconds x kFramesPerSecond, and playback advances
@@ -284,8 +348,9 @@ inline constexpr float kFramesPerSecond = 60.0f;
 // values holds `components` floats per key (three times that for CUBICSPLINE: in-tangent,
 // value, out-tangent); rotations are x, y, z, w.
 struct TargetedAnimation {
-  int node = -1;
+  int node = -1;  // -1 for a property's animation
   AnimationPath path = AnimationPath::Translation;
+  PropertyTarget property;  // for AnimationPath::Property
   Interpolation interpolation = Interpolation::Linear;
   std::uint32_t components = 3;
   std::vector<float> frames;
@@ -337,6 +402,18 @@ struct MaterialVariants {
   std::vector<PrimitiveVariants> byGeometry;
 };
 
+// What a file says about itself or one of its parts (KHR_xmp_json_ld), as text to show; links
+// stay text. Empty fields were not given.
+struct Metadata {
+  std::string title;
+  std::string creator;
+  std::string license;
+  std::string rights;
+  bool empty() const {
+    return title.empty() && creator.empty() && license.empty() && rights.empty();
+  }
+};
+
 // The root is always the first node; it is shown as "__root__", a name a file node may carry
 // too, so the root is known by its index, never by its name.
 inline constexpr int kRootNode = 0;
@@ -367,6 +444,9 @@ struct Model {
   std::vector<Light> lights;
   std::vector<AnimationGroup> animationGroups;
   MaterialVariants variants;
+  // The file's metadata packets; the asset's is the whole model's (-1: none).
+  std::vector<Metadata> metadata;
+  int assetMetadata = -1;
   std::vector<ImportWarning> warnings;  // what the import left out, in the order it was found
   // The file's bytes when geometry refers to them and they can be given back piecewise (a .glb
   // read from disk); the upload shares or drops them (see FileBytes.h).
@@ -376,6 +456,11 @@ struct Model {
   SceneNode& root() { return nodes[kRootNode]; }
   static bool isRoot(int node) { return node == kRootNode; }
   glm::mat4 worldMatrix(int node) const;
+  // The nodes the file hides as it stands now: those that are not visible and everything below
+  // them, ascending.
+  std::vector<int> hiddenByFile() const;
+  // Whether the file shows the node now (it and every ancestor visible).
+  bool shownByFile(int node) const;
   // World box of a node and its descendants that have vertices (instance transforms included).
   Aabb worldBounds(int node) const;
   // Every mesh node takes the material that `variant` maps its primitive to, or its primitive's

@@ -29,6 +29,7 @@ set(OMBRIX_ENGINE_IMPORT_SOURCES
   ktx2/Etc1s.cpp
   ktx2/Ktx2Container.cpp
   ktx2/Ktx2Decoder.cpp
+  internal/XmpMetadata.cpp
 )
 
 # The libraries behind the importer; the caller links the targets these define.

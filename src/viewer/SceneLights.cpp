@@ -65,6 +65,7 @@ std::vector<gl::PunctualLight> fileLights(const engine::Model& model, double fit
   for (std::size_t n = 0; n < model.nodes.size(); ++n) {
     const int index = model.nodes[n].light;
     if (index < 0 || static_cast<std::size_t>(index) >= model.lights.size()) continue;
+    if (!model.shownByFile(static_cast<int>(n))) continue;  // the file hides it: it lights nothing
     if (out.size() >= static_cast<std::size_t>(gl::shaders::kMaxDirectionalLights)) break;
     const engine::Light& light = model.lights[static_cast<std::size_t>(index)];
     const glm::mat4 world = model.worldMatrix(static_cast<int>(n));

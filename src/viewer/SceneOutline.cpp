@@ -70,9 +70,17 @@ std::optional<OutlineThumbnail> thumbnail(const Model& model, const engine::Text
   return out;
 }
 
+std::optional<engine::Metadata> metadataAt(const Model& model, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= model.metadata.size()) return std::nullopt;
+  const engine::Metadata& m = model.metadata[static_cast<std::size_t>(index)];
+  if (m.empty()) return std::nullopt;
+  return m;
+}
+
 OutlineMaterial summarize(const Model& model, const engine::Material& m) {
   OutlineMaterial out;
   out.name = m.name;
+  out.metadata = metadataAt(model, m.metadata);
   out.alphaMode = m.alphaMode == engine::AlphaMode::Blend  ? OutlineAlphaMode::Blend
                   : m.alphaMode == engine::AlphaMode::Mask ? OutlineAlphaMode::Mask
                                                            : OutlineAlphaMode::Opaque;
@@ -286,6 +294,7 @@ SceneOutline SceneOutline::build(const Model& model) {
       }
     }
     o.local = decomposeTransform(node.transform);
+    o.metadata = metadataAt(model, n == 0 ? model.assetMetadata : node.metadata);
     if (valid(node.light, model.lights.size())) o.light = node.light;
     if (valid(node.camera, model.cameras.size())) o.camera = node.camera;
     if (valid(node.skin, model.skins.size())) o.skin = node.skin;

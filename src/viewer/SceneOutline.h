@@ -85,6 +85,9 @@ struct OutlineNode {
   std::uint64_t subtreeVertices = 0;
   std::uint64_t subtreeTriangles = 0;
   std::size_t instanceCount = 1;  // transforms it is drawn with (GPU instancing)
+  // What the file says about the node (for the root: about the whole model); nothing when it
+  // says nothing.
+  std::optional<engine::Metadata> metadata;
 };
 
 enum class OutlineAlphaMode : std::uint8_t { Opaque, Mask, Blend };
@@ -125,6 +128,7 @@ struct OutlineMaterial {
   std::optional<OutlineTexture> emissiveTexture;
   // The base-colour image made small; none without a decoded one.
   std::optional<OutlineThumbnail> thumbnail;
+  std::optional<engine::Metadata> metadata;  // what the file says about the material
 };
 
 // What the inspector writes for a material: "PBR Metallic-Roughness", "Specular-glossiness" or

@@ -316,14 +316,15 @@ gl::FrameView ViewerCore::viewAt(double viewAspect, double alphaOffset) const {
   gl::FrameView view;
   const float aspect = static_cast<float>(viewAspect);
   if (fixedView_) {
-    view.view = fixedView_->view;
+    // The camera as it stands now: a clip may move its node or change its fields.
+    const std::optional<FixedView> now = fileCameraView(fixedView_->camera);
+    const FixedView& fixed = now ? *now : *fixedView_;
+    view.view = fixed.view;
     view.projection =
-        glm::mat4(fixedView_->orthographic
-                      ? engine::fileCameraOrthographic(fixedView_->ymag, fixedView_->znear,
-                                                       fixedView_->zfar, aspect)
-                      : engine::fileCameraProjection(fixedView_->yfov, fixedView_->znear,
-                                                     fixedView_->zfar, aspect));
-    view.cameraPosition = glm::vec3(glm::inverse(fixedView_->view)[3]);
+        glm::mat4(fixed.orthographic
+                      ? engine::fileCameraOrthographic(fixed.ymag, fixed.znear, fixed.zfar, aspect)
+                      : engine::fileCameraProjection(fixed.yfov, fixed.znear, fixed.zfar, aspect));
+    view.cameraPosition = glm::vec3(glm::inverse(fixed.view)[3]);
   } else {
     engine::OrbitCamera camera = *camera_;
     camera.alpha += alphaOffset;
@@ -502,8 +503,16 @@ void ViewerCore::loadImported(const std::string& fileName, std::uint64_t fileSiz
 }
 
 bool ViewerCore::useModelCamera(int index) {
+  auto v = fileCameraView(index);
+  if (!v) return false;
+  fixedView_ = *v;
+  frameDue_ = true;
+  return true;
+}
+
+std::optional<ViewerCore::FixedView> ViewerCore::fileCameraView(int index) const {
   if (!model_ || index < 0 || static_cast<std::size_t>(index) >= model_->cameras.size())
-    return false;
+    return std::nullopt;
   for (std::size_t n = 0; n < model_->nodes.size(); ++n) {
     if (model_->nodes[n].camera != index) continue;
     const glm::mat4 world = model_->worldMatrix(static_cast<int>(n));
@@ -527,11 +536,9 @@ bool ViewerCore::useModelCamera(int index) {
     // Without a far plane the projection is infinite; the camera's aspect ratio gives way to the
     // view's (see fileCameraProjection).
     v.zfar = cam.zfar > cam.znear ? cam.zfar * scale : 0.0f;
-    fixedView_ = v;
-    frameDue_ = true;
-    return true;
+    return v;
   }
-  return false;
+  return std::nullopt;
 }
 
 void ViewerCore::leaveModelCamera() {
@@ -881,8 +888,13 @@ std::optional<ViewportPick> ViewerCore::pick(double x, double y) const {
   PickRay ray;
   ray.origin = glm::vec3(near) / near.w;
   ray.direction = glm::vec3(far) / far.w - ray.origin;
+  // What cannot be seen cannot be picked: neither what the user hides nor what the file does.
+  std::vector<int> hidden;
+  const std::vector<int> byFile = model_ ? model_->hiddenByFile() : std::vector<int>{};
+  std::set_union(hiddenMeshes_.begin(), hiddenMeshes_.end(), byFile.begin(), byFile.end(),
+                 std::back_inserter(hidden));
   std::vector<int> shown;
-  std::set_difference(meshes_.begin(), meshes_.end(), hiddenMeshes_.begin(), hiddenMeshes_.end(),
+  std::set_difference(meshes_.begin(), meshes_.end(), hidden.begin(), hidden.end(),
                       std::back_inserter(shown));
   const auto hit = picker_->cast(shown, ray);
   const int row = hit ? outline_->rowOfEngineNode(hit->node) : -1;
@@ -907,6 +919,14 @@ void ViewerCore::setHighlights(std::vector<int> outlined, std::vector<int> tinte
 
 std::optional<glm::dvec2> ViewerCore::takeClick() {
   return std::exchange(click_, std::nullopt);
+}
+
+bool ViewerCore::fileHidesRow(int row) const {
+  if (!model_ || !outline_ || row < 0 || static_cast<std::size_t>(row) >= outline_->nodes().size())
+    return false;
+  const int n = outline_->nodes()[static_cast<std::size_t>(row)].engineNode;
+  return n >= 0 && static_cast<std::size_t>(n) < model_->nodes.size() &&
+         !model_->nodes[static_cast<std::size_t>(n)].visible;
 }
 
 std::optional<OutlineTransform> ViewerCore::currentTransform(int row) const {

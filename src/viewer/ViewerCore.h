@@ -270,6 +270,9 @@ class ViewerCore {
   std::optional<glm::dvec2> takeClick();
   // The local transform of an outline row's node as it stands now (a playing clip moves it).
   std::optional<OutlineTransform> currentTransform(int row) const;
+  // Whether the file hides an outline row's node itself as it stands now (its own visibility
+  // flag, which a clip may switch); false for rows without a node.
+  bool fileHidesRow(int row) const;
   // Turns the orbit camera to a box of the scene: its centre as the target, at the distance the
   // load frames a model of its size.
   void frameBox(const engine::Aabb& box);
@@ -446,6 +449,8 @@ class ViewerCore {
   bool sceneLights_ = false;
   engine::gl::SceneLighting frameLighting_;
   std::optional<FixedView> fixedView_;
+  // File camera `index` as the model stands now; nothing when no node carries it.
+  std::optional<FixedView> fileCameraView(int index) const;
 
   // Pointer state on the surface.
   bool leftDown_ = false, middleDown_ = false, rightDown_ = false, panDrag_ = false;

@@ -55,7 +55,9 @@ const Broken kBroken[] = {
     {"StrideBelowElement", R"({"buffer":0,"byteLength":36})",
      R"({"buffer":0,"byteLength":36,"byteStride":8})",
      "Accessor 0: byteStride 8 of buffer view 0 is smaller than one element (12 bytes)"},
-    {"IndexPastVertices", R"("componentType":5123,"count":3)", R"("componentType":5123,"count":4)",
+    // The only triangle is {1, 2, 9}: nothing of the primitive is left to draw.
+    {"IndexPastVertices", R"({"bufferView":1,"componentType":5123,"count":3)",
+     R"({"bufferView":1,"byteOffset":2,"componentType":5123,"count":3)",
      "Mesh 0 primitive 0: index 9 is out of range (3 vertices)"},
     {"MeshIndex", R"("nodes":[{"mesh":0}])", R"("nodes":[{"mesh":3}])",
      "Node 0: mesh 3 does not exist (meshes: 1)"},

@@ -127,6 +127,21 @@ const OneFault kFaults[] = {
          }
        }
      }},
+    // A game's example assets list a child whose parent no scene shows.
+    {"SceneRootUnderAParentTheSceneLeavesOut", R"("scenes":[{"nodes":[0]}])",
+     R"("scenes":[{"nodes":[1]}])", "scene root under a parent not shown", "Scene 0 node 1",
+     "Scene 0 lists node 1, which is a child of node 0, which the scene does not show; it is "
+     "drawn as a root",
+     1, 4, 2,
+     [](const Model& m) {
+       EXPECT_EQ(countMeshesNamed(m, "body_primitive0"), 0);
+       ASSERT_EQ(m.root().children.size(), 1u);
+       const SceneNode& arm = m.nodes[static_cast<std::size_t>(m.root().children[0])];
+       EXPECT_EQ(arm.name, "arm");
+       EXPECT_EQ(arm.kind, NodeKind::Mesh);
+       EXPECT_EQ(arm.transform.translation, glm::vec3(2, 0, 0));  // its own transform only
+       EXPECT_EQ(m.animationGroups[0].animations.size(), 1u);
+     }},
     {"UndecodableImage", R"("images":[{"bufferView":5})", R"("images":[{"bufferView":6})",
      "image not decoded", "Image 0",
      "Image 0 cannot be decoded (not a PNG, JPEG or WebP image); its textures stay empty", 3, 12, 6,
@@ -204,7 +219,7 @@ TEST(PartlyBroken, AModelThatLosesEveryPrimitiveIsRefusedWithTheReasons) {
             "0: index 9 is out of range (4 vertices)");
 }
 
-TEST(PartlyBroken, ANodeWithNoPlaceToBeDrawnIsStillRefused) {
+TEST(PartlyBroken, ANodeInACycleIsStillRefused) {
   const Fixture bin =
       fixtureBin({encodeTestPng(twoRows(), 2, 2), std::vector<std::uint8_t>(16, 7)});
   struct Case {
@@ -213,9 +228,6 @@ TEST(PartlyBroken, ANodeWithNoPlaceToBeDrawnIsStillRefused) {
     const char* error;
   };
   const Case cases[] = {
-      // Its parent's tree is not shown.
-      {R"("scenes":[{"nodes":[0]}])", R"("scenes":[{"nodes":[1]}])",
-       "Scene 0 lists node 1, which is a child of node 0"},
       // A cycle: the arm is the body's parent as well as its child.
       {R"("translation":[2,0,0]})", R"("translation":[2,0,0],"children":[0]})",
        "Scene 0 lists node 0, which is a child of node 1"},
@@ -226,6 +238,58 @@ TEST(PartlyBroken, ANodeWithNoPlaceToBeDrawnIsStillRefused) {
     ASSERT_FALSE(model.ok()) << c.error;
     EXPECT_EQ(model.error(), c.error);
   }
+}
+
+// A cube of 8 corners and 12 triangles whose index list, as in a public file, has `bad` of its
+// triangles reaching past the corners (one each, at different places in the triangle).
+std::vector<std::uint8_t> cubeGlb(int bad, PrimitiveMode mode = PrimitiveMode::Triangles) {
+  test::Bin bin;
+  bin.add<float>({-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1,  //
+                  -1, -1, 1,  1, -1, 1,  1, 1, 1,  -1, 1, 1});
+  std::vector<std::uint16_t> indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                        3, 6, 2, 3, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3};
+  for (int t = 0; t < bad; ++t) indices[static_cast<std::size_t>(t * 3 + t % 3)] = 8 + t;
+  for (std::uint16_t i : indices) bin.add<std::uint16_t>({i});
+  const std::string json =
+      R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":168}],)"
+      R"("bufferViews":[{"buffer":0,"byteLength":96},{"buffer":0,"byteOffset":96,"byteLength":72}],)"
+      R"("accessors":[{"bufferView":0,"componentType":5126,"count":8,"type":"VEC3",)"
+      R"("min":[-1,-1,-1],"max":[1,1,1]},{"bufferView":1,"componentType":5123,"count":36,"type":"SCALAR"}],)"
+      R"("meshes":[{"name":"Cube","primitives":[{"attributes":{"POSITION":0},"indices":1,"mode":)" +
+      std::to_string(static_cast<int>(mode)) +
+      R"(}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
+  return test::makeGlb(json, bin.bytes());
+}
+
+TEST(PartlyBroken, OnlyTheTrianglesWithAnIndexPastTheVerticesAreLeftOut) {
+  LogCapture log;
+  auto model = importGlb(cubeGlb(3));
+  ASSERT_TRUE(model.ok()) << model.error();
+  ASSERT_EQ(model->geometries.size(), 1u);
+  const Geometry& g = model->geometries[0];
+  ASSERT_EQ(g.indices.size(), 27u);
+  for (std::uint32_t i : g.indices) EXPECT_LT(i, 8u);
+  // The sound triangles keep their order: the fourth triangle of the file is the first kept.
+  EXPECT_EQ(std::vector<std::uint32_t>(g.indices.begin(), g.indices.begin() + 3),
+            (std::vector<std::uint32_t>{4, 6, 7}));
+  EXPECT_EQ(summarizeModel(*model, "cube.glb", 0).totalTriangles, 9u);
+  ASSERT_EQ(model->warnings.size(), 1u);
+  EXPECT_EQ(model->warnings[0].group, "triangles past the vertices");
+  EXPECT_EQ(model->warnings[0].message,
+            "Mesh 0 primitive 0: 3 of 12 triangles use an index past the 8 vertices and are left "
+            "out; the rest is drawn");
+  EXPECT_TRUE(log.contains(LogLevel::Warning, model->warnings[0].message));
+}
+
+TEST(PartlyBroken, IndicesPastTheVerticesThatLeaveNothingOrShareElementsRefuseThePrimitive) {
+  // Every triangle broken: nothing of the primitive (here: of the model) can be drawn.
+  auto all = importGlb(cubeGlb(12));
+  ASSERT_FALSE(all.ok());
+  EXPECT_EQ(all.error(), "Mesh 0 primitive 0: index 8 is out of range (8 vertices)");
+  // A strip shares its indices between triangles: no triangle can be taken out alone.
+  auto strip = importGlb(cubeGlb(1, PrimitiveMode::TriangleStrip));
+  ASSERT_FALSE(strip.ok());
+  EXPECT_EQ(strip.error(), "Mesh 0 primitive 0: index 8 is out of range (8 vertices)");
 }
 
 // A quad with UVs whose one texture is a WebP image, as a file requires it or offers it beside

@@ -110,6 +110,35 @@ nlohmann::ordered_json infoJson(engine::Model scene, const std::string& fileName
     clip["timingCorrectionRatio"] = c.timingCorrectionRatio;
     out["clips"].push_back(std::move(clip));
   }
+  // What the file says about itself, its nodes and its materials (only what it says).
+  auto described = [&](int index) -> std::optional<nlohmann::ordered_json> {
+    if (index < 0 || static_cast<std::size_t>(index) >= scene.metadata.size()) return std::nullopt;
+    const engine::Metadata& m = scene.metadata[static_cast<std::size_t>(index)];
+    if (m.empty()) return std::nullopt;
+    nlohmann::ordered_json o;
+    for (const auto& [key, value] :
+         {std::pair{"title", &m.title}, std::pair{"creator", &m.creator},
+          std::pair{"license", &m.license}, std::pair{"rights", &m.rights}})
+      if (!value->empty()) o[key] = *value;
+    return o;
+  };
+  nlohmann::ordered_json metadata = nlohmann::ordered_json::object();
+  if (auto asset = described(scene.assetMetadata)) metadata["asset"] = *asset;
+  for (const engine::SceneNode& node : scene.nodes) {
+    if (auto m = described(node.metadata)) {
+      (*m)["node"] = node.gltfNode;
+      (*m)["name"] = node.name;
+      metadata["nodes"].push_back(std::move(*m));
+    }
+  }
+  for (std::size_t i = 0; i < scene.materials.size(); ++i) {
+    if (auto m = described(scene.materials[i].metadata)) {
+      (*m)["material"] = i;
+      (*m)["name"] = scene.materials[i].name;
+      metadata["materials"].push_back(std::move(*m));
+    }
+  }
+  if (!metadata.empty()) out["metadata"] = std::move(metadata);
   return out;
 }
 

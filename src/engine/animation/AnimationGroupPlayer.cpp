@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <iterator>
 
 namespace ombrix::engine {
 namespace {
@@ -70,6 +71,200 @@ void sampleAnimation(const TargetedAnimation& a, float frame, std::vector<float>
         out = {q.x, q.y, q.z, q.w};
       }
       return;
+  }
+}
+
+bool writeProperty(Model& model, const PropertyTarget& target, std::span<const float> v) {
+  for (float x : v)
+    if (!std::isfinite(x)) return false;  // a broken key leaves the value as it was
+  const auto in = [](int i, std::size_t size) {
+    return i >= 0 && static_cast<std::size_t>(i) < size;
+  };
+  const std::size_t n = v.size();
+  auto unit = [](float x) { return std::clamp(x, 0.0f, 1.0f); };
+  auto positive = [](float x) { return std::max(x, 0.0f); };
+  auto vec3 = [&](auto f) { return glm::vec3(f(v[0]), f(v[1]), f(v[2])); };
+  using P = AnimatedProperty;
+  const P p = target.property;
+  if (p == P::NodeVisible) {
+    if (!in(target.index, model.nodes.size()) || n != 1) return false;
+    model.nodes[static_cast<std::size_t>(target.index)].visible = v[0] != 0.0f;
+    return true;
+  }
+  if (p >= P::LightColor && p <= P::LightOuterConeAngle) {
+    if (!in(target.index, model.lights.size())) return false;
+    Light& l = model.lights[static_cast<std::size_t>(target.index)];
+    constexpr float kRightAngle = 1.5707964f;
+    switch (p) {
+      case P::LightColor:
+        if (n != 3) return false;
+        l.color = vec3(positive);
+        return true;
+      case P::LightIntensity:
+        l.intensity = positive(v[0]);
+        return true;
+      case P::LightRange:
+        l.range = positive(v[0]);
+        return true;
+      case P::LightInnerConeAngle:
+        l.innerConeAngle = std::clamp(v[0], 0.0f, kRightAngle);
+        return true;
+      default:
+        l.outerConeAngle = std::clamp(v[0], 0.0f, kRightAngle);
+        return true;
+    }
+  }
+  if (p >= P::CameraYfov && p <= P::CameraZfar) {
+    if (!in(target.index, model.cameras.size())) return false;
+    Camera& c = model.cameras[static_cast<std::size_t>(target.index)];
+    // Values the projection cannot use are left as they were.
+    if (p != P::CameraXmag && p != P::CameraYmag && v[0] <= 0.0f) return false;
+    switch (p) {
+      case P::CameraYfov:
+        if (v[0] >= 3.14159f) return false;
+        c.yfov = v[0];
+        return true;
+      case P::CameraAspectRatio:
+        c.aspectRatio = v[0];
+        return true;
+      case P::CameraXmag:
+        if (v[0] == 0.0f) return false;
+        c.xmag = v[0];
+        return true;
+      case P::CameraYmag:
+        if (v[0] == 0.0f) return false;
+        c.ymag = v[0];
+        return true;
+      case P::CameraZnear:
+        c.znear = v[0];
+        return true;
+      default:
+        c.zfar = v[0];
+        return true;
+    }
+  }
+  if (!in(target.index, model.materials.size())) return false;
+  Material& m = model.materials[static_cast<std::size_t>(target.index)];
+  switch (p) {
+    case P::BaseColorFactor:
+      if (n != 4) return false;
+      m.baseColorFactor = glm::vec4(unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3]));
+      return true;
+    case P::MetallicFactor:
+      m.metallicFactor = unit(v[0]);
+      return true;
+    case P::RoughnessFactor:
+      m.roughnessFactor = unit(v[0]);
+      return true;
+    case P::EmissiveFactor:
+      if (n != 3) return false;
+      m.emissiveFactor = vec3(unit);
+      return true;
+    case P::EmissiveStrength:
+      m.emissiveStrength = positive(v[0]);
+      return true;
+    case P::AlphaCutoff:
+      m.alphaCutoff = positive(v[0]);
+      return true;
+    case P::NormalScale:
+      m.normalTexture.scale = v[0];
+      return true;
+    case P::OcclusionStrength:
+      m.occlusionTexture.scale = unit(v[0]);
+      return true;
+    case P::TextureOffset:
+    case P::TextureRotation:
+    case P::TextureScale: {
+      TextureRef* refs[] = {&m.baseColorTexture, &m.metallicRoughnessTexture, &m.normalTexture,
+                            &m.occlusionTexture, &m.emissiveTexture};
+      const auto slot = static_cast<std::size_t>(target.slot);
+      if (slot >= std::size(refs) || !refs[slot]->transform) return false;
+      TextureTransform& x = *refs[slot]->transform;
+      if (p == P::TextureRotation) {
+        x.rotation = v[0];
+      } else {
+        if (n != 2) return false;
+        (p == P::TextureOffset ? x.offset : x.scale) = glm::vec2(v[0], v[1]);
+      }
+      return true;
+    }
+    case P::Ior:
+      m.ior = v[0] == 0.0f ? 0.0f : std::max(v[0], 1.0f);
+      return true;
+    case P::Dispersion:
+      m.dispersion = positive(v[0]);
+      return true;
+    default:
+      break;
+  }
+  // The layers, when the material has them (as the import checked).
+  switch (p) {
+    case P::SpecularFactor:
+      if (!m.specular) return false;
+      m.specular->factor = unit(v[0]);
+      return true;
+    case P::SpecularColorFactor:
+      if (!m.specular || n != 3) return false;
+      m.specular->colorFactor = vec3(positive);
+      return true;
+    case P::ClearcoatFactor:
+      if (!m.clearcoat) return false;
+      m.clearcoat->factor = unit(v[0]);
+      return true;
+    case P::ClearcoatRoughnessFactor:
+      if (!m.clearcoat) return false;
+      m.clearcoat->roughnessFactor = unit(v[0]);
+      return true;
+    case P::SheenColorFactor:
+      if (!m.sheen || n != 3) return false;
+      m.sheen->colorFactor = vec3(unit);
+      return true;
+    case P::SheenRoughnessFactor:
+      if (!m.sheen) return false;
+      m.sheen->roughnessFactor = unit(v[0]);
+      return true;
+    case P::TransmissionFactor:
+      if (!m.transmission) return false;
+      m.transmission->factor = unit(v[0]);
+      return true;
+    case P::ThicknessFactor:
+      if (!m.volume) return false;
+      m.volume->thicknessFactor = positive(v[0]);
+      return true;
+    case P::AttenuationDistance:
+      if (!m.volume || v[0] <= 0.0f) return false;
+      m.volume->attenuationDistance = v[0];
+      return true;
+    case P::AttenuationColor:
+      if (!m.volume || n != 3) return false;
+      m.volume->attenuationColor = vec3(unit);
+      return true;
+    case P::IridescenceFactor:
+      if (!m.iridescence) return false;
+      m.iridescence->factor = unit(v[0]);
+      return true;
+    case P::IridescenceIor:
+      if (!m.iridescence) return false;
+      m.iridescence->ior = std::max(v[0], 1.0f);
+      return true;
+    case P::IridescenceThicknessMinimum:
+      if (!m.iridescence) return false;
+      m.iridescence->thicknessMinimum = positive(v[0]);
+      return true;
+    case P::IridescenceThicknessMaximum:
+      if (!m.iridescence) return false;
+      m.iridescence->thicknessMaximum = positive(v[0]);
+      return true;
+    case P::AnisotropyStrength:
+      if (!m.anisotropy) return false;
+      m.anisotropy->strength = unit(v[0]);
+      return true;
+    case P::AnisotropyRotation:
+      if (!m.anisotropy) return false;
+      m.anisotropy->rotation = v[0];
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -204,6 +399,11 @@ void AnimationGroupPlayer::apply(double frame) {
   if (!g) return;
   posed_ = frame;
   for (const TargetedAnimation& a : g->animations) {
+    if (a.path == AnimationPath::Property) {
+      sampleAnimation(a, static_cast<float>(frame), scratch_);
+      if (scratch_.size() == a.components) writeProperty(*model_, a.property, scratch_);
+      continue;
+    }
     if (a.node < 0 || static_cast<std::size_t>(a.node) >= model_->nodes.size()) continue;
     SceneNode& node = model_->nodes[static_cast<std::size_t>(a.node)];
     sampleAnimation(a, static_cast<float>(frame), scratch_);
@@ -221,6 +421,8 @@ void AnimationGroupPlayer::apply(double frame) {
       case AnimationPath::Scale:
         if (a.components == 3) t.scale = {scratch_[0], scratch_[1], scratch_[2]};
         t.matrix.reset();
+        break;
+      case AnimationPath::Property:
         break;
       case AnimationPath::Weights:
         // A glTF mesh of several primitives is one engine mesh per primitive below the node:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace ombrix::engine {
 // Value of one targeted animation at a frame (clamped to its key range): 3 floats for
 // translation and scale, 4 (x, y, z, w) for rotation, one per morph target for weights.
 void sampleAnimation(const TargetedAnimation& animation, float frame, std::vector<float>& out);
+
+// Writes one key's value into the model property that `target` names, brought into the range
+// the property allows (a factor above 1 as 1). Returns false, changing nothing, when the target
+// does not exist in the model, the count is wrong or a value is not finite.
+bool writeProperty(Model& model, const PropertyTarget& target, std::span<const float> values);
 
 // What happens at the end of the play range: stop there, start again at the other end, or turn
 // round and play the other way.

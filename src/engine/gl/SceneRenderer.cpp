@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <iterator>
 #include <limits>
 
 #include "engine/animation/Deformation.h"
@@ -41,6 +42,8 @@ struct SceneRenderer::Parts {
   OutlinePass outline;
   TransmissionBackdrop backdrop;
   std::vector<int> hidden, outlined, tinted;  // ascending
+  // The frame's hidden nodes: `hidden` and those the model's file hides as posed (ascending).
+  std::vector<int> frameHidden;
   glm::vec3 highlightColor{1};
   DrawList outlinedList, tintedList;
 };
@@ -515,10 +518,17 @@ void SceneRenderer::openFrame(FrameJob& j) {
 
   p.drawList.clear();
   p.world.clear();
+  p.frameHidden = p.hidden;
   if (model_) {
+    const std::vector<int> byFile = model_->hiddenByFile();
+    if (!byFile.empty()) {
+      p.frameHidden.clear();
+      std::set_union(p.hidden.begin(), p.hidden.end(), byFile.begin(), byFile.end(),
+                     std::back_inserter(p.frameHidden));
+    }
     computeWorldMatrices(*model_, p.world);
     p.drawList.build(*model_, p.world, p.resources, p.looks, j.view.cameraPosition, nullptr,
-                     &p.hidden);
+                     &p.frameHidden);
   }
   p.drawList.uploadInstances();
   // World directions into the environment's: the environment turned by the rotation.
@@ -712,25 +722,25 @@ void SceneRenderer::closeFrame(FrameJob& j) {
     p.flat.begin(viewProjection);
     if (settings.normals && model_)
       j.stats.drawCalls += p.normals.draw(p.flat, *model_, p.world, settings.normalLength,
-                                          settings.normalColor, p.hidden);
+                                          settings.normalColor, p.frameHidden);
     if (settings.bounds && model_)
-      j.stats.drawCalls += p.bounds.draw(p.flat, *model_, p.world, p.hidden);
+      j.stats.drawCalls += p.bounds.draw(p.flat, *model_, p.world, p.frameHidden);
     if (settings.axes) {
       p.axes.draw(p.flat);
       ++j.stats.drawCalls;
     }
   }
   if (!p.skeletons.empty() && frame)
-    j.stats.drawCalls += p.skeletons.draw(p.mesh, *frame, p.hidden);
+    j.stats.drawCalls += p.skeletons.draw(p.mesh, *frame, p.frameHidden);
   if (settings.pivots && model_) {
     p.flat.begin(viewProjection);
-    j.stats.drawCalls += p.pivots.draw(p.flat, *model_, p.world, p.hidden);
+    j.stats.drawCalls += p.pivots.draw(p.flat, *model_, p.world, p.frameHidden);
   }
   if (frame && (!p.outlined.empty() || !p.tinted.empty())) {
     p.outlinedList.build(*model_, p.world, p.resources, p.looks, j.view.cameraPosition, &p.outlined,
-                         &p.hidden);
+                         &p.frameHidden);
     p.tintedList.build(*model_, p.world, p.resources, p.looks, j.view.cameraPosition, &p.tinted,
-                       &p.hidden);
+                       &p.frameHidden);
     // Two pixels of line at a display scale of 1; a larger frame draws a wider one.
     const float line = std::max(2.0f, static_cast<float>(target.height()) / 400.0f);
     j.stats.drawCalls += p.outline.draw(p.mesh, *frame, p.outlinedList, p.tintedList,

@@ -244,8 +244,61 @@ Aabb vertexBounds(std::span<const glm::vec3> positions, bool* allFinite) {
   return box;
 }
 
+namespace {
+
+// Leaves out the triangles (lines, points) that use an index past the vertices. Strips, fans
+// and loops share their indices between elements, and a primitive whose every element is
+// broken draws nothing: those are refused with the first bad index.
+void dropPastVertices(Geometry& g, std::size_t vertices, const std::string& what,
+                      TrimmedElements* trimmed) {
+  auto refuse = [&] {
+    for (std::uint32_t index : g.indices)
+      if (index >= vertices)
+        throw GltfError(what + ": index " + str(index) + " is out of range (" + str(vertices) +
+                        " vertices)");
+  };
+  std::size_t group = 0;
+  const char* noun = "";
+  switch (g.mode) {
+    case PrimitiveMode::Triangles:
+      group = 3, noun = "triangles";
+      break;
+    case PrimitiveMode::Lines:
+      group = 2, noun = "lines";
+      break;
+    case PrimitiveMode::Points:
+      group = 1, noun = "points";
+      break;
+    default:
+      refuse();
+  }
+  if (!trimmed) refuse();
+  const std::size_t elements = g.indices.size() / group;
+  std::vector<std::uint32_t> kept;
+  kept.reserve(elements * group);
+  std::uint64_t dropped = 0;
+  for (std::size_t e = 0; e < elements; ++e) {
+    const std::uint32_t* first = g.indices.data() + e * group;
+    if (std::any_of(first, first + group, [&](std::uint32_t i) { return i >= vertices; })) {
+      ++dropped;
+      continue;
+    }
+    kept.insert(kept.end(), first, first + group);
+  }
+  if (kept.empty()) refuse();
+  trimmed->dropped = dropped;
+  trimmed->total = elements;
+  trimmed->message = what + ": " + str(dropped) + " of " + str(elements) + " " + noun +
+                     " use an index past the " + str(vertices) +
+                     " vertices and are left out; the rest is drawn";
+  g.indices = std::move(kept);  // a trailing part of an element draws nothing and goes too
+}
+
+}  // namespace
+
 Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& data,
-                       Budget& budget, std::uint32_t meshIndex, std::uint32_t primitiveIndex) {
+                       Budget& budget, std::uint32_t meshIndex, std::uint32_t primitiveIndex,
+                       TrimmedElements* trimmed) {
   const Mesh& mesh = doc.meshes[meshIndex];
   const Primitive& prim = mesh.primitives[primitiveIndex];
   const std::string what = "Mesh " + str(meshIndex) + " primitive " + str(primitiveIndex);
@@ -302,17 +355,10 @@ Geometry buildGeometry(const Document& doc, AccessorReader& reader, BufferData& 
     g.indices = reader.indexArray(*prim.indices, what + " indices");
     g.indexed = true;
   }
-  // One pass for the largest index; the search for the message only runs on a broken file.
+  // One pass for the largest index; the rest only runs on a broken file.
   std::uint32_t largest = 0;
   for (std::uint32_t index : g.indices) largest = std::max(largest, index);
-  if (!g.indices.empty() && largest >= vertices) {
-    for (std::uint32_t index : g.indices) {
-      if (index >= vertices) {
-        throw GltfError(what + ": index " + str(index) + " is out of range (" + str(vertices) +
-                        " vertices)");
-      }
-    }
-  }
+  if (!g.indices.empty() && largest >= vertices) dropPastVertices(g, vertices, what, trimmed);
 
   for (std::size_t t = 0; t < prim.targets.size(); ++t) {
     MorphTarget target;

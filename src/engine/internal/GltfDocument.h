@@ -126,6 +126,8 @@ struct Node {
   Transform transform;
   std::vector<float> weights;
   Attributes instancing;  // EXT_mesh_gpu_instancing
+  bool visible = true;    // KHR_node_visibility
+  int metadata = -1;      // KHR_xmp_json_ld packet
 };
 
 struct SceneDef {
@@ -150,8 +152,9 @@ struct AnimationSamplerDef {
 struct AnimationChannelDef {
   std::uint32_t sampler = 0;
   std::optional<std::uint32_t> node;
-  std::optional<AnimationPath> path;  // absent: a path we do not animate (pointer, ...)
+  std::optional<AnimationPath> path;  // absent: a path we do not animate
   std::string pathName;
+  std::optional<std::string> pointer;  // KHR_animation_pointer, for the path "pointer"
   std::string fault;  // why the channel targets nothing; empty when its target exists
 };
 
@@ -191,6 +194,8 @@ struct Document {
   std::vector<Sampler> samplers;
   std::vector<Camera> cameras;
   std::vector<Light> lights;
+  std::vector<Metadata> metadata;  // KHR_xmp_json_ld packets
+  int assetMetadata = -1;
   std::vector<std::string> variantNames;  // KHR_materials_variants
   // Entries of the variants extension that were left out: the part, and the whole message.
   std::vector<std::pair<std::string, std::string>> variantFaults;

@@ -10,6 +10,7 @@
 #include "engine/internal/Base64.h"
 #include "engine/internal/ExternalFile.h"
 #include "engine/internal/GltfError.h"
+#include "engine/internal/XmpMetadata.h"
 #include "platform/Log.h"
 
 namespace ombrix::engine::internal {
@@ -28,6 +29,8 @@ constexpr std::array kSupportedRequired = {
     std::string_view("KHR_materials_emissive_strength"),
     std::string_view("KHR_materials_unlit"),
     std::string_view("KHR_lights_punctual"),
+    std::string_view("KHR_node_visibility"),
+    std::string_view("KHR_animation_pointer"),
     std::string_view("KHR_materials_variants"),
     std::string_view("EXT_mesh_gpu_instancing"),
     std::string_view("EXT_texture_webp"),
@@ -248,6 +251,7 @@ class DocumentParser {
     Reader top(root_, "glTF");
     parseAsset(top);
     parseExtensionLists(top);
+    parseMetadata(top);
     parseBuffers();
     parseBufferViews();
     parseAccessors();
@@ -301,6 +305,46 @@ class DocumentParser {
           kSupportedRequired.end())
         throw GltfError("Unsupported required extension " + name);
     }
+  }
+
+  // KHR_xmp_json_ld: the packets, and the asset's. Metadata changes nothing that is drawn, so a
+  // broken part of it is left out with a warning and never refuses the file.
+  void parseMetadata(const Reader& top) {
+    object all, ext;
+    array packets;
+    auto extensions = top.get("extensions");
+    if (!extensions || extensions->get_object().get(all) != simdjson::SUCCESS ||
+        all.at_key("KHR_xmp_json_ld").get_object().get(ext) != simdjson::SUCCESS ||
+        ext.at_key("packets").get_array().get(packets) != simdjson::SUCCESS)
+      return;
+    // A packet of two bytes would cost a hundred: a hostile file may not fill the memory so.
+    constexpr std::size_t kMaxPackets = 4096;
+    if (packets.size() > kMaxPackets)
+      log::warning("KHR_xmp_json_ld: only the first " + str(kMaxPackets) + " of " +
+                   str(packets.size()) + " metadata packets are read");
+    for (element e : packets) {
+      if (doc_.metadata.size() == kMaxPackets) break;
+      object packet;
+      doc_.metadata.push_back(
+          e.get_object().get(packet) == simdjson::SUCCESS ? readXmpPacket(packet) : Metadata{});
+    }
+    if (auto asset = top.getObject("asset"))
+      doc_.assetMetadata = metadataOf(Reader(*asset, "asset"));
+  }
+
+  // The packet an object refers to, or -1.
+  int metadataOf(const Reader& r) {
+    try {
+      auto ext = r.extension("KHR_xmp_json_ld");
+      if (!ext) return -1;
+      const auto packet = ext->optUint("packet");
+      if (packet && *packet < doc_.metadata.size()) return static_cast<int>(*packet);
+      log::warning(r.what() + ": its KHR_xmp_json_ld packet does not exist (packets: " +
+                   str(doc_.metadata.size()) + "); its metadata is left out");
+    } catch (const GltfError& e) {
+      log::warning(std::string(e.what()) + "; its metadata is left out");
+    }
+    return -1;
   }
 
   void parseBuffers() {
@@ -608,6 +652,9 @@ class DocumentParser {
       if (auto light = r.extension("KHR_lights_punctual")) {
         n.light = light->index("light", doc_.lights.size(), "lights");
       }
+      n.metadata = metadataOf(r);
+      if (auto visibility = r.extension("KHR_node_visibility"))
+        n.visible = visibility->boolean("visible", true);
       if (auto inst = r.extension("EXT_mesh_gpu_instancing")) {
         if (auto attrs = inst->getObject("attributes")) n.instancing = attributes(r, *attrs);
       }
@@ -716,6 +763,19 @@ class DocumentParser {
             d.path = AnimationPath::Scale;
           else if (path == "weights")
             d.path = AnimationPath::Weights;
+          else if (path == "pointer") {
+            d.path = AnimationPath::Property;
+            // A broken pointer leaves out its channel only.
+            std::string pointer;
+            try {
+              if (auto ext = t.extension("KHR_animation_pointer")) pointer = ext->string("pointer");
+            } catch (const GltfError&) {
+            }
+            if (pointer.empty())
+              d.fault = "path \"pointer\" without a KHR_animation_pointer pointer";
+            else
+              d.pointer = std::move(pointer);
+          }
           a.channels.push_back(d);
         }
       }
@@ -809,6 +869,7 @@ class DocumentParser {
     forEachObject(root_, "materials", "Material", [&](const Reader& r, std::size_t) {
       Material m;
       m.name = r.string("name");
+      m.metadata = metadataOf(r);
       if (auto pbr = r.getObject("pbrMetallicRoughness")) {
         Reader p(*pbr, r.what());
         p.fixedNumbers<4>("baseColorFactor", &m.baseColorFactor.x);

@@ -33,6 +33,9 @@ enum class Fault : std::uint8_t {
   SkinJoints,
   VertexJoints,
   SceneRootIsChild,
+  SceneRootParentNotShown,
+  TrianglesPastVertices,
+  PointerNotFollowed,
   VariantMapping,
   ExtensionNotDrawn,
 };
@@ -87,6 +90,15 @@ inline constexpr Rule kRules[] = {
      "the influences would read past the skinning matrices; only they are dropped"},
     {Fault::SceneRootIsChild, Outcome::DropPart, "scene root is a child",
      "the node is drawn once, where its parent puts it"},
+    {Fault::SceneRootParentNotShown, Outcome::DropPart, "scene root under a parent not shown",
+     "the scene shows the node but not its parent: it is drawn where the scene puts it, as a "
+     "root, without its parent's transform"},
+    {Fault::TrianglesPastVertices, Outcome::DropPart, "triangles past the vertices",
+     "a triangle (line, point) that uses an index past the vertices cannot be drawn; the "
+     "primitive keeps the others"},
+    {Fault::PointerNotFollowed, Outcome::DropPart, "animation pointer not followed",
+     "the channel's pointer names a value the file does not define or the viewer does not "
+     "animate; the rest of the clip plays"},
     {Fault::VariantMapping, Outcome::DropPart, "broken material variant",
      "a variant or mapping that names nothing changes nothing; the primitive keeps its own "
      "material there"},

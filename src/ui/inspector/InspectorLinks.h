@@ -19,6 +19,8 @@ struct InspectorLinks {
   std::function<std::shared_ptr<const SceneOutline>()> outline;
   // A row's local transform as it stands now (a playing clip moves it).
   std::function<std::optional<OutlineTransform>(int row)> transform;
+  // Whether the file itself hides a row's node now (a clip may switch it).
+  std::function<bool(int row)> fileHides;
   // A material's thumbnail as a texture for the interface; null when it has none.
   std::function<ImTextureID(int material)> thumbnail;
   // The scene tree's hidden rows changed (their subtrees leave the viewport).

@@ -74,6 +74,33 @@ void boundingBox(const glm::vec3& size) {
   ImGui::Dummy(ImVec2(width, kit.px(4 + 1 + 4 + 14 + 4) + cellHeight));
 }
 
+// The file's own words about a node or material. Texts only: a link is shown, never opened.
+void metadataRows(const engine::Metadata& m) {
+  const std::pair<const char*, const std::string*> rows[] = {
+      {"Title", &m.title}, {"Creator", &m.creator}, {"Licence", &m.license}, {"Rights", &m.rights}};
+  ImGui::PushID(&m);  // a node's rows and its material's are told apart
+  Kit& kit = Kit::current();
+  ImFont* mono = kit.font(Weight::Normal, 12, Spacing::Normal, Face::Mono);
+  ImFont* sans = kit.font(Weight::Normal, 12);
+  for (const auto& [label, value] : rows) {
+    if (value->empty()) continue;
+    // A long value (a licence's address) is cut to the room beside its label; the tooltip has
+    // the whole text.
+    const float room = kit.availableWidth() - measure(sans, label).x - kit.px(12);
+    const std::string shown = fitText(mono, *value, std::max(room, kit.px(24)));
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    valueRow(label, std::string_view(shown));
+    if (shown == *value) continue;
+    // The row as an item of its own, for its tooltip.
+    const ImVec2 end = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(at);
+    ImGui::InvisibleButton(label, ImVec2(kit.availableWidth(), end.y - at.y));
+    tooltip(*value);
+    ImGui::SetCursorScreenPos(end);
+  }
+  ImGui::PopID();
+}
+
 void materialBody(const SceneOutline& outline, const OutlineNode& node,
                   const InspectorLinks& links) {
   Kit& kit = Kit::current();
@@ -119,6 +146,7 @@ void materialBody(const SceneOutline& outline, const OutlineNode& node,
   std::string slots;
   for (std::string_view s : textureSlots(m)) slots += (slots.empty() ? "" : ", ") + std::string(s);
   valueRow("Textures", std::string_view(slots.empty() ? "None" : slots));
+  if (m.metadata) metadataRows(*m.metadata);
   if (node.otherMaterials > 0) {
     const std::string more = "+ " + std::to_string(node.otherMaterials) + " more";
     ImFont* font = kit.font(Weight::Normal, 10);
@@ -176,6 +204,10 @@ void propertiesPanel(const OmbrixViewerStore& store, const InspectorLinks& links
   endSection();
   if (beginCollapsibleSection("Material", "palette", false)) materialBody(*outline, node, links);
   endSection();
+  if (node.metadata) {
+    if (beginCollapsibleSection("Metadata", "info", true)) metadataRows(*node.metadata);
+    endSection();
+  }
   ImGui::PopStyleVar();
 }
 

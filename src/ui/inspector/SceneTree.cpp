@@ -58,11 +58,20 @@ bool SceneTree::ancestorHidden(const SceneOutline& outline, int row) const {
   return false;
 }
 
+bool SceneTree::fileHidden(const SceneOutline& outline, int row) const {
+  if (!links_.fileHides) return false;
+  const auto& nodes = outline.nodes();
+  for (int r = row; r >= 0 && static_cast<std::size_t>(r) < nodes.size();
+       r = nodes[static_cast<std::size_t>(r)].parent)
+    if (links_.fileHides(r)) return true;
+  return false;
+}
+
 bool SceneTree::shown(const std::string& id) const {
   if (!visible(id)) return false;
   const SceneOutline* outline = marksFor_ ? marksFor_.get() : outline_.get();
   const int row = outline ? outline->find(id) : -1;
-  return row < 0 || !ancestorHidden(*outline, row);
+  return row < 0 || (!ancestorHidden(*outline, row) && !fileHidden(*outline, row));
 }
 
 void SceneTree::reportHidden() {
@@ -178,7 +187,9 @@ void SceneTree::drawRow(const SceneOutline& outline, int row, const std::string&
                                   node.id) != selection.selectedIds.end();
   const bool isExpanded = expanded_.count(node.id) > 0;
   const bool own = visible(node.id);
-  const bool inherited = own && ancestorHidden(outline, row);  // hidden through a parent
+  // Hidden through a parent's mark, or by the file (the node's own flag or a parent's): the
+  // user's own mark stays on top of the file's state and shows as the user set it.
+  const bool inherited = own && (ancestorHidden(outline, row) || fileHidden(outline, row));
   const bool shown = own && !inherited;
   const bool hasChildren = !node.children.empty();
 

@@ -38,8 +38,9 @@ class SceneTree {
   // The row's own mark (the eye flips it); a hidden parent leaves it as it is, so that showing
   // the parent again brings back each child as it was.
   bool visible(const std::string& id) const;
-  // What the row's eye shows: its own mark and every ancestor's are "visible". A row hidden only
-  // through an ancestor shows a fainter crossed-out eye.
+  // What the row's eye shows: its own mark and every ancestor's are "visible" and the file
+  // shows the node. A row hidden only through an ancestor or by the file shows a fainter
+  // crossed-out eye.
   bool shown(const std::string& id) const;
   // The rows shown now, as outline positions, top to bottom.
   const std::vector<int>& shownRows();
@@ -51,6 +52,8 @@ class SceneTree {
   void drawToolLine(std::int64_t meshCount);
   void drawRow(const SceneOutline& outline, int row, const std::string& rootName);
   bool ancestorHidden(const SceneOutline& outline, int row) const;
+  // Whether the file hides the row's node, itself or through an ancestor.
+  bool fileHidden(const SceneOutline& outline, int row) const;
 
   OmbrixViewerStore& store_;
   InspectorLinks links_;

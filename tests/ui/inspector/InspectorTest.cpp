@@ -22,21 +22,27 @@ using kit::test::KitHarness;
 
 // "group" (turned 90 degrees about Y, moved and scaled) holds the meshes "left" and "right"
 // (a unit quad each, "right" with the material "paint"); "lone" is an unnamed mesh; node 4 is
-// an unnamed, meshless node.
+// an unnamed, meshless node. The file names its title; "right" and "paint" their creator.
 std::shared_ptr<const SceneOutline> smallOutline() {
   test::Bin bin;
   bin.add<float>({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}).add<std::uint16_t>({0, 1, 2, 0, 2, 3});
   const std::string json =
-      R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":60}],)"
+      R"({"asset":{"version":"2.0","extensions":{"KHR_xmp_json_ld":{"packet":0}}},)"
+      R"("extensions":{"KHR_xmp_json_ld":{"packets":[)"
+      R"({"@context":{"dc":"http://purl.org/dc/elements/1.1/"},"dc:title":"Small scene"},)"
+      R"({"@context":{"dc":"http://purl.org/dc/elements/1.1/"},"dc:creator":{"@list":["Ada"]}}]}},)"
+      R"("buffers":[{"byteLength":60}],)"
       R"("bufferViews":[{"buffer":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":12}],)"
       R"("accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},)"
       R"({"bufferView":1,"componentType":5123,"count":6,"type":"SCALAR"}],)"
-      R"("materials":[{"name":"paint","alphaMode":"MASK","alphaCutoff":0.25,"doubleSided":true}],)"
+      R"("materials":[{"name":"paint","alphaMode":"MASK","alphaCutoff":0.25,"doubleSided":true,)"
+      R"("extensions":{"KHR_xmp_json_ld":{"packet":1}}}],)"
       R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]},)"
       R"({"primitives":[{"attributes":{"POSITION":0},"indices":1,"material":0}]}],)"
       R"("nodes":[{"name":"group","children":[1,2],"translation":[1,2,3],"scale":[2,2,2],)"
       R"("rotation":[0,0.7071068,0,0.7071068]},)"
-      R"({"name":"left","mesh":0},{"name":"right","mesh":1,"translation":[3,0,0]},{"mesh":0},{}],)"
+      R"({"name":"left","mesh":0},{"name":"right","mesh":1,"translation":[3,0,0],)"
+      R"("extensions":{"KHR_xmp_json_ld":{"packet":1}}},{"mesh":0},{}],)"
       R"("scenes":[{"nodes":[0,3,4]}]})";
   auto model = engine::importGlb(test::makeGlb(json, bin.bytes()));
   if (!model) throw std::runtime_error(model.error());
@@ -249,6 +255,27 @@ TEST_F(InspectorTest, AHiddenParentHidesItsChildrenAndKeepsTheirOwnMarks) {
   EXPECT_TRUE(tree_->shown("node_4"));
 }
 
+TEST_F(InspectorTest, TheEyesShowWhatTheFileHidesAndTheUsersHidingStaysOnTop) {
+  int fileHidden = outline_->find("node_0");  // "group", as a clip may switch it
+  links_.fileHides = [&](int row) { return row == fileHidden; };
+  tree_ = std::make_unique<SceneTree>(store_, links_);
+  draw();
+  for (const char* id : {"node_0", "node_1", "node_2"}) EXPECT_FALSE(tree_->shown(id)) << id;
+  EXPECT_TRUE(tree_->shown("node_3"));
+  EXPECT_TRUE(tree_->visible("node_0")) << "the user has not hidden it";
+  EXPECT_EQ(hidden_, std::vector<std::string>{}) << "the file's hiding is not the user's";
+
+  // The user hides "left" while the file hides its group; the file shows the group again.
+  tree_->toggleExpanded("node_0");
+  tree_->toggleVisible("node_1");
+  fileHidden = -1;
+  draw();
+  EXPECT_TRUE(tree_->shown("node_0"));
+  EXPECT_FALSE(tree_->shown("node_1")) << "the user's mark holds";
+  EXPECT_TRUE(tree_->shown("node_2"));
+  EXPECT_EQ(hidden_, std::vector<std::string>{"node_1"});
+}
+
 TEST_F(InspectorTest, RowsTakeClicksAfterTheTabStrip) {
   std::string active = "tree";
   static constexpr kit::Tab kTabs[] = {{"tree", "layers", "Tree"}, {"properties", "box", "Props"}};
@@ -386,6 +413,16 @@ TEST_F(InspectorTest, OutlineFactsThePanelsShow) {
   const OutlineMaterial& paint = outline_->materials()[static_cast<std::size_t>(*right.material)];
   EXPECT_EQ(alphaModeText(paint), "Mask (cutoff 0.25)");
   EXPECT_TRUE(paint.doubleSided);
+
+  // The file's metadata travels with the rows and the materials it belongs to; the root's is
+  // the whole model's.
+  ASSERT_TRUE(outline_->nodes()[0].metadata);
+  EXPECT_EQ(outline_->nodes()[0].metadata->title, "Small scene");
+  ASSERT_TRUE(right.metadata);
+  EXPECT_EQ(right.metadata->creator, "Ada");
+  EXPECT_FALSE(group.metadata);
+  ASSERT_TRUE(paint.metadata);
+  EXPECT_EQ(paint.metadata->creator, "Ada");
 
   // The properties panel draws every section for it without complaint, and its hint without a
   // selection.
