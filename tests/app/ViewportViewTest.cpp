@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "FinishLoad.h"
 #include "engine/gl/EglHeadless.h"
@@ -26,15 +27,33 @@ class NoSaver final : public FileSaver {
   std::vector<std::string> names;
 };
 
-TEST(ViewportViewTest, TheSetsImageWaitsAHundredMillisecondsAfterTheModel) {
-  auto context = engine::gl::EglHeadless::create();
-  if (!context) GTEST_SKIP() << context.error();
+// A view on a headless GL context, with a store and the window's other parts; its clock a
+// manual one where the test moves time itself.
+class ViewportViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context_.emplace(engine::gl::EglHeadless::create());
+    if (!*context_) GTEST_SKIP() << context_->error();
+  }
+  ViewportView& start(std::optional<double> clockMs = std::nullopt) {
+    if (clockMs) clock.emplace(*clockMs);
+    view_.emplace(store, commands, events, saver, clock ? &*clock : nullptr);
+    return *view_;
+  }
+
+  std::optional<decltype(engine::gl::EglHeadless::create())> context_;
   OmbrixViewerStore store;
   ui::CommandTable commands;
   EventBus events;
   NoSaver saver;
-  ManualClock clock(5000);
-  ViewportView view(store, commands, events, saver, &clock);
+  std::optional<ManualClock> clock;
+
+ private:
+  std::optional<ViewportView> view_;
+};
+
+TEST_F(ViewportViewTest, TheSetsImageWaitsAHundredMillisecondsAfterTheModel) {
+  ViewportView& view = start(5000);
   ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
 
   // An image that cannot be decoded: the moment it is applied shows as the banner's message.
@@ -52,24 +71,18 @@ TEST(ViewportViewTest, TheSetsImageWaitsAHundredMillisecondsAfterTheModel) {
   };
   settle();
   EXPECT_FALSE(store.state().error) << "applied before its time";
-  clock.advance(99.5);
+  clock->advance(99.5);
   settle();
   EXPECT_FALSE(store.state().error) << "applied before its time";
   EXPECT_TRUE(view.needsFrame()) << "a waiting image keeps the frames coming";
-  clock.advance(0.5);
+  clock->advance(0.5);
   settle();
   ASSERT_TRUE(store.state().error) << "not applied after 100 ms";
   EXPECT_NE(store.state().error->find("skin.png"), std::string::npos) << *store.state().error;
 }
 
-TEST(ViewportViewTest, OnlyThePayloadlessScreenshotRequestSavesTheView) {
-  auto context = engine::gl::EglHeadless::create();
-  if (!context) GTEST_SKIP() << context.error();
-  OmbrixViewerStore store;
-  ui::CommandTable commands;
-  EventBus events;
-  NoSaver saver;
-  ViewportView view(store, commands, events, saver);
+TEST_F(ViewportViewTest, OnlyThePayloadlessScreenshotRequestSavesTheView) {
+  ViewportView& view = start();
   ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
   view.loadFileSet({std::filesystem::path(OMBRIX_CORPUS_DIR) / "models/Fox.glb"});
   ASSERT_TRUE(finishLoad(view, store, 160, 100)) << "Fox did not load";
@@ -82,14 +95,8 @@ TEST(ViewportViewTest, OnlyThePayloadlessScreenshotRequestSavesTheView) {
   EXPECT_EQ(saver.names, std::vector<std::string>{"Fox.png"});
 }
 
-TEST(ViewportViewTest, ALoadThatFailsAfterTheLastModelWentLeavesNoModelInTheStore) {
-  auto context = engine::gl::EglHeadless::create();
-  if (!context) GTEST_SKIP() << context.error();
-  OmbrixViewerStore store;
-  ui::CommandTable commands;
-  EventBus events;
-  NoSaver saver;
-  ViewportView view(store, commands, events, saver);
+TEST_F(ViewportViewTest, ALoadThatFailsAfterTheLastModelWentLeavesNoModelInTheStore) {
+  ViewportView& view = start();
   ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
   const std::filesystem::path corpus(OMBRIX_CORPUS_DIR);
   view.loadFileSet({corpus / "models/Fox.glb"});
@@ -118,19 +125,12 @@ TEST(ViewportViewTest, ALoadThatFailsAfterTheLastModelWentLeavesNoModelInTheStor
   EXPECT_FALSE(store.state().animations->empty());
 }
 
-TEST(ViewportViewTest, OnlyInputThatMovesTheViewAsksForA3DFrame) {
-  auto context = engine::gl::EglHeadless::create();
-  if (!context) GTEST_SKIP() << context.error();
-  OmbrixViewerStore store;
-  ui::CommandTable commands;
-  EventBus events;
-  NoSaver saver;
-  ManualClock clock(1000);
-  ViewportView view(store, commands, events, saver, &clock);
+TEST_F(ViewportViewTest, OnlyInputThatMovesTheViewAsksForA3DFrame) {
+  ViewportView& view = start(1000);
   ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
   auto settled = [&] {
     for (int i = 0; i < 2000 && (view.needsFrame() || view.hasStep()); ++i) {
-      clock.advance(16);
+      clock->advance(16);
       view.render(160, 100);
     }
     return !view.needsFrame() && !view.hasStep();
@@ -179,20 +179,13 @@ TEST(ViewportViewTest, OnlyInputThatMovesTheViewAsksForA3DFrame) {
   }
 }
 
-TEST(ViewportViewTest, TheInterfacesFrameLeavesThe3DFramesSharesToTheLoop) {
-  auto context = engine::gl::EglHeadless::create();
-  if (!context) GTEST_SKIP() << context.error();
-  OmbrixViewerStore store;
-  ui::CommandTable commands;
-  EventBus events;
-  NoSaver saver;
-  ManualClock clock(1000);
-  ViewportView view(store, commands, events, saver, &clock);
+TEST_F(ViewportViewTest, TheInterfacesFrameLeavesThe3DFramesSharesToTheLoop) {
+  ViewportView& view = start(1000);
   ASSERT_TRUE(view.render(160, 100).id) << "the engine did not start";
   // Steps no machine can draw: a frame takes many shares.
   view.core().setFrameBudget(3 * 40'000, 1e-3);
   for (int i = 0; i < 5000 && (view.needsFrame() || view.hasStep()); ++i) {
-    clock.advance(16);
+    clock->advance(16);
     view.render(160, 100);
   }
   ASSERT_FALSE(view.hasStep());
