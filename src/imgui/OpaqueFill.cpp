@@ -14,4 +14,12 @@ void addOpaqueRect(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 color) {
     dl->AddCallback([](const ImDrawList*, const ImDrawCmd*) { glEnable(GL_BLEND); }, nullptr);
 }
 
+void beginErasing(ImDrawList* dl) {
+  dl->AddCallback(
+      [](const ImDrawList*, const ImDrawCmd*) {
+        glBlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+      },
+      nullptr);
+}
+
 }  // namespace ombrix::imgui

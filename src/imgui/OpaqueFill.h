@@ -10,4 +10,9 @@ namespace ombrix::imgui {
 // Fills [min, max) with `color`; a colour that is not fully opaque is blended as usual.
 void addOpaqueRect(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 color);
 
+// What `dl` draws from here on erases instead of painting: the destination is scaled by one
+// minus the drawn alpha, so an opaque shape leaves the window see-through where it lies. Ends
+// with `ImDrawCallback_ResetRenderState`.
+void beginErasing(ImDrawList* dl);
+
 }  // namespace ombrix::imgui

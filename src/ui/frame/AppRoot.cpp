@@ -1,6 +1,5 @@
 #include "ui/frame/AppRoot.h"
 
-#include <epoxy/gl.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -302,11 +301,7 @@ void AppRoot::clipCorners(ImVec2 size, float radius) {
   // Outside the rounded corners the window stays see-through: what was drawn there is erased
   // (destination scaled by one minus the mask's alpha).
   ImDrawList* dl = ImGui::GetForegroundDrawList();
-  dl->AddCallback(
-      [](const ImDrawList*, const ImDrawCmd*) {
-        glBlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
-      },
-      nullptr);
+  imgui::beginErasing(dl);
   const ImDrawListFlags flags = dl->Flags;
   dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
   const float pi = std::numbers::pi_v<float>;
