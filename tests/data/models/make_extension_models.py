@@ -112,10 +112,10 @@ def specular_glossiness():
     # The metallic-roughness values are what a viewer without the extension shows: magenta.
     fallback = {"pbrMetallicRoughness": {"baseColorFactor": [1, 0, 1, 1], "metallicFactor": 0}}
     b.doc["materials"] = [
-        dict(fallback, name="spec-gloss textured", extensions={"KHR_materials_pbrSpecularGlossiness": {
+        dict(fallback, name="specular-glossiness textured", extensions={"KHR_materials_pbrSpecularGlossiness": {
             "diffuseTexture": {"index": diffuse}, "specularGlossinessTexture": {"index": spec_gloss},
             "specularFactor": [1, 1, 1], "glossinessFactor": 1}}),
-        dict(fallback, name="spec-gloss gold", extensions={"KHR_materials_pbrSpecularGlossiness": {
+        dict(fallback, name="specular-glossiness gold", extensions={"KHR_materials_pbrSpecularGlossiness": {
             "diffuseFactor": [0, 0, 0, 1], "specularFactor": [1.0, 0.766, 0.336],
             "glossinessFactor": 0.7}}),
     ]
