@@ -148,13 +148,13 @@ bool ViewerCore::drawFrameStep(double nowMs) {
     // A frame that takes a while shows the clips where they will be when it is complete, as
     // far as the last frame's time tells.
     advanceScene(nowMs, frameDurationMs_);
+    // In bands (their rows and tiles planned from the last frame's), or in one band while the
+    // model's vertices bound the steps.
+    const bool banded = stepMs_ > 0 && stepRows_ < target_.height();
+    const int rows = stepMs_ <= 0 ? 0 : banded ? bandRowsFrom(0) : stepRows_;
     renderer_->startFrame(target_, currentView(), frameLighting(), grid_, frameSettings_,
-                          stepBudget_,
-                          stepMs_ <= 0                    ? 0
-                          : stepRows_ >= target_.height() ? stepRows_
-                                                          : bandRowsFrom(0));
-    if (stepMs_ > 0 && stepRows_ < target_.height())
-      renderer_->setFrameRows(bandRowsFrom(0), bandColumns(0, bandRowsFrom(0)));
+                          stepBudget_, rows);
+    if (banded) renderer_->setFrameRows(rows, bandColumns(0, rows));
     bandMs_ = 0;
     lastShareMs_ = shareMs_;
     shareMs_ = std::numeric_limits<double>::infinity();
